@@ -1,0 +1,44 @@
+# tarvel_library(<name> [DEPS libs...] [TEST_DEPS libs...])
+#
+# One static library from the *.cpp files of the calling folder, and, when the
+# folder has a tests/ subfolder with *.cpp files, one GoogleTest executable
+# <name>_tests registered with CTest. Sources are globbed so that adding a
+# file never needs an edit of a shared build file.
+function(tarvel_library name)
+  cmake_parse_arguments(A "" "" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_DEPS})
+  tarvel_tests(${name} ${name} ${A_TEST_DEPS})
+endfunction()
+
+# tarvel_tests(<prefix> libs...): the tests/ folder of the calling folder as
+# one test executable <prefix>_tests linked with the given libraries.
+function(tarvel_tests prefix)
+  file(GLOB tsrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(NOT tsrcs OR TARVEL_FUZZ)
+    return()
+  endif()
+  add_executable(${prefix}_tests ${tsrcs})
+  target_link_libraries(${prefix}_tests PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${prefix}_tests PRIVATE
+    TARVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    TARVEL_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
+  gtest_discover_tests(${prefix}_tests
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES TIMEOUT 600 ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# tarvel_fuzzer(<name> <source> libs...): a libFuzzer target, built only in the
+# fuzz configuration (clang).
+function(tarvel_fuzzer name source)
+  if(NOT TARVEL_FUZZ)
+    return()
+  endif()
+  add_executable(fuzz_${name} ${source})
+  target_link_libraries(fuzz_${name} PRIVATE ${ARGN})
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(fuzz_all fuzz_${name})
+endfunction()

@@ -1,0 +1,185 @@
+#include "platform/base/stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/base/exception.h"
+#include "platform/base/file.h"
+
+namespace base {
+
+int64_t TStream::Size() {
+  const int64_t saved = Position();
+  const int64_t size = Seek(0, TSeekOrigin::soEnd);
+  Seek(saved, TSeekOrigin::soBeginning);
+  return size;
+}
+
+void TStream::ReadBuffer(void* buffer, int64_t count) {
+  if (count != 0 && Read(buffer, count) != count) throw EReadError();
+}
+
+void TStream::WriteBuffer(const void* buffer, int64_t count) {
+  if (count != 0 && Write(buffer, count) != count) throw EWriteError();
+}
+
+int64_t TStream::CopyFrom(TStream& source, int64_t count) {
+  if (count == 0) {
+    source.SetPosition(0);
+    count = source.Size();
+  }
+  constexpr int64_t kChunk = 1 << 20;
+  std::vector<uint8_t> chunk(static_cast<size_t>(std::min(count, kChunk)));
+  int64_t left = count;
+  while (left > 0) {
+    const int64_t n = std::min(left, kChunk);
+    source.ReadBuffer(chunk.data(), n);
+    WriteBuffer(chunk.data(), n);
+    left -= n;
+  }
+  return count;
+}
+
+std::vector<uint8_t> TStream::ReadAll() {
+  const int64_t left = std::max<int64_t>(0, Size() - Position());
+  std::vector<uint8_t> out(static_cast<size_t>(left));
+  out.resize(static_cast<size_t>(Read(out.data(), left)));
+  return out;
+}
+
+// --- TMemoryStream ---
+
+int64_t TMemoryStream::Read(void* buffer, int64_t count) {
+  const int64_t size = Size();
+  if (count <= 0 || position_ >= size) return 0;
+  const int64_t n = std::min(count, size - position_);
+  std::memcpy(buffer, data_.data() + position_, static_cast<size_t>(n));
+  position_ += n;
+  return n;
+}
+
+int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
+  if (count <= 0) return 0;
+  const int64_t end = position_ + count;
+  if (end > Size()) {
+    if (data_.capacity() < static_cast<size_t>(end))
+      data_.reserve(std::max<size_t>(static_cast<size_t>(end), data_.capacity() * 2));
+    data_.resize(static_cast<size_t>(end));
+  }
+  std::memcpy(data_.data() + position_, buffer, static_cast<size_t>(count));
+  position_ = end;
+  return count;
+}
+
+int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
+  int64_t target = offset;
+  if (origin == TSeekOrigin::soCurrent) target += position_;
+  if (origin == TSeekOrigin::soEnd) target += Size();
+  if (target < 0) target = 0;
+  position_ = target;
+  return position_;
+}
+
+void TMemoryStream::SetSize(int64_t new_size) {
+  data_.resize(static_cast<size_t>(std::max<int64_t>(0, new_size)));
+  position_ = std::min(position_, Size());
+}
+
+std::vector<uint8_t> TMemoryStream::TakeBytes() {
+  std::vector<uint8_t> out = std::move(data_);
+  Clear();
+  return out;
+}
+
+void TMemoryStream::Clear() {
+  data_.clear();
+  position_ = 0;
+}
+
+void TMemoryStream::LoadFromStream(TStream& source) {
+  source.SetPosition(0);
+  const int64_t size = source.Size();
+  data_.assign(static_cast<size_t>(size), 0);
+  source.ReadBuffer(data_.data(), size);
+  position_ = 0;
+}
+
+void TMemoryStream::SaveToStream(TStream& dest) const {
+  dest.WriteBuffer(data_.data(), static_cast<int64_t>(data_.size()));
+}
+
+void TMemoryStream::LoadFromFile(const std::string& path) {
+  TFileStream file(path, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(file);
+}
+
+void TMemoryStream::SaveToFile(const std::string& path) const {
+  TFileStream file(path, fmCreate);
+  SaveToStream(file);
+}
+
+// --- TFileStream ---
+
+namespace {
+
+FileAccess AccessOf(uint16_t mode) {
+  switch (mode & 0x0003) {
+    case fmOpenWrite: return FileAccess::Write;
+    case fmOpenReadWrite: return FileAccess::ReadWrite;
+    default: return FileAccess::Read;
+  }
+}
+
+ShareMode ShareOf(uint16_t mode) {
+  switch (mode & 0x00F0) {
+    case fmShareExclusive: return ShareMode::Exclusive;
+    case fmShareDenyWrite: return ShareMode::DenyWrite;
+    case fmShareDenyRead: return ShareMode::DenyRead;
+    default: return ShareMode::DenyNone;
+  }
+}
+
+}  // namespace
+
+TFileStream::TFileStream(const std::string& path, uint16_t mode)
+    : path_(path), file_(std::make_unique<File>()) {
+  const bool create = (mode & fmCreate) == fmCreate;
+  const bool ok = create
+      ? file_->Open(path, FileAccess::ReadWrite, ShareOf(mode & 0x00F0), CreateMode::CreateAlways)
+      : file_->Open(path, AccessOf(mode), ShareOf(mode), CreateMode::OpenExisting);
+  if (!ok) {
+    throw EFOpenError(std::string(create ? "Cannot create file \"" : "Cannot open file \"") +
+                      path + "\". " + file_->LastErrorText());
+  }
+}
+
+TFileStream::~TFileStream() = default;
+
+int64_t TFileStream::Read(void* buffer, int64_t count) {
+  const int64_t n = file_->ReadAt(position_, buffer, count);
+  if (n > 0) position_ += n;
+  return std::max<int64_t>(0, n);
+}
+
+int64_t TFileStream::Write(const void* buffer, int64_t count) {
+  const int64_t n = file_->WriteAt(position_, buffer, count);
+  if (n > 0) position_ += n;
+  return std::max<int64_t>(0, n);
+}
+
+int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+  int64_t target = offset;
+  if (origin == TSeekOrigin::soCurrent) target += position_;
+  if (origin == TSeekOrigin::soEnd) target += file_->Size();
+  position_ = std::max<int64_t>(0, target);
+  return position_;
+}
+
+int64_t TFileStream::Size() { return file_->Size(); }
+
+void TFileStream::SetSize(int64_t new_size) {
+  if (!file_->Truncate(new_size)) throw EWriteError();
+  position_ = std::min(position_, new_size);
+}
+
+}  // namespace base
