@@ -1,0 +1,46 @@
+// Locale-dependent text forms of numbers and dates.
+//
+// The settings come from the process locale (LC_NUMERIC, LC_TIME) the first
+// time they are needed; tests and programs may replace them.
+#pragma once
+
+#include <string>
+
+#include "platform/base/datetime.h"
+
+namespace base {
+
+struct TFormatSettings {
+  char DecimalSeparator = '.';
+  char DateSeparator = '/';
+  char TimeSeparator = ':';
+  // Order and width of the short date, written with d, m and y:
+  // "m/d/yyyy", "dd.mm.yyyy", "yyyy-mm-dd" (the separator is DateSeparator).
+  std::string ShortDateFormat = "m/d/yyyy";
+};
+
+const TFormatSettings& FormatSettings();
+void SetFormatSettings(const TFormatSettings& settings);
+// Reads the settings from the current C locale.
+TFormatSettings LocaleFormatSettings();
+
+// "%0.2f" with the decimal separator and no grouping.
+std::string FormatFloat2(double value);
+// Decimal numbers with the locale's separator (or '.'), optional sign and
+// exponent. NaN, infinities, hexadecimal forms, blanks and trailing text are
+// refused with EConvertError "'<s>' is not a valid floating point value".
+double StrToFloat(const std::string& s);
+
+// Date in ShortDateFormat; date and time ("h:nn:ss", seconds omitted when 0
+// as the class library does not: always written here).
+std::string DateToStr(TDateTime value);
+std::string DateTimeToStr(TDateTime value);
+// Raise EConvertError "'<s>' is not a valid date" / "... date and time".
+TDateTime StrToDate(const std::string& s);
+TDateTime StrToDateTime(const std::string& s);
+
+// The class library's picture letters: yyyy yy mm m dd d hh h nn n ss s zzz,
+// case-insensitive; "mm" after an hour means minutes; text in quotes stays.
+std::string FormatDateTime(const std::string& format, TDateTime value);
+
+}  // namespace base
