@@ -1,0 +1,40 @@
+// Block compression of BLOB values and BLOB maps.
+//
+// Level 1 (clFastest): exactly one zlib stream (RFC 1950) of deflate level 1,
+// window bits 15, memory level 8, default strategy; nothing around it.
+// Levels 2 and 3 (clDefault, clMax): PPMd piece records, see ppmd.h.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace storage {
+
+enum TCompressionLevel : uint8_t {
+  clNone = 0,
+  clFastest = 1,
+  clDefault = 2,
+  clMax = 3,
+};
+
+// Compresses in_size bytes. out_size is set to 0 first; on success `out`
+// holds the compressed bytes in its first out_size bytes (level 1: `out` is
+// exactly as long; levels 2 and 3: `out` is a zero-filled buffer of
+// in_size + in_size / 20 + 50 bytes) and the result is True. False for level
+// 0, a level above 3, a negative size, any failure of the coder, and at
+// levels 2 and 3 for an empty input. A null `in` raises base::Exception
+// "slCompressBuffer - inBuf = nil".
+bool slCompressBuffer(const void* in, int32_t in_size, std::vector<uint8_t>& out,
+                      TCompressionLevel mode, int32_t& out_size);
+
+// out_size comes in as the expected uncompressed size. 0 (or less) answers
+// False at once with `out` and out_size untouched; so does level 0 or a
+// level above 3. Otherwise `out` becomes a zero-filled buffer of the
+// expected size, out_size the number of bytes decoded into it, and the
+// result says whether anything was decoded; the caller compares out_size
+// with the expected size. Never writes past the expected size: a stream that
+// would produce more, a damaged or unfinished stream, answers False.
+bool slDecompressBuffer(const void* in, int32_t in_size, std::vector<uint8_t>& out,
+                        TCompressionLevel mode, int32_t& out_size);
+
+}  // namespace storage

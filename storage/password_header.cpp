@@ -1,0 +1,137 @@
+#include "storage/password_header.h"
+
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+
+#include "platform/base/exception.h"
+#include "platform/base/lock.h"
+#include "storage/byte_utils.h"
+#include "storage/crc.h"
+#include "storage/rijndael.h"
+
+namespace storage {
+namespace {
+
+constexpr int kKeyBytes = 32;
+constexpr int kPasswordArea = 32;
+constexpr int kKeyCrcOffset = 64;
+constexpr int kPasswordCrcOffset = 68;
+constexpr int kQuestionOffset = 72;
+
+std::mutex& QuestionKeyMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::string& QuestionKeyValue() {
+  static std::string key = kDefaultQuestionKey;
+  return key;
+}
+
+void StoreLE32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint32_t LoadLE32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+void Encrypt(const std::string& key, uint8_t* data, int32_t size) {
+  TCipher_Rijndael cipher(key);
+  cipher.EncodeBuffer(data, data, size);
+}
+
+void Decrypt(const std::string& key, uint8_t* data, int32_t size) {
+  TCipher_Rijndael cipher(key);
+  cipher.DecodeBuffer(data, data, size);
+}
+
+// Each byte uniform in 1..254: random bytes of 254 or 255 are drawn again.
+void DrawDataKey(uint8_t* key) {
+  for (int i = 0; i < kKeyBytes;) {
+    uint8_t r;
+    base::RandomBytes(&r, 1);
+    if (r < 254) key[i++] = static_cast<uint8_t>(r + 1);
+  }
+}
+
+}  // namespace
+
+std::string QuestionKey() {
+  std::lock_guard<std::mutex> lock(QuestionKeyMutex());
+  return QuestionKeyValue();
+}
+
+void SetQuestionKey(const std::string& key) {
+  std::lock_guard<std::mutex> lock(QuestionKeyMutex());
+  QuestionKeyValue() = key;
+}
+
+void MakePasswordHeader(uint8_t* header, const std::string& password, const std::string& question,
+                        const std::string& answer) {
+  if (password.size() > kMaxPasswordLength) {
+    throw base::Exception("Password length should be shorter then " +
+                          std::to_string(kMaxPasswordLength));
+  }
+  if (question.size() > kMaxQuestionLength) {
+    throw base::Exception("Question length should be shorter then " +
+                          std::to_string(kMaxQuestionLength));
+  }
+  // Built aside, so that a failure leaves the caller's header as it was.
+  std::array<uint8_t, kPasswordHeaderSize> made{};
+  uint8_t key[kKeyBytes];
+  DrawDataKey(key);
+  StoreLE32(made.data() + kKeyCrcOffset, CRC16(0, key, kKeyBytes));
+  std::memcpy(made.data(), key, kKeyBytes);
+  WipeBytes(key, sizeof key);
+  Encrypt(password, made.data(), kKeyBytes);
+  if (!question.empty() && !answer.empty()) {
+    std::memcpy(made.data() + kQuestionOffset, question.data(), question.size());
+    std::memcpy(made.data() + kPasswordArea, password.data(), password.size());
+    Encrypt(QuestionKey(), made.data() + kQuestionOffset, kMaxQuestionLength);
+    StoreLE32(made.data() + kPasswordCrcOffset, CRC16(0, made.data() + kPasswordArea, kPasswordArea));
+    Encrypt(answer, made.data() + kPasswordArea, kPasswordArea);
+  }
+  std::memcpy(header, made.data(), made.size());
+  WipeBytes(made.data(), made.size());
+}
+
+bool CheckPasswordHeader(const uint8_t* header, const std::string& password, std::string& key) {
+  if (password.empty()) return false;
+  key.assign(kDataKeyLength, '\0');
+  auto* bytes = reinterpret_cast<uint8_t*>(key.data());
+  // The delay is spent on the same work as the check itself.
+  const auto start = std::chrono::steady_clock::now();
+  const auto delay = std::chrono::milliseconds(kPasswordCheckDelayMs);
+  while (std::chrono::steady_clock::now() - start < delay) {
+    std::memcpy(bytes, header, kKeyBytes);
+    Decrypt(password, bytes, kKeyBytes);
+    (void)CRC16(0, bytes, kKeyBytes);
+  }
+  std::memcpy(bytes, header, kKeyBytes);
+  Decrypt(password, bytes, kKeyBytes);
+  const bool opened = CRC16(0, bytes, kKeyBytes) == LoadLE32(header + kKeyCrcOffset);
+  key[kKeyBytes] = '\0';
+  return opened;
+}
+
+uint32_t ComputeChecksum(const void* data, int32_t size, uint8_t kind) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  if (kind == 0) {
+    uint32_t sum = 0;
+    for (int32_t i = 0; i + 4 <= size; i += 4) sum ^= LoadLE32(p + i);
+    return sum;
+  }
+  if (kind == 1) return CRC16(0, data, size);
+  return 0;
+}
+
+bool VerifyChecksum(const void* data, int32_t size, uint8_t kind, uint32_t expected) {
+  if (kind > 1) return true;
+  return ComputeChecksum(data, size, kind) == expected;
+}
+
+}  // namespace storage

@@ -1,0 +1,285 @@
+#include "storage/rijndael.h"
+
+#include <immintrin.h>
+
+#include <array>
+#include <atomic>
+#include <cstring>
+
+#include "platform/base/strings.h"
+
+namespace storage {
+namespace {
+
+constexpr int kBlockSize = 16;
+constexpr int kKeySize = 32;
+constexpr int kUserSize = 480;
+constexpr int kDecodeKeys = 240;  // offset of the decryption round keys in User
+
+// Arithmetic in GF(2^8) modulo x^8 + x^4 + x^3 + x + 1.
+constexpr uint8_t XTime(uint8_t a) {
+  return static_cast<uint8_t>((a << 1) ^ ((a & 0x80) ? 0x1B : 0));
+}
+constexpr uint8_t Multiply(uint8_t a, uint8_t b) {
+  uint8_t product = 0;
+  for (; b != 0; b >>= 1, a = XTime(a)) {
+    if (b & 1) product ^= a;
+  }
+  return product;
+}
+
+constexpr std::array<uint8_t, 256> MakeSBox() {
+  std::array<uint8_t, 256> box{};
+  for (int x = 0; x < 256; ++x) {
+    uint8_t inverse = 0;
+    for (int y = 1; y < 256 && x != 0; ++y) {
+      if (Multiply(static_cast<uint8_t>(x), static_cast<uint8_t>(y)) == 1) {
+        inverse = static_cast<uint8_t>(y);
+        break;
+      }
+    }
+    uint8_t s = inverse;
+    uint8_t r = inverse;
+    for (int i = 0; i < 4; ++i) {
+      r = static_cast<uint8_t>((r << 1) | (r >> 7));
+      s ^= r;
+    }
+    box[x] = static_cast<uint8_t>(s ^ 0x63);
+  }
+  return box;
+}
+
+constexpr std::array<uint8_t, 256> MakeInverse(const std::array<uint8_t, 256>& box) {
+  std::array<uint8_t, 256> inverse{};
+  for (int x = 0; x < 256; ++x) inverse[box[x]] = static_cast<uint8_t>(x);
+  return inverse;
+}
+
+constexpr uint32_t Rotl(uint32_t v, int n) { return (v << n) | (v >> (32 - n)); }
+
+// Round tables on little-endian column words (byte 0 = row 0):
+// kEncode[r][x] is the MixColumns column of S(x) standing in row r;
+// kDecode[r][x] the InvMixColumns column of InvS(x) standing in row r.
+using Tables = std::array<std::array<uint32_t, 256>, 4>;
+
+constexpr Tables MakeTables(const std::array<uint8_t, 256>& box, bool inverse) {
+  Tables t{};
+  for (int x = 0; x < 256; ++x) {
+    const uint8_t s = box[x];
+    const uint8_t m[4] = {Multiply(s, inverse ? 14 : 2), Multiply(s, inverse ? 9 : 1),
+                          Multiply(s, inverse ? 13 : 1), Multiply(s, inverse ? 11 : 3)};
+    const uint32_t word = m[0] | static_cast<uint32_t>(m[1]) << 8 |
+                          static_cast<uint32_t>(m[2]) << 16 | static_cast<uint32_t>(m[3]) << 24;
+    for (int r = 0; r < 4; ++r) t[r][x] = r == 0 ? word : Rotl(word, 8 * r);
+  }
+  return t;
+}
+
+constexpr auto kSBox = MakeSBox();
+constexpr auto kInvSBox = MakeInverse(kSBox);
+constexpr Tables kEncode = MakeTables(kSBox, false);
+constexpr Tables kDecode = MakeTables(kInvSBox, true);
+constexpr uint8_t kRcon[10] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0x1B, 0x36};
+
+std::atomic<bool> g_use_aesni{__builtin_cpu_supports("aes") && __builtin_cpu_supports("sse4.1")};
+
+inline uint32_t Load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);  // little-endian target
+  return v;
+}
+inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+inline uint32_t Byte(uint32_t w, int n) { return (w >> (8 * n)) & 0xFF; }
+
+uint32_t SubWord(uint32_t w) {
+  return kSBox[Byte(w, 0)] | static_cast<uint32_t>(kSBox[Byte(w, 1)]) << 8 |
+         static_cast<uint32_t>(kSBox[Byte(w, 2)]) << 16 |
+         static_cast<uint32_t>(kSBox[Byte(w, 3)]) << 24;
+}
+
+uint32_t InvMixColumn(uint32_t w) {
+  return kDecode[0][kSBox[Byte(w, 0)]] ^ kDecode[1][kSBox[Byte(w, 1)]] ^
+         kDecode[2][kSBox[Byte(w, 2)]] ^ kDecode[3][kSBox[Byte(w, 3)]];
+}
+
+// One key-material pass over T0..T(nk-1).
+void NextKeyMaterial(uint32_t* t, int nk, int pass) {
+  t[0] ^= Rotl(SubWord(t[nk - 1]), 24) ^ kRcon[pass];
+  if (nk != 8) {
+    for (int j = 1; j < nk; ++j) t[j] ^= t[j - 1];
+    return;
+  }
+  for (int j = 1; j < 8; ++j) t[j] ^= t[j - 1];
+  t[4] ^= SubWord(t[3]);
+  for (int j = 5; j < 8; ++j) t[j] ^= t[j - 1];
+}
+
+void EncodeTable(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t* out) {
+  uint32_t s0 = Load32(in) ^ rk[0], s1 = Load32(in + 4) ^ rk[1];
+  uint32_t s2 = Load32(in + 8) ^ rk[2], s3 = Load32(in + 12) ^ rk[3];
+  for (int r = 1; r < rounds; ++r) {
+    rk += 4;
+    const uint32_t t0 = kEncode[0][Byte(s0, 0)] ^ kEncode[1][Byte(s1, 1)] ^
+                        kEncode[2][Byte(s2, 2)] ^ kEncode[3][Byte(s3, 3)] ^ rk[0];
+    const uint32_t t1 = kEncode[0][Byte(s1, 0)] ^ kEncode[1][Byte(s2, 1)] ^
+                        kEncode[2][Byte(s3, 2)] ^ kEncode[3][Byte(s0, 3)] ^ rk[1];
+    const uint32_t t2 = kEncode[0][Byte(s2, 0)] ^ kEncode[1][Byte(s3, 1)] ^
+                        kEncode[2][Byte(s0, 2)] ^ kEncode[3][Byte(s1, 3)] ^ rk[2];
+    const uint32_t t3 = kEncode[0][Byte(s3, 0)] ^ kEncode[1][Byte(s0, 1)] ^
+                        kEncode[2][Byte(s1, 2)] ^ kEncode[3][Byte(s2, 3)] ^ rk[3];
+    s0 = t0, s1 = t1, s2 = t2, s3 = t3;
+  }
+  rk += 4;
+  const uint32_t s[4] = {s0, s1, s2, s3};
+  for (int c = 0; c < 4; ++c) {
+    const uint32_t w = kSBox[Byte(s[c], 0)] | static_cast<uint32_t>(kSBox[Byte(s[(c + 1) & 3], 1)]) << 8 |
+                       static_cast<uint32_t>(kSBox[Byte(s[(c + 2) & 3], 2)]) << 16 |
+                       static_cast<uint32_t>(kSBox[Byte(s[(c + 3) & 3], 3)]) << 24;
+    Store32(out + 4 * c, w ^ rk[c]);
+  }
+}
+
+void DecodeTable(const uint32_t* dk, int rounds, const uint8_t* in, uint8_t* out) {
+  uint32_t s0 = Load32(in) ^ dk[0], s1 = Load32(in + 4) ^ dk[1];
+  uint32_t s2 = Load32(in + 8) ^ dk[2], s3 = Load32(in + 12) ^ dk[3];
+  for (int r = 1; r < rounds; ++r) {
+    dk += 4;
+    const uint32_t t0 = kDecode[0][Byte(s0, 0)] ^ kDecode[1][Byte(s3, 1)] ^
+                        kDecode[2][Byte(s2, 2)] ^ kDecode[3][Byte(s1, 3)] ^ dk[0];
+    const uint32_t t1 = kDecode[0][Byte(s1, 0)] ^ kDecode[1][Byte(s0, 1)] ^
+                        kDecode[2][Byte(s3, 2)] ^ kDecode[3][Byte(s2, 3)] ^ dk[1];
+    const uint32_t t2 = kDecode[0][Byte(s2, 0)] ^ kDecode[1][Byte(s1, 1)] ^
+                        kDecode[2][Byte(s0, 2)] ^ kDecode[3][Byte(s3, 3)] ^ dk[2];
+    const uint32_t t3 = kDecode[0][Byte(s3, 0)] ^ kDecode[1][Byte(s2, 1)] ^
+                        kDecode[2][Byte(s1, 2)] ^ kDecode[3][Byte(s0, 3)] ^ dk[3];
+    s0 = t0, s1 = t1, s2 = t2, s3 = t3;
+  }
+  dk += 4;
+  const uint32_t s[4] = {s0, s1, s2, s3};
+  for (int c = 0; c < 4; ++c) {
+    const uint32_t w = kInvSBox[Byte(s[c], 0)] |
+                       static_cast<uint32_t>(kInvSBox[Byte(s[(c + 3) & 3], 1)]) << 8 |
+                       static_cast<uint32_t>(kInvSBox[Byte(s[(c + 2) & 3], 2)]) << 16 |
+                       static_cast<uint32_t>(kInvSBox[Byte(s[(c + 1) & 3], 3)]) << 24;
+    Store32(out + 4 * c, w ^ dk[c]);
+  }
+}
+
+// AES-NI forms of the same block function: the round keys as stored are the
+// byte layout the instructions expect.
+__attribute__((target("aes,sse4.1"))) void EncodeAesNi(const uint8_t* keys, int rounds,
+                                                        const uint8_t* in, uint8_t* out) {
+  const auto* rk = reinterpret_cast<const __m128i*>(keys);
+  __m128i s = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)),
+                            _mm_loadu_si128(rk));
+  for (int r = 1; r < rounds; ++r) s = _mm_aesenc_si128(s, _mm_loadu_si128(rk + r));
+  s = _mm_aesenclast_si128(s, _mm_loadu_si128(rk + rounds));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), s);
+}
+
+__attribute__((target("aes,sse4.1"))) void DecodeAesNi(const uint8_t* keys, int rounds,
+                                                        const uint8_t* in, uint8_t* out) {
+  const auto* dk = reinterpret_cast<const __m128i*>(keys);
+  __m128i s = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)),
+                            _mm_loadu_si128(dk));
+  for (int r = 1; r < rounds; ++r) s = _mm_aesdec_si128(s, _mm_loadu_si128(dk + r));
+  s = _mm_aesdeclast_si128(s, _mm_loadu_si128(dk + rounds));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), s);
+}
+
+}  // namespace
+
+bool RijndaelHasAesNi() { return __builtin_cpu_supports("aes") && __builtin_cpu_supports("sse4.1"); }
+
+void RijndaelUseAesNi(bool use) { g_use_aesni = use && RijndaelHasAesNi(); }
+
+TCipher_Rijndael::TCipher_Rijndael(const std::string& password,
+                                   std::shared_ptr<TProtection> protection)
+    : TCipher(kBlockSize, kKeySize, kUserSize, std::move(protection)) {
+  if (!password.empty()) InitKey(password, nullptr);
+}
+
+TCipher_Rijndael::~TCipher_Rijndael() = default;
+
+void TCipher_Rijndael::GetSizes(int32_t& block_size, int32_t& key_size, int32_t& user_size) {
+  block_size = kBlockSize;
+  key_size = kKeySize;
+  user_size = kUserSize;
+}
+
+void TCipher_Rijndael::Init(const void* key, int32_t size, const void* iv) {
+  SetFlag(1, false);
+  Wipe();
+  size = std::clamp(size, 0, kKeySize);
+  rounds_ = size <= 16 ? 10 : size <= 24 ? 12 : 14;
+  const int nk = rounds_ - 6;
+  uint8_t material[kKeySize] = {};
+  if (size > 0) std::memcpy(material, key, static_cast<size_t>(size));
+  uint32_t t[8];
+  for (int i = 0; i < 8; ++i) t[i] = Load32(material + 4 * i);
+
+  const int words = 4 * (rounds_ + 1);
+  uint32_t w[60];
+  int filled = 0;
+  for (int pass = 0; filled < words; ++pass) {
+    if (pass > 0) NextKeyMaterial(t, nk, pass - 1);
+    for (int j = 0; j < nk && filled < words; ++j) w[filled++] = t[j];
+  }
+  uint8_t* user = MutableUser();
+  for (int i = 0; i < words; ++i) Store32(user + 4 * i, w[i]);
+  // Equivalent inverse cipher: the round keys in reverse order, those of
+  // rounds 1 .. rounds-1 through InvMixColumns.
+  for (int r = 0; r <= rounds_; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      uint32_t k = w[4 * (rounds_ - r) + c];
+      if (r != 0 && r != rounds_) k = InvMixColumn(k);
+      Store32(user + kDecodeKeys + 16 * r + 4 * c, k);
+    }
+  }
+  std::memcpy(encode_keys_, user, sizeof encode_keys_);
+  std::memcpy(decode_keys_, user + kDecodeKeys, sizeof decode_keys_);
+  std::memset(material, 0, sizeof material);
+  std::memset(t, 0, sizeof t);
+  std::memset(w, 0, sizeof w);
+  SetStartVector(iv);
+}
+
+uint32_t TCipher_Rijndael::RoundKeyWord(int index) const { return Load32(User() + 4 * index); }
+
+void TCipher_Rijndael::Wipe() {
+  TCipher::Wipe();
+  std::memset(encode_keys_, 0, sizeof encode_keys_);
+  std::memset(decode_keys_, 0, sizeof decode_keys_);
+}
+
+void TCipher_Rijndael::EncodeBlock(uint8_t* block) {
+  if (g_use_aesni.load(std::memory_order_relaxed)) {
+    EncodeAesNi(User(), rounds_, block, block);
+  } else {
+    EncodeTable(encode_keys_, rounds_, block, block);
+  }
+}
+
+void TCipher_Rijndael::DecodeBlock(uint8_t* block) {
+  if (g_use_aesni.load(std::memory_order_relaxed)) {
+    DecodeAesNi(User() + kDecodeKeys, rounds_, block, block);
+  } else {
+    DecodeTable(decode_keys_, rounds_, block, block);
+  }
+}
+
+void TCipher_Rijndael::EncodeChain(const uint8_t* in, uint8_t* out, int32_t blocks) {
+  TCipher::EncodeChain(in, out, blocks);
+}
+
+void TCipher_Rijndael::DecodeChain(const uint8_t* in, uint8_t* out, int32_t blocks) {
+  TCipher::DecodeChain(in, out, blocks);
+}
+
+std::unique_ptr<TCipher> CreateCipherByName(const std::string& name, const std::string& password) {
+  if (base::SameText(name, "Rijndael")) return std::make_unique<TCipher_Rijndael>(password);
+  return nullptr;
+}
+
+}  // namespace storage
