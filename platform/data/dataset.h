@@ -1,0 +1,191 @@
+// The dataset base: states, one current-record buffer, navigation, editing
+// and fields. A table engine derives from it and supplies the hooks.
+//
+// States and what moves between them:
+//
+//   dsInactive --Open--> dsBrowse --Edit--> dsEdit   --Post/Cancel--> dsBrowse
+//                        dsBrowse --Append/Insert--> dsInsert --Post/Cancel--> dsBrowse
+//   any --Close--> dsInactive
+//
+// Open runs OpenCursor (which calls InternalOpen); when anything raises
+// there, the cursor is closed again (InternalClose, CloseCursor) before the
+// exception leaves, so a failed open never leaves a half-open dataset.
+//
+// Navigation keeps one record buffer. Before every relative move the engine
+// cursor is put back on the buffer's record (InternalSetToRecord), so Next
+// and Prior step from the record the user sees, whatever moved the engine
+// cursor meanwhile. Temporary states (dsCalcFields, dsFilter, dsNewValue,
+// dsInternalCalc, dsSetKey) are set and restored around the hooks that use
+// them (SetTempState / RestoreState).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/stream.h"
+#include "platform/base/variant.h"
+#include "platform/data/data_types.h"
+#include "platform/data/defs.h"
+#include "platform/data/field.h"
+
+namespace data {
+
+using TBookmark = std::vector<uint8_t>;
+
+class TDataSet {
+ public:
+  TDataSet();
+  virtual ~TDataSet();
+  TDataSet(const TDataSet&) = delete;
+  TDataSet& operator=(const TDataSet&) = delete;
+
+  // --- life cycle ---
+  bool Active() const { return state_ != dsInactive; }
+  void SetActive(bool value);
+  void Open() { SetActive(true); }
+  void Close() { SetActive(false); }
+  TDataSetState State() const { return state_; }
+
+  // --- navigation ---
+  void First();
+  void Last();
+  void Next();
+  void Prior();
+  int MoveBy(int distance);
+  bool Eof() const { return eof_; }
+  bool Bof() const { return bof_; }
+  bool IsEmpty() const { return !has_record_ && state_ != dsInsert; }
+  virtual int RecNo() { return -1; }
+  virtual void SetRecNo(int) {}
+  virtual int RecordCount() { return -1; }
+  TBookmark GetBookmark();
+  void GotoBookmark(const TBookmark& bookmark);
+  virtual bool BookmarkValid(const TBookmark&) { return false; }
+  virtual int CompareBookmarks(const TBookmark&, const TBookmark&) { return 0; }
+  // Reads the current record again (after the table changed underneath).
+  void Resync();
+  void Refresh();
+
+  // --- editing ---
+  void Append();
+  void Insert();
+  void Edit();
+  virtual void Post();
+  void Cancel();
+  void Delete();
+  void CheckBrowseMode();  // posts a pending edit, as the class library does
+  bool CanModify() { return GetCanModify(); }
+
+  // --- fields ---
+  TFieldDefs& FieldDefs() { return field_defs_; }
+  TIndexDefs& IndexDefs() { return index_defs_; }
+  int FieldCount() const { return static_cast<int>(fields_.size()); }
+  TField& Fields(int i) { return *fields_.at(static_cast<size_t>(i)); }
+  TField* FindField(const std::string& name) const;
+  // Raises EDatabaseError "Field 'X' not found".
+  TField& FieldByName(const std::string& name) const;
+  base::Variant FieldValues(const std::string& name) const { return FieldByName(name).Value(); }
+  void SetFieldValues(const std::string& name, const base::Variant& value) { FieldByName(name).SetValue(value); }
+  // A persistent field, declared before the dataset opens; opening binds it
+  // to the field definition of its name.
+  TField& AddField(const std::string& name, TFieldType type, int size = 0, TFieldKind kind = fkData);
+  bool DefaultFields() const { return default_fields_; }
+
+  // The native data of a field of the current record (see field.h); false
+  // when the value is null. `buffer` nullptr only asks for null.
+  virtual bool GetFieldData(const TField* field, void* buffer) = 0;
+  virtual void SetFieldData(TField* field, const void* buffer) = 0;
+  virtual std::unique_ptr<base::TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) = 0;
+
+  // --- events ---
+  std::function<void(TDataSet&)> BeforeOpen, AfterOpen, BeforeClose, AfterClose;
+  std::function<void(TDataSet&)> BeforeInsert, AfterInsert, BeforeEdit, AfterEdit;
+  std::function<void(TDataSet&)> BeforePost, AfterPost, BeforeCancel, AfterCancel;
+  std::function<void(TDataSet&)> BeforeDelete, AfterDelete, AfterScroll;
+  std::function<void(TDataSet&)> OnNewRecord, OnCalcFields;
+  // Data events for whoever shows the data (the class library's data links).
+  std::function<void(TDataEvent, TField*)> OnDataEvent;
+
+ protected:
+  // --- hooks of the engine ---
+  virtual void OpenCursor();   // calls InternalOpen
+  virtual void CloseCursor();  // calls InternalClose
+  virtual void InternalOpen() = 0;
+  virtual void InternalClose() = 0;
+  virtual bool IsCursorOpen() = 0;
+  virtual void InternalInitFieldDefs() = 0;
+  virtual int GetRecordSize() = 0;
+  virtual TGetResult GetRecord(uint8_t* buffer, TGetMode mode, bool do_check) = 0;
+  virtual void InternalFirst() = 0;
+  virtual void InternalLast() = 0;
+  virtual void InternalInitRecord(uint8_t* buffer) = 0;
+  virtual void InternalInsert() {}
+  virtual void InternalEdit() {}
+  virtual void InternalPost() = 0;
+  virtual void InternalCancel() {}
+  virtual void InternalDelete() = 0;
+  virtual void InternalRefresh() {}
+  virtual void InternalSetToRecord(uint8_t* buffer) = 0;
+  virtual void InternalGotoBookmark(const uint8_t* bookmark) = 0;
+  virtual void GetBookmarkData(uint8_t* buffer, uint8_t* data) = 0;
+  virtual void SetBookmarkData(uint8_t* buffer, const uint8_t* data) = 0;
+  virtual TBookmarkFlag GetBookmarkFlag(uint8_t* buffer) = 0;
+  virtual void SetBookmarkFlag(uint8_t* buffer, TBookmarkFlag flag) = 0;
+  virtual void InternalHandleException() {}
+  virtual void ClearCalcFields(uint8_t*) {}
+  virtual void DoOnNewRecord();
+  virtual bool GetCanModify() { return true; }
+  virtual uint8_t* AllocRecordBuffer();
+  virtual void FreeRecordBuffer(uint8_t*& buffer);
+
+  // --- services for the engine ---
+  // The buffer of the record the fields show: the current record in browse,
+  // edit and insert states.
+  uint8_t* ActiveBuffer() { return buffer_.empty() ? nullptr : buffer_.data(); }
+  // Set while a hook runs in a temporary state (calculations, filtering).
+  uint8_t* CalcBuffer() { return calc_buffer_; }
+  void SetCalcBuffer(uint8_t* buffer) { calc_buffer_ = buffer; }
+  TDataSetState SetTempState(TDataSetState state);
+  void RestoreState(TDataSetState saved);
+  void DataEvent(TDataEvent event, TField* field = nullptr);
+  void CheckActive() const;
+  void CheckInactive() const;
+  int BookmarkSize() const { return bookmark_size_; }
+  void SetBookmarkSize(int size) { bookmark_size_ = size; }
+  int CalcFieldsSize() const { return calc_fields_size_; }
+  bool HasCurrentRecord() const { return has_record_; }
+  // Field objects from FieldDefs (default fields), and binding of all fields
+  // to their definitions; the engine's InternalOpen calls them.
+  void CreateFields();
+  void BindFields(bool binding);
+  void DestroyFields();
+  // Calculated fields of the buffer, through OnCalcFields.
+  void CalculateFields(uint8_t* buffer);
+
+ private:
+  void DoOpen();
+  void DoClose();
+  // Fetches into the active buffer; false when there is no such record.
+  bool Fetch(TGetMode mode);
+  void StartInsert(bool append);
+  void SetState(TDataSetState state);
+
+  TDataSetState state_ = dsInactive;
+  std::vector<uint8_t> buffer_;
+  std::vector<uint8_t> saved_buffer_;  // the record as it was before Edit or Insert
+  bool saved_has_record_ = false;
+  uint8_t* calc_buffer_ = nullptr;
+  bool has_record_ = false;
+  bool bof_ = true;
+  bool eof_ = true;
+  bool default_fields_ = true;
+  int bookmark_size_ = 0;
+  int calc_fields_size_ = 0;
+  TFieldDefs field_defs_;
+  TIndexDefs index_defs_;
+  std::vector<std::unique_ptr<TField>> fields_;
+};
+
+}  // namespace data
