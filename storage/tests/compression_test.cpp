@@ -1,0 +1,157 @@
+#include "storage/compression.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/base/exception.h"
+#include "python_reference.h"
+#include "temp_dir.h"
+
+namespace storage {
+namespace {
+
+std::vector<uint8_t> Sample(size_t n) {
+  std::mt19937 random(5);
+  std::vector<uint8_t> data(n);
+  for (size_t i = 0; i < n; ++i) data[i] = static_cast<uint8_t>(i % 97 < 60 ? 'a' + i % 7 : random());
+  return data;
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
+                                              static_cast<std::streamsize>(data.size()));
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(Compression, Level1IsOneZlibStreamThatPythonDecodes) {
+  storage_test::TempDir dir;
+  const auto data = Sample(100000);
+  std::vector<uint8_t> packed;
+  int32_t packed_size = -1;
+  ASSERT_TRUE(slCompressBuffer(data.data(), static_cast<int32_t>(data.size()), packed, clFastest,
+                               packed_size));
+  ASSERT_EQ(packed.size(), static_cast<size_t>(packed_size));
+  EXPECT_LT(packed_size, 100000);
+  WriteFile((dir / "packed"), packed);
+  bool ok = false;
+  storage::testing::RunPython(
+      {"-c",
+       "import sys, zlib\n"
+       "d = zlib.decompressobj()\n"
+       "out = d.decompress(open(sys.argv[1], 'rb').read())\n"
+       "assert d.eof and not d.unused_data\n"
+       "open(sys.argv[2], 'wb').write(out)\n",
+       (dir / "packed"), (dir / "unpacked")},
+      ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ReadFile((dir / "unpacked")), data);
+}
+
+TEST(Compression, Level1DecodesPythonsStreamsOfEveryLevel) {
+  storage_test::TempDir dir;
+  const auto data = Sample(70000);
+  WriteFile((dir / "plain"), data);
+  for (int level : {1, 6, 9}) {
+    bool ok = false;
+    storage::testing::RunPython({"-c",
+                                 "import sys, zlib\n"
+                                 "open(sys.argv[2], 'wb').write(zlib.compress(open(sys.argv[1], "
+                                 "'rb').read(), int(sys.argv[3])))\n",
+                                 (dir / "plain"), (dir / "packed"), std::to_string(level)},
+                                ok);
+    ASSERT_TRUE(ok);
+    const auto packed = ReadFile((dir / "packed"));
+    std::vector<uint8_t> out;
+    int32_t out_size = static_cast<int32_t>(data.size());
+    ASSERT_TRUE(slDecompressBuffer(packed.data(), static_cast<int32_t>(packed.size()), out,
+                                   clFastest, out_size))
+        << level;
+    EXPECT_EQ(out_size, static_cast<int32_t>(data.size()));
+    EXPECT_EQ(out, data);
+  }
+}
+
+TEST(Compression, EmptyInputAtLevel1IsAShortStream) {
+  const uint8_t nothing = 0;
+  std::vector<uint8_t> packed;
+  int32_t size = -1;
+  ASSERT_TRUE(slCompressBuffer(&nothing, 0, packed, clFastest, size));
+  EXPECT_GT(size, 0);
+  uLongf length = 1;
+  uint8_t out = 0;
+  EXPECT_EQ(uncompress(&out, &length, packed.data(), static_cast<uLong>(size)), Z_OK);
+  EXPECT_EQ(length, 0u);
+}
+
+// A stream that inflates past the expected size is refused without writing
+// past it, whatever the real size (a decompression bomb).
+TEST(Compression, InflatingPastTheExpectedSizeIsRefused) {
+  const std::vector<uint8_t> zeros(1 << 20, 0);
+  std::vector<uint8_t> bomb(compressBound(zeros.size()));
+  uLongf bomb_size = bomb.size();
+  ASSERT_EQ(compress2(bomb.data(), &bomb_size, zeros.data(), zeros.size(), 9), Z_OK);
+  for (int32_t expected : {1, 1000, (1 << 20) - 1}) {
+    std::vector<uint8_t> out;
+    int32_t out_size = expected;
+    EXPECT_FALSE(slDecompressBuffer(bomb.data(), static_cast<int32_t>(bomb_size), out, clFastest,
+                                    out_size))
+        << expected;
+    EXPECT_EQ(out.size(), static_cast<size_t>(expected));
+  }
+  std::vector<uint8_t> out;
+  int32_t exact = 1 << 20;
+  EXPECT_TRUE(slDecompressBuffer(bomb.data(), static_cast<int32_t>(bomb_size), out, clFastest,
+                                 exact));
+  EXPECT_EQ(exact, 1 << 20);
+}
+
+TEST(Compression, DamagedOrShortStreamsAnswerFalse) {
+  const auto data = Sample(5000);
+  std::vector<uint8_t> packed;
+  int32_t size = 0;
+  ASSERT_TRUE(slCompressBuffer(data.data(), 5000, packed, clFastest, size));
+  std::vector<uint8_t> out;
+  int32_t out_size = 5000;
+  EXPECT_FALSE(slDecompressBuffer(packed.data(), size / 2, out, clFastest, out_size));
+  auto damaged = packed;
+  damaged[size / 2] ^= 0x55;
+  damaged[size / 2 + 1] ^= 0xAA;
+  out_size = 5000;
+  const bool decoded = slDecompressBuffer(damaged.data(), size, out, clFastest, out_size);
+  EXPECT_TRUE(!decoded || out != data);
+  const uint8_t garbage[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  out_size = 5000;
+  EXPECT_FALSE(slDecompressBuffer(garbage, 8, out, clFastest, out_size));
+}
+
+TEST(Compression, InterfaceContract) {
+  const auto data = Sample(100);
+  std::vector<uint8_t> out = {42};
+  int32_t size = 0;
+  EXPECT_FALSE(slDecompressBuffer(data.data(), 100, out, clFastest, size));  // expected 0
+  EXPECT_EQ(out, std::vector<uint8_t>{42});
+  size = 100;
+  EXPECT_FALSE(slDecompressBuffer(data.data(), 100, out, clNone, size));
+  EXPECT_FALSE(slDecompressBuffer(data.data(), 100, out, static_cast<TCompressionLevel>(4), size));
+  EXPECT_EQ(size, 100);
+  size = 7;
+  EXPECT_FALSE(slCompressBuffer(data.data(), 100, out, static_cast<TCompressionLevel>(4), size));
+  EXPECT_EQ(size, 0);
+  EXPECT_FALSE(slCompressBuffer(data.data(), -1, out, clFastest, size));
+  EXPECT_THAT([&] { slCompressBuffer(nullptr, 10, out, clFastest, size); },
+              ::testing::ThrowsMessage<base::Exception>("slCompressBuffer - inBuf = nil"));
+}
+
+}  // namespace
+}  // namespace storage

@@ -1,0 +1,69 @@
+// Runs the system's Python (/usr/bin/python3) as an independent reference
+// for the storage tests: a script file or inline code, with arguments, and
+// its standard output as text.
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace storage::testing {
+
+// Answers the script's standard output; `ok` says whether it exited with 0.
+inline std::string RunPython(const std::vector<std::string>& args, bool& ok) {
+  ok = false;
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return "";
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(pipe_fds[1], STDOUT_FILENO);
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    std::vector<char*> argv;
+    std::string interpreter = "/usr/bin/python3";
+    argv.push_back(interpreter.data());
+    std::vector<std::string> copies = args;
+    for (auto& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  std::string output;
+  std::array<char, 65536> chunk;
+  ssize_t got;
+  while ((got = read(pipe_fds[0], chunk.data(), chunk.size())) > 0) {
+    output.append(chunk.data(), static_cast<size_t>(got));
+  }
+  close(pipe_fds[0]);
+  int status = 0;
+  if (child > 0 && waitpid(child, &status, 0) == child) {
+    ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  return output;
+}
+
+inline std::string ToHex(const void* data, size_t size) {
+  static const char* digits = "0123456789abcdef";
+  const auto* p = static_cast<const unsigned char*>(data);
+  std::string text;
+  for (size_t i = 0; i < size; ++i) {
+    text += digits[p[i] >> 4];
+    text += digits[p[i] & 15];
+  }
+  return text;
+}
+
+inline std::string FromHex(const std::string& hex) {
+  std::string bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  }
+  return bytes;
+}
+
+}  // namespace storage::testing
