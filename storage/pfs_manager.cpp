@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "platform/base/exception.h"
 #include "platform/base/file.h"
 #include "platform/base/fs.h"
 #include "platform/base/strings.h"
@@ -22,6 +23,11 @@ std::mutex& FactoryMutex() {
 TContainerFactory& DefaultFactory() {
   static TContainerFactory f;
   return f;
+}
+
+TContainerEncryptedProbe& EncryptedProbe() {
+  static TContainerEncryptedProbe p;
+  return p;
 }
 
 // A container that another handle keeps from writing, that carries no write
@@ -53,6 +59,21 @@ bool SameStore(const std::string& a, const std::string& b, TFileStoreMode mode) 
 void SetDefaultContainerFactory(TContainerFactory factory) {
   std::lock_guard<std::mutex> g(FactoryMutex());
   DefaultFactory() = std::move(factory);
+}
+
+void SetContainerEncryptedProbe(TContainerEncryptedProbe probe) {
+  std::lock_guard<std::mutex> g(FactoryMutex());
+  EncryptedProbe() = std::move(probe);
+}
+
+bool ContainerFileEncrypted(const std::string& file_name) {
+  TContainerEncryptedProbe probe;
+  {
+    std::lock_guard<std::mutex> g(FactoryMutex());
+    probe = EncryptedProbe();
+  }
+  if (!probe) throw base::Exception("Cannot read the container header of \"" + file_name + "\"");
+  return probe(file_name);
 }
 
 TPFSManager::~TPFSManager() {

@@ -1,0 +1,124 @@
+// The ".bif" file: Int32 image length L, then the map image compressed as
+// one zlib stream (level 1). The image (see blob_arrays.h for its records):
+//   0    BlobFileHeaderType (24 bytes): BlockSize, FreeCount, BlobFieldCount,
+//        RecordCount (Int32 each), Version (Double)
+//   24   RecordCount x BlobFieldCount BlobHeaderType, record by record
+//   ...  the run lists of the headers with a positive PartCount, in order
+//   L - 8 x FreeCount  the free list
+#include <cstring>
+
+#include "engine/byte_image.h"
+#include "engine/data_manager.h"
+#include "platform/base/exception.h"
+#include "storage/compression.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int32_t kBlobFileHeaderSize = 24;
+
+[[noreturn]] void Damaged(const std::string& table) {
+  base::RaiseError("TSoloDataManager", "LoadBLOBHeaders", "damaged BLOB map of table " + table);
+}
+
+}  // namespace
+
+void TSoloDataManager::LoadBLOBHeaders() {
+  TManagerLock l(*this);
+  if (!has_blob_fields_) return;
+  if (header_.Version < 2.199)
+    base::RaiseError("TSoloDataManager", "LoadBLOBHeaders", "unsupported BLOB map version");
+  const int64_t size = blob_map_file_->GetSize();
+  if (size < 4) Damaged(table_name_);
+  std::vector<uint8_t> packed(static_cast<size_t>(size));
+  blob_map_file_->SetPosition(0);
+  blob_map_file_->ReadBuffer(packed.data(), size);
+  int32_t length;
+  std::memcpy(&length, packed.data(), 4);
+  if (length < kBlobFileHeaderSize || length > (1 << 30)) Damaged(table_name_);
+  std::vector<uint8_t> image;
+  int32_t got = length;
+  if (!storage::slDecompressBuffer(packed.data() + 4, static_cast<int32_t>(size - 4), image,
+                                   storage::clFastest, got) ||
+      got != length)
+    Damaged(table_name_);
+  TImageReader r(image.data(), image.size(), "Error in TSoloDataManager.LoadBLOBHeaders - "
+                                             "damaged BLOB map of table " + table_name_);
+  BlobFileHeaderType& h = blob_file_header_;
+  h.BlockSize = r.I32();
+  h.FreeCount = r.I32();
+  h.BlobFieldCount = r.I32();
+  h.RecordCount = r.I32();
+  h.Version = r.F64();
+  const int64_t headers = int64_t(h.RecordCount) * h.BlobFieldCount;
+  if (h.BlockSize < 1 || h.FreeCount < 0 || h.RecordCount < 0 || h.BlobFieldCount < 0 ||
+      headers * 32 > static_cast<int64_t>(r.Left()) || int64_t(h.FreeCount) * 8 > length)
+    Damaged(table_name_);
+  blob_headers_.SetCount(static_cast<int32_t>(headers));
+  blob_map_.SetCount(h.RecordCount);
+  blob_free_list_.SetCount(0);
+  if (h.RecordCount == 0) return;
+  for (int32_t i = 0; i < headers; ++i) r.Bytes(&blob_headers_.Header(i), 32);
+  for (int32_t rec = 0; rec < h.RecordCount; ++rec) blob_map_[rec] = rec * h.BlobFieldCount;
+  for (int32_t i = 0; i < headers; ++i) {
+    BlobHeaderType& bh = blob_headers_.Header(i);
+    if (bh.PartCount <= 0) continue;
+    if (bh.PartListOffset < 0 || int64_t(bh.PartListOffset) + int64_t(bh.PartCount) * 8 > length)
+      Damaged(table_name_);
+    auto& parts = blob_headers_.PartList(i);
+    parts.resize(static_cast<size_t>(bh.PartCount));
+    std::memcpy(parts.data(), image.data() + bh.PartListOffset, parts.size() * 8);
+  }
+  const size_t free_at = static_cast<size_t>(length) - size_t(h.FreeCount) * 8;
+  blob_free_list_.AddParts(reinterpret_cast<const BlobPartType*>(image.data() + free_at),
+                           h.FreeCount);
+}
+
+void TSoloDataManager::SaveBLOBHeaders(bool force) {
+  TManagerLock l(*this);
+  if (!force && (read_only_ || !has_blob_fields_)) return;
+  BlobFileHeaderType& h = blob_file_header_;
+  TImageWriter w;
+  if (h.RecordCount == 0) {
+    h.FreeCount = 0;
+    blob_free_list_.SetCount(0);
+    blob_headers_.NextBlock = 0;
+    blob_data_file_->SetSize(0);
+  } else {
+    h.FreeCount = blob_free_list_.Count();
+  }
+  w.I32(h.BlockSize);
+  w.I32(h.FreeCount);
+  w.I32(h.BlobFieldCount);
+  w.I32(h.RecordCount);
+  w.F64(h.Version);
+  int32_t offset = kBlobFileHeaderSize + 32 * h.RecordCount * h.BlobFieldCount;
+  std::vector<const std::vector<BlobPartType>*> lists;
+  for (int32_t rec = 0; rec < h.RecordCount; ++rec) {
+    for (int32_t f = 0; f < h.BlobFieldCount; ++f) {
+      const int32_t i = blob_map_[rec] + f;
+      BlobHeaderType bh = blob_headers_.Header(i);
+      if (bh.StoredSize <= 0) bh.PartCount = bh.StoredSize = bh.ValueSize = 0;
+      bh.PartListOffset = offset;
+      blob_headers_.Header(i) = bh;
+      offset += 8 * std::max(0, bh.PartCount);
+      w.Bytes(&bh, 32);
+      if (bh.PartCount > 0) lists.push_back(&blob_headers_.PartList(i));
+    }
+  }
+  for (const auto* list : lists) w.Bytes(list->data(), list->size() * 8);
+  for (int32_t i = 0; i < blob_free_list_.Count(); ++i) w.Bytes(&blob_free_list_[i], 8);
+  std::vector<uint8_t> packed;
+  int32_t packed_size = 0;
+  if (!storage::slCompressBuffer(w.Data().data(), static_cast<int32_t>(w.Size()), packed,
+                                 storage::clFastest, packed_size))
+    base::RaiseError("TSoloDataManager", "SaveBLOBHeaders", "compression error");
+  const int32_t length = static_cast<int32_t>(w.Size());
+  blob_map_file_->SetSize(4 + packed_size);
+  blob_map_file_->SetPosition(0);
+  blob_map_file_->WriteBuffer(&length, 4);
+  blob_map_file_->WriteBuffer(packed.data(), packed_size);
+}
+
+}  // namespace engine

@@ -1,0 +1,239 @@
+// The table manager: one per open table, shared by every dataset of that
+// table through any database component of the same store. It owns the
+// table's four files (".dat", ".idx", ".bif", ".bdf"), its headers, its
+// indexes, its BLOB map and its write log. Every operation holds the
+// manager's re-entrant lock.
+//
+// States: closed (no files, no write log) and open. The table opens when
+// the first dataset connects and closes when the last one disconnects,
+// which frees the manager.
+//
+// Close errors (a failed flush, a BLOB count mismatch) never stop the
+// close: queued writes are always flushed and the files always closed. The
+// errors go to OnCloseError (by default written to stderr) and are kept in
+// LastCloseError; an explicit Disconnect raises the first one afterwards,
+// the destructor never does.
+//
+// Record writes with full index upkeep, the record page cache, key search
+// and BLOB values are built on the primitives here: ReadRecord,
+// QueueRecordWrite, AppendRecord and the index list with BuildIndex.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/blob_arrays.h"
+#include "engine/buffer_log.h"
+#include "engine/field_types.h"
+#include "engine/index_header.h"
+#include "engine/int_arrays.h"
+#include "engine/table_format.h"
+#include "platform/base/lock.h"
+#include "storage/abstract_file.h"
+
+namespace engine {
+
+class TSoloDatabaseManager;
+class TSoloDatasetBase;
+
+// 24-byte header of the BLOB map.
+struct BlobFileHeaderType {
+  int32_t BlockSize = 512;
+  int32_t FreeCount = 0;
+  int32_t BlobFieldCount = 0;
+  int32_t RecordCount = 0;
+  double Version = internalCurrentVersion;
+};
+
+// Results of InternalOpenTable and ConnectDataset.
+constexpr int kOpenOk = 0;
+constexpr int kOpenNoTable = -1;
+constexpr int kOpenWrongPassword = -3;
+constexpr int kOpenFailed = -4;
+
+class TSoloDataManager {
+ public:
+  // Registers itself; obtain managers through slGetDataManager.
+  TSoloDataManager(const std::string& table_name, TSoloDatabaseManager* database_manager);
+  ~TSoloDataManager();
+  TSoloDataManager(const TSoloDataManager&) = delete;
+  TSoloDataManager& operator=(const TSoloDataManager&) = delete;
+
+  void Lock();
+  void Unlock();
+
+  // Lifecycle.
+  int DatasetCount() const { return static_cast<int>(datasets_.size()); }
+  int ConnectDataset(TSoloDatasetBase* ds);
+  // The last dataset frees the manager (callers must not touch it then) and
+  // raises a close error afterwards.
+  void DisconnectDataset(TSoloDatasetBase* ds);
+  uint8_t DetectFileStoreMode() const;
+  bool OpenFiles(bool create);
+  void CloseFiles();
+  int InternalOpenTable();
+  // Collects close errors; raises the first when raise_errors.
+  void CloseTable(bool raise_errors = false);
+  void InitTableInfo();
+  void CreateTable(const std::vector<TFieldDef>& field_defs,
+                   const std::vector<TIndexDef>& index_defs, bool auto_indexes,
+                   int32_t cache_size);
+  void DeleteTable();
+  void RenameTable(const std::string& new_name);
+  void SaveTable();
+  void SaveIndexesIfStale();
+  static bool IsValidName(const std::string& name);
+  // IsValidName, no path separators, ':', ".." or control characters.
+  static bool IsValidTableName(const std::string& name);
+
+  // Table file formats.
+  void OpenTable();
+  void ReadTableHeader(TableHeaderType& header);
+  void SaveTableHeaders();
+  void FlushBuffers();
+  void CheckAutoFlush();
+  void DisableAutoFlush() { auto_flush_ = false; }
+  void EnableAutoFlush(bool check);
+  void ChangeBufferEncryption(uint8_t* record, bool encrypt);
+  bool CheckPassword();
+  bool IsTableEncrypted();
+  void LoadIndexesFromDisk();
+  void SaveIndexesToDisk();
+  void ConvertToCurrentTable();
+  int32_t InternalGetFieldNo(const std::string& field_name, bool raise_if_missing) const;
+
+  // BLOB map file.
+  void LoadBLOBHeaders();
+  void SaveBLOBHeaders(bool force);
+
+  // Indexes.
+  void AddIndex(const std::string& index_name, const std::string& fields, TIndexOptions options,
+                const std::string& desc_fields, const std::string& case_ins_fields,
+                bool no_save);
+  void CreateAutoIndexes(bool auto_indexes);
+  void BuildIndex(int32_t index_no, int32_t index_total);
+  void RebuildAllIndexes();
+  void BuildMissingIndexes();
+  int32_t IndexCount() const { return static_cast<int32_t>(index_list_.size()); }
+  const IndexHeaderType& Index(int32_t i) const { return *index_list_[static_cast<size_t>(i)]; }
+  TSlIntArray& IndexArray(int32_t i) { return *index_arrays_[static_cast<size_t>(i)]; }
+  bool IndexValid(int32_t i) const { return index_valid_[static_cast<size_t>(i)] != 0; }
+  // <0, 0, >0: record images a and b over the key fields of an index.
+  std::function<int(const TSoloDataManager&, const IndexHeaderType&, const uint8_t*,
+                    const uint8_t*)>
+      CompareKeys;
+
+  // Records: plain images of RecordSize() bytes.
+  void ReadRecord(int32_t rec_no, uint8_t* buffer);
+  // Encrypts a copy for an encrypted table, then queues it.
+  void QueueRecordWrite(int32_t rec_no, const uint8_t* plain);
+  // Appends a record whose id the caller set, keeping the record-id
+  // indexes in order and marking the other indexes for a rebuild.
+  int32_t AppendRecord(const uint8_t* plain);
+
+  // State.
+  const std::string& TableName() const { return table_name_; }
+  TSoloDatabaseManager* DatabaseManager() const { return database_manager_; }
+  TableHeaderType& Header() { return header_; }
+  const std::vector<FieldHeaderType>& Fields() const { return fields_; }
+  const TRecordLayout& Layout() const { return layout_; }
+  int32_t RecordSize() const { return layout_.RecordSize; }
+  bool Opened() const { return opened_; }
+  bool ReadOnly() const { return read_only_; }
+  bool ForcedReadOnly() const { return forced_read_only_; }
+  bool HasBLOBFields() const { return has_blob_fields_; }
+  const std::string& Password() const { return password_; }
+  void SetPassword(const std::string& p) { password_ = p.substr(0, 255); }
+  TSlBufferLogArray* WriteLog() const { return write_log_.get(); }
+  storage::TAbstractFile* DataFile() const { return data_file_; }
+  storage::TAbstractFile* IndexFile() const { return index_file_; }
+  storage::TAbstractFile* BlobDataFile() const { return blob_data_file_; }
+  storage::TAbstractFile* BlobMapFile() const { return blob_map_file_; }
+  BlobFileHeaderType& BlobFileHeader() { return blob_file_header_; }
+  TSlBLOBHeadersArray& BlobHeaders() { return blob_headers_; }
+  TSlBLOBPartsArray& BlobFreeList() { return blob_free_list_; }
+  TSlIntArray& BlobMap() { return blob_map_; }
+
+  uint8_t CurBLOBCompression = 0;  // a storage::TCompressionLevel
+  int32_t CurBLOBBlockSize = 512;
+  bool CurEncrypted = false;
+  bool Repairing = false;
+  int32_t CacheSize = 1000;
+  bool CacheDisabled = false;
+  bool TableReady = false;
+
+  // The least time a password check spends on cipher work, so that
+  // passwords cannot be tried quickly.
+  uint32_t PasswordCheckMillis = 256;
+
+  std::function<void(const std::string&)> OnCloseError;
+  const std::string& LastCloseError() const { return last_close_error_; }
+
+ private:
+  friend TSoloDataManager* slGetDataManager(const std::string&, TSoloDatabaseManager*);
+  storage::TAbstractFile* OpenOne(const std::string& ext, bool create, bool was_read_only);
+  storage::TAbstractFile* OpenIndexFile(bool create, bool was_read_only);
+  void ReopenReadWrite(TSoloDatasetBase* ds);
+  void ReportCloseError(const std::string& message, std::string& first);
+  void ClearIndexes();
+  void BuildFieldHeaders(const std::vector<TFieldDef>& field_defs);
+  void AppendIndex(std::unique_ptr<IndexHeaderType> def);
+  bool IndexArrayInOrder(int32_t i);
+  std::string FileName(const std::string& ext) const { return table_name_ + ext; }
+  int64_t ExpectedDataLength() const;
+  void SetDataLength();
+  void FlushFilesToDisk();
+
+  std::vector<TSoloDatasetBase*> datasets_;
+  TableHeaderType header_;
+  std::vector<FieldHeaderType> fields_;
+  TRecordLayout layout_;
+  bool opened_ = false;
+  bool has_blob_fields_ = false;
+  std::vector<std::unique_ptr<IndexHeaderType>> index_list_;
+  std::vector<std::unique_ptr<TSlIntArray>> index_arrays_;
+  std::vector<uint8_t> index_valid_;
+  BlobFileHeaderType blob_file_header_;
+  TSlBLOBHeadersArray blob_headers_;
+  TSlBLOBPartsArray blob_free_list_;
+  TSlIntArray blob_map_;
+  bool read_only_ = false;
+  bool forced_read_only_ = false;
+  uint8_t store_mode_ = 0;
+  std::string password_;
+  bool auto_flush_ = true;
+  storage::TAbstractFile* data_file_ = nullptr;
+  storage::TAbstractFile* index_file_ = nullptr;
+  storage::TAbstractFile* blob_data_file_ = nullptr;
+  storage::TAbstractFile* blob_map_file_ = nullptr;
+  std::unique_ptr<TSlBufferLogArray> write_log_;
+  base::TCriticalSection lock_;
+  int lock_count_ = 0;
+  std::string table_name_;
+  TSoloDatabaseManager* database_manager_;
+  std::string last_close_error_;
+};
+
+// The table manager of a table in a store, made (and so registered) when
+// none exists. Raises "slGetDataManager - nil pointer to DatabaseManager."
+// and, for a name that is no table name, "slGetDataManager - Invalid table
+// name "<name>"".
+TSoloDataManager* slGetDataManager(const std::string& table_name,
+                                   TSoloDatabaseManager* database_manager);
+
+// Holds a table manager's lock for a scope.
+class TManagerLock {
+ public:
+  explicit TManagerLock(TSoloDataManager& m) : m_(m) { m_.Lock(); }
+  ~TManagerLock() { m_.Unlock(); }
+  TManagerLock(const TManagerLock&) = delete;
+  TManagerLock& operator=(const TManagerLock&) = delete;
+
+ private:
+  TSoloDataManager& m_;
+};
+
+}  // namespace engine

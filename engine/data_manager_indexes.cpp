@@ -1,0 +1,217 @@
+// The table manager's index list: definitions, building by sorting, and the
+// ".idx" file.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/data_manager.h"
+#include "engine/engine_messages.h"
+#include "engine/engine_utils.h"
+#include "engine/index_file.h"
+#include "engine/tbl_exception.h"
+#include "platform/base/exception.h"
+#include "platform/base/strings.h"
+
+namespace engine {
+
+namespace {
+
+[[noreturn]] void IndexError(const std::string& detail) {
+  base::RaiseError("TSoloDataManager", "InternalAddIndex", detail);
+}
+
+bool InList(const std::string& name, const std::vector<std::string>& list) {
+  return std::any_of(list.begin(), list.end(),
+                     [&name](const std::string& s) { return base::SameText(s, name); });
+}
+
+}  // namespace
+
+void TSoloDataManager::ClearIndexes() {
+  index_list_.clear();
+  index_arrays_.clear();
+  index_valid_.clear();
+}
+
+void TSoloDataManager::AppendIndex(std::unique_ptr<IndexHeaderType> def) {
+  index_list_.push_back(std::move(def));
+  index_arrays_.push_back(std::make_unique<TSlIntArray>(header_.RecordCount, 1000, 10000));
+  index_valid_.push_back(0);
+}
+
+void TSoloDataManager::AddIndex(const std::string& index_name, const std::string& fields,
+                                TIndexOptions options, const std::string& desc_fields,
+                                const std::string& case_ins_fields, bool no_save) {
+  TManagerLock l(*this);
+  std::vector<std::string> f, d, c;
+  SplitFieldNames(fields, f);
+  SplitFieldNames(desc_fields, d);
+  SplitFieldNames(case_ins_fields, c);
+  for (const std::string& name : f)
+    if (InternalGetFieldNo(name, false) == -2)
+      throw ETblException::CreateFmt(errCannotAddIndexFieldNotFound, {name});
+  const std::string name = index_name.substr(0, 255);
+  if (name.empty()) IndexError("index name is empty!");
+  if (name.size() > (header_.Version <= 4.49 ? 20u : 255u)) IndexError("index name is too long!");
+  if (f.empty()) IndexError("no index fields!");
+  for (const auto& existing : index_list_)
+    if (base::SameText(existing->IndexName, name)) IndexError("index already exists!");
+  auto def = std::make_unique<IndexHeaderType>();
+  def->IndexName = name;
+  def->Options = options;
+  def->FieldCount = static_cast<int32_t>(f.size());
+  def->FieldNumbers.resize(f.size());
+  def->AscendingBits.assign((f.size() + 7) / 8, 0xFF);
+  def->CaseInsensitiveBits.assign((f.size() + 7) / 8, 0);
+  def->CaseInsensitive = (options & ixCaseInsensitive) ? 1 : 0;
+  def->Descending = (options & ixDescending) ? 1 : 0;
+  for (size_t i = 0; i < f.size(); ++i) {
+    const int32_t fno = InternalGetFieldNo(f[i], true);
+    def->FieldNumbers[i] = fno;
+    if (fno < 0) continue;
+    const TFieldType type = fields_[static_cast<size_t>(fno)].FieldType;
+    if (!IsIndexableFieldType(type)) IndexError("unsupported field type!");
+    const bool down = (options & ixDescending) || (!d.empty() && InList(f[i], d));
+    const bool ci = (options & ixCaseInsensitive) || (!c.empty() && InList(f[i], c));
+    if (down) def->AscendingBits[i / 8] &= static_cast<uint8_t>(~(1u << (i % 8)));
+    if (ci && (type == ftString || type == ftWideString))
+      def->CaseInsensitiveBits[i / 8] |= static_cast<uint8_t>(1u << (i % 8));
+  }
+  AppendIndex(std::move(def));
+  BuildIndex(IndexCount() - 1, 1);
+  if (!no_save) SaveIndexesToDisk();
+}
+
+void TSoloDataManager::CreateAutoIndexes(bool auto_indexes) {
+  TManagerLock l(*this);
+  AddIndex("@" + header_.RecordIdFieldName, header_.RecordIdFieldName, ixUnique, "", "", true);
+  if (!auto_indexes) return;
+  for (const FieldHeaderType& f : fields_) {
+    if (IsBlobFieldType(f.FieldType) || f.FieldType == ftBytes) continue;
+    if (f.FieldType == ftString || f.FieldType == ftWideString)
+      AddIndex("@@" + f.FieldName, f.FieldName, ixCaseInsensitive, "", "", true);
+    AddIndex("@" + f.FieldName, f.FieldName, 0, "", "", true);
+  }
+}
+
+void TSoloDataManager::BuildIndex(int32_t index_no, int32_t /*index_total*/) {
+  TManagerLock l(*this);
+  if (IndexValid(index_no)) return;
+  index_valid_[static_cast<size_t>(index_no)] = 1;
+  TSlIntArray& a = IndexArray(index_no);
+  const int32_t n = header_.RecordCount;
+  a.SetCount(n);
+  if (n == 0) return;
+  const size_t r = static_cast<size_t>(layout_.RecordSize);
+  std::vector<uint8_t> records(static_cast<size_t>(n) * r);
+  for (int32_t k = 0; k < n; ++k) {
+    ReadRecord(k, records.data() + static_cast<size_t>(k) * r);
+    a[k] = k;
+  }
+  const IndexHeaderType& def = Index(index_no);
+  std::sort(a.Data(), a.Data() + n, [&](int32_t x, int32_t y) {
+    return CompareKeys(*this, def, records.data() + static_cast<size_t>(x) * r,
+                       records.data() + static_cast<size_t>(y) * r) < 0;
+  });
+}
+
+void TSoloDataManager::RebuildAllIndexes() {
+  TManagerLock l(*this);
+  for (int32_t i = 0; i < IndexCount(); ++i) {
+    index_valid_[static_cast<size_t>(i)] = 0;
+    BuildIndex(i, IndexCount());
+  }
+}
+
+void TSoloDataManager::BuildMissingIndexes() {
+  TManagerLock l(*this);
+  for (int32_t i = 0; i < IndexCount(); ++i) BuildIndex(i, 1);
+}
+
+// An array read from disk may come from another machine's collation or a
+// damaged file: it must be a permutation of all records in key order.
+bool TSoloDataManager::IndexArrayInOrder(int32_t i) {
+  const TSlIntArray& a = IndexArray(i);
+  const int32_t n = header_.RecordCount;
+  TBitsArray seen(n);
+  for (int32_t k = 0; k < n; ++k) {
+    if (a[k] < 0 || a[k] >= n || seen.GetBit(a[k])) return false;
+    seen.SetBit(a[k], true);
+  }
+  std::vector<uint8_t> prev(static_cast<size_t>(layout_.RecordSize));
+  std::vector<uint8_t> cur(prev.size());
+  for (int32_t k = 0; k < n; ++k) {
+    ReadRecord(a[k], cur.data());
+    if (k > 0 && CompareKeys(*this, Index(i), prev.data(), cur.data()) > 0) return false;
+    prev.swap(cur);
+  }
+  return true;
+}
+
+void TSoloDataManager::LoadIndexesFromDisk() {
+  TManagerLock l(*this);
+  std::vector<uint8_t> bytes;
+  if (index_file_ != nullptr && index_file_->GetSize() > 0) {
+    bytes.resize(static_cast<size_t>(index_file_->GetSize()));
+    index_file_->SetPosition(0);
+    index_file_->ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  }
+  TIndexFileContent c = ParseIndexFile(bytes, header_.Version, header_.FieldCount);
+  for (const auto& d : c.Definitions)
+    for (int32_t fno : d->FieldNumbers)
+      if (fno < -1 || fno >= header_.FieldCount) c.Valid = false;
+  ClearIndexes();
+  if (!c.Valid) {
+    CreateAutoIndexes(c.AutomaticRead >= 2);
+    RebuildAllIndexes();
+    if (!read_only_) SaveIndexesToDisk();
+    return;
+  }
+  for (auto& d : c.Definitions) AppendIndex(std::move(d));
+  std::fill(index_valid_.begin(), index_valid_.end(), 1);
+  const int32_t n = header_.RecordCount;
+  if (n == 0) return;
+  const size_t need = c.ArraysOffset + static_cast<size_t>(IndexCount()) * n * 4;
+  if (c.ChangeCounter != header_.ChangeCounter || bytes.size() < need) return RebuildAllIndexes();
+  for (int32_t i = 0; i < IndexCount(); ++i) {
+    std::memcpy(IndexArray(i).Data(), bytes.data() + c.ArraysOffset + size_t(i) * n * 4,
+                static_cast<size_t>(n) * 4);
+    if (!IndexArrayInOrder(i)) {
+      index_valid_[static_cast<size_t>(i)] = 0;
+      BuildIndex(i, 1);
+    }
+  }
+}
+
+void TSoloDataManager::SaveIndexesToDisk() {
+  TManagerLock l(*this);
+  std::vector<const IndexHeaderType*> stored;
+  std::vector<const TSlIntArray*> arrays;
+  for (int32_t i = 0; i < IndexCount(); ++i) {
+    if (header_.RecordCount > 0) BuildIndex(i, 1);
+    if (Index(i).Temporary()) continue;
+    stored.push_back(&Index(i));
+    if (header_.RecordCount > 0) arrays.push_back(&IndexArray(i));
+  }
+  const std::vector<uint8_t> image = IndexFileImage(header_.ChangeCounter, header_.Version,
+                                                    stored, arrays, header_.RecordCount);
+  if (index_file_ == nullptr || read_only_) return;
+  // The whole image is written over the old file before it is cut to
+  // length: index definitions have no other copy.
+  index_file_->SetPosition(0);
+  index_file_->WriteBuffer(image.data(), static_cast<int64_t>(image.size()));
+  if (index_file_->GetSize() != static_cast<int64_t>(image.size()))
+    index_file_->SetSize(static_cast<int64_t>(image.size()));
+}
+
+void TSoloDataManager::SaveIndexesIfStale() {
+  TManagerLock l(*this);
+  if (index_file_ == nullptr) return;
+  int32_t stamp = -1;
+  if (index_file_->GetSize() >= kIndexFileHeaderSize) {
+    index_file_->SetPosition(0);
+    index_file_->ReadBuffer(&stamp, 4);
+  }
+  if (stamp != header_.ChangeCounter) SaveIndexesToDisk();
+}
+
+}  // namespace engine

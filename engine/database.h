@@ -1,0 +1,117 @@
+// The database component: one database, a container file (DatabaseFileName
+// set), a memory store (DatabaseName "MEMORY" in any case) or a directory of
+// table files (otherwise; a DatabaseName holding ':' or '\' or '/' names the
+// directory, any other name means the current directory). The kind is fixed
+// when it connects.
+//
+// States: disconnected (Handle() nil) and connected. Connect by
+// SetConnected(true)/Open; disconnect by SetConnected(false)/Close, by a new
+// DatabaseFileName, by its session stopping and by destruction.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "storage/plain_file_system.h"
+
+namespace engine {
+
+class TSoloDatabaseManager;
+class TSoloDatasetBase;
+class TSoloSession;
+
+enum class TSlProgressProcess : uint8_t { ppChangeEncryption, ppRepair, ppCompact };
+using TProgressEvent = std::function<void(void* sender, double percent_done,
+                                          TSlProgressProcess process, bool& cancel)>;
+
+class TSoloDatabase {
+ public:
+  // Joins the session (the default session when nil).
+  explicit TSoloDatabase(TSoloSession* session = nullptr);
+  ~TSoloDatabase();
+  TSoloDatabase(const TSoloDatabase&) = delete;
+  TSoloDatabase& operator=(const TSoloDatabase&) = delete;
+
+  const std::string& Name() const { return name_; }  // component name
+  void SetName(const std::string& n) { name_ = n; }
+  const std::string& DatabaseName() const { return database_name_; }
+  // Raises code 1080 while connected and 1082 for a name another component
+  // of the session has.
+  void SetDatabaseName(const std::string& name);
+  const std::string& DatabaseFileName() const { return database_file_name_; }
+  // A different name disconnects first.
+  void SetDatabaseFileName(const std::string& name);
+  const std::string& Directory() const { return directory_; }
+  const std::string& Password() const { return password_; }
+  void SetPassword(const std::string& p) { password_ = p; }
+  bool ReadOnly() const { return read_only_; }
+  void SetReadOnly(bool v) { read_only_ = v; }  // takes effect at the next connect
+  bool InMemory() const { return in_memory_; }
+  void SetInMemory(bool v);  // raises code 1080 while connected
+  bool KeepConnection() const { return keep_connection_; }
+  void SetKeepConnection(bool v);
+  bool HandleShared() const { return handle_shared_; }
+  void SetHandleShared(bool v) { handle_shared_ = v; }
+  bool Temporary() const { return temporary_; }
+  void SetTemporary(bool v) { temporary_ = v; }
+  storage::TDatabaseFileMode DatabaseFileMode() const { return file_mode_; }
+  void SetDatabaseFileMode(storage::TDatabaseFileMode m) { file_mode_ = m; }
+  const std::string& SessionName() const { return session_name_; }
+  void SetSessionName(const std::string& name);
+  TSoloSession* Session() const { return session_; }
+  int RefCount() const { return ref_count_; }
+  void SetRefCount(int n) { ref_count_ = n; }
+  bool Destroying() const { return destroying_; }
+  TProgressEvent OnProgress;
+
+  TSoloDatabaseManager* Handle() const { return handle_; }
+  bool Connected() const { return handle_ != nullptr; }
+  void SetConnected(bool value);
+  void Open();
+  void Close();
+
+  // Connected with a file: the open container's flag; disconnected: whether
+  // DatabaseFileName names an existing encrypted container (raises when the
+  // file holds no readable container).
+  bool Encrypted() const;
+  bool DatabaseExists() const;
+  // A new empty single-file database; leaves the component disconnected.
+  void CreateDatabase();
+
+  void CheckInactive() const;
+  void CheckDatabaseName() const;
+
+  void AddDataSet(TSoloDatasetBase* ds) { datasets_.push_back(ds); }
+  void RemoveDataSet(TSoloDatasetBase* ds);
+  const std::vector<TSoloDatasetBase*>& DataSets() const { return datasets_; }
+  int DataSetCount() const { return static_cast<int>(datasets_.size()); }
+
+ private:
+  void ValidateName(const std::string& name);
+  void InitSession(bool required);
+  void ConnectToManager();
+  void OpenSingleFile();
+
+  std::string name_;
+  std::string database_name_;
+  std::string database_file_name_;
+  std::string directory_;
+  std::string password_;
+  std::string session_name_;
+  bool read_only_ = false;
+  bool in_memory_ = false;
+  bool keep_connection_ = true;
+  bool handle_shared_ = false;
+  bool temporary_ = false;
+  bool acquired_handle_ = false;
+  bool destroying_ = false;
+  int ref_count_ = 0;
+  storage::TDatabaseFileMode file_mode_ = storage::TDatabaseFileMode::dfmNormal;
+  TSoloSession* session_ = nullptr;
+  TSoloDatabaseManager* handle_ = nullptr;
+  std::vector<TSoloDatasetBase*> datasets_;
+};
+
+}  // namespace engine
