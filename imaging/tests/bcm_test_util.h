@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "imaging/bcm_codec.h"
+#include "imaging/dib_graphic.h"
 #include "imaging/tests/reference_tools.h"
 #include "platform/base/stream.h"
 
@@ -107,6 +108,35 @@ inline RgbImage ToRgb(const BcmImage& image) {
     }
   }
   return out;
+}
+
+// A picture's pixels as RGB, top row first.
+inline RgbImage PictureToRgb(const TDibGraphic& picture) {
+  RgbImage out;
+  out.width = picture.Width();
+  out.height = picture.Height();
+  for (int y = 0; y < picture.Height(); ++y)
+    for (int x = 0; x < picture.Width(); ++x) {
+      const TRGBQuad c = picture.Pixels(x, y);
+      out.rgb.insert(out.rgb.end(), {c.rgbRed, c.rgbGreen, c.rgbBlue});
+    }
+  return out;
+}
+
+// Fills a picture of any format with a pattern of indices or colours.
+inline void FillPattern(TDibGraphic& picture, int width, int height, TImageFormat format,
+                        uint32_t seed) {
+  picture.NewImage(width, height, format, nullptr, 0, 0);
+  const std::vector<uint8_t> bytes = PatternBytes(static_cast<size_t>(width) * height * 3, seed);
+  const int entries = format == ifTrueColor ? 0 : picture.LogPalette()->palNumEntries;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* b = &bytes[static_cast<size_t>(3 * (y * width + x))];
+      if (entries)
+        picture.SetPaletteIndex(x, y, static_cast<uint8_t>(b[0] % entries));
+      else
+        picture.SetPixels(x, y, MakeRgbQuad(b[0], b[1], b[2]));
+    }
 }
 
 inline std::vector<uint8_t> Prefix(std::vector<uint8_t> bytes, size_t count) {
