@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "imaging/imaging_limits.h"
+#include "imaging/parallel_rows.h"
 #include "imaging/stretch.h"
 
 namespace imaging {
@@ -59,7 +60,14 @@ struct Contributor {
   int index;
   float weight;
 };
-using Contributors = std::vector<std::vector<Contributor>>;
+
+// The contributors of every destination position, flat: position i owns
+// pairs[first[i] .. first[i + 1]). Pairs of weight 0 (also those reflected
+// past a narrow source) add nothing and are left out.
+struct Contributors {
+  std::vector<int64_t> first;
+  std::vector<Contributor> pairs;
+};
 
 // The source pixels (reflected at the edges) and weights of each of `dest`
 // destination positions along one axis.
@@ -70,19 +78,20 @@ Contributors MakeContributors(int source, int dest, TFilterFunction filter, floa
   const float width = reduce ? support / scale : support;
   const float fs = reduce ? 1.0f / scale : 1.0f;
   CheckedBufferBytes(int64_t{dest} * (2 * (SafeTrunc(width) + 2)), sizeof(Contributor));
-  Contributors out(static_cast<size_t>(dest));
+  Contributors out;
+  out.first.reserve(static_cast<size_t>(dest) + 1);
   for (int i = 0; i < dest; ++i) {
     report(i);
+    out.first.push_back(static_cast<int64_t>(out.pairs.size()));
     const float center = i / scale;
-    std::vector<Contributor>& list = out[static_cast<size_t>(i)];
     for (int64_t j = Floor(center - width); j <= Ceil(center + width); ++j) {
       const float weight = reduce ? filter((center - j) / fs) / fs : filter(center - j);
       if (weight == 0.0f) continue;
-      int64_t n = j < 0 ? -j : (j >= source ? 2 * int64_t{source} - j - 1 : j);
-      const bool outside = n < 0 || n >= source;
-      list.push_back(Contributor{outside ? 0 : static_cast<int>(n), outside ? 0.0f : weight});
+      const int64_t n = j < 0 ? -j : (j >= source ? 2 * int64_t{source} - j - 1 : j);
+      if (n >= 0 && n < source) out.pairs.push_back(Contributor{static_cast<int>(n), weight});
     }
   }
+  out.first.push_back(static_cast<int64_t>(out.pairs.size()));
   return out;
 }
 
@@ -92,28 +101,25 @@ uint8_t ClampRound(float sum) {
   return static_cast<uint8_t>(std::nearbyint(sum));
 }
 
-// Blue, green, red bytes of one row of any picture.
-void ReadRow(const TDibGraphic& g, int y, std::vector<uint8_t>& bgr) {
-  if (g.ImageFormat() == ifTrueColor) {
-    const uint8_t* row = g.ScanLine(y);
-    std::copy(row, row + 3 * int64_t{g.Width()}, bgr.begin());
-    return;
-  }
+// Blue, green, red bytes of one row of a paletted picture.
+const uint8_t* ReadRow(const TDibGraphic& g, int y, std::vector<uint8_t>& bgr) {
   for (int x = 0; x < g.Width(); ++x) {
     const TRGBQuad c = g.Pixels(x, y);
     bgr[3 * size_t(x)] = c.rgbBlue, bgr[3 * size_t(x) + 1] = c.rgbGreen, bgr[3 * size_t(x) + 2] = c.rgbRed;
   }
+  return bgr.data();
 }
 
-// out[k] = clamped, rounded sum of weight x in[index * stride + k].
-void Blend(const std::vector<Contributor>& list, const uint8_t* in, int64_t stride, uint8_t* out) {
+// out[k] = clamped, rounded sum of weight x in[index * stride + k] over the
+// contributors of position i.
+void Blend(const Contributors& c, int i, const uint8_t* in, int64_t stride, uint8_t* out) {
   float b = 0, g = 0, r = 0;
-  for (const Contributor& c : list) {
-    if (c.weight == 0.0f) continue;
-    const uint8_t* p = in + c.index * stride;
-    b += c.weight * p[0];
-    g += c.weight * p[1];
-    r += c.weight * p[2];
+  const Contributor* end = c.pairs.data() + c.first[static_cast<size_t>(i) + 1];
+  for (const Contributor* p = c.pairs.data() + c.first[static_cast<size_t>(i)]; p != end; ++p) {
+    const uint8_t* px = in + p->index * stride;
+    b += p->weight * px[0];
+    g += p->weight * px[1];
+    r += p->weight * px[2];
   }
   out[0] = ClampRound(b), out[1] = ClampRound(g), out[2] = ClampRound(r);
 }
@@ -133,13 +139,17 @@ void ResampleGraphic(const TDibGraphic& Src, TDibGraphic& Dst, TFilterFunction F
   work.NewImage(dw, sh, ifTrueColor, nullptr, Src.XDpi(), Src.YDpi());
   const Contributors columns =
       MakeContributors(sw, dw, Filter, Support, [&](int i) { Transform.Progress(i, 0, 5 * int64_t{dw - 1}); });
-  std::vector<uint8_t> row(3 * static_cast<size_t>(sw));
-  for (int y = 0; y < sh; ++y) {
-    Transform.Progress(sh + y, 0, 5 * int64_t{sh - 1});
-    ReadRow(Src, y, row);
-    uint8_t* out = work.ScanLine(y);
-    for (int i = 0; i < dw; ++i) Blend(columns[static_cast<size_t>(i)], row.data(), 3, out + 3 * int64_t{i});
-  }
+  // Rows are independent: the horizontal pass runs on all cores.
+  const bool direct = Src.ImageFormat() == ifTrueColor;
+  ParallelRows(
+      sh, int64_t{dw} * static_cast<int64_t>(columns.pairs.size() / static_cast<size_t>(dw) + 1),
+      [&](int y) {
+        std::vector<uint8_t> row(direct ? 0 : 3 * static_cast<size_t>(sw));
+        const uint8_t* in = direct ? Src.ScanLine(y) : ReadRow(Src, y, row);
+        uint8_t* out = work.ScanLine(y);
+        for (int i = 0; i < dw; ++i) Blend(columns, i, in, 3, out + 3 * int64_t{i});
+      },
+      [&](int done) { Transform.Progress(sh + done - 1, 0, 5 * int64_t{sh - 1}); });
   const Contributors rows = MakeContributors(
       sh, dh, Filter, Support, [&](int j) { Transform.Progress(2 * int64_t{dh} + j, 0, 5 * int64_t{dh - 1}); });
   // Work is bottom-up: row r starts at Bits + (sh - 1 - r) x BytesPerLine, so
@@ -151,7 +161,7 @@ void ResampleGraphic(const TDibGraphic& Src, TDibGraphic& Dst, TFilterFunction F
     Transform.Progress(SafeTrunc(1.5L * dw) + x, 0, SafeTrunc(2.5L * (dw - 1)));
     for (int j = 0; j < dh; ++j) {
       uint8_t c[3];
-      Blend(rows[static_cast<size_t>(j)], top + 3 * int64_t{x}, stride, c);
+      Blend(rows, j, top + 3 * int64_t{x}, stride, c);
       Dst.SetPixels(x, j, TRGBQuad{c[0], c[1], c[2], 0});
     }
   }
