@@ -1,5 +1,6 @@
 #include "storage/byte_utils.h"
 
+#include <cstring>
 #include <ctime>
 
 namespace storage {
@@ -34,10 +35,10 @@ void ScrambleBuffer(uint32_t seed, void* buffer, int32_t size) {
 }
 
 void WipeBytes(void* buffer, size_t size) {
-  // volatile so that the overwrites of a buffer about to be freed stay.
-  auto* p = static_cast<volatile uint8_t*>(buffer);
-  for (uint8_t fill : {uint8_t{0xAA}, uint8_t{0x55}, uint8_t{0}}) {
-    for (size_t i = 0; i < size; ++i) p[i] = fill;
+  for (int fill : {0xAA, 0x55, 0x00}) {
+    std::memset(buffer, fill, size);
+    // The barrier keeps the stores of a buffer about to be freed.
+    asm volatile("" : : "r"(buffer) : "memory");
   }
 }
 

@@ -74,14 +74,15 @@ void TCipher::ResetFeedback() {
   }
 }
 
+// One pass of the final values: the secrets are overwritten before the
+// memory is reused or freed.
 void TCipher::Wipe() {
   SetFlag(0, false);
   SetFlag(1, false);
-  const size_t all = storage_.size();
   const size_t blocks = 2 * static_cast<size_t>(block_size_);
-  WipeBytes(storage_.data(), all);
-  std::memset(vector_, 0xFF, blocks);                   // Vector, Feedback
-  std::memset(buffer_, 0x00, all - blocks);             // Buffer, User
+  std::memset(vector_, 0xFF, blocks);                        // Vector, Feedback
+  std::memset(buffer_, 0x00, storage_.size() - blocks);      // Buffer, User
+  asm volatile("" : : "r"(storage_.data()) : "memory");
 }
 
 void TCipher::RaiseNotInitialized() const {

@@ -103,6 +103,29 @@ uint32_t InvMixColumn(uint32_t w) {
          kDecode[2][kSBox[Byte(w, 2)]] ^ kDecode[3][kSBox[Byte(w, 3)]];
 }
 
+// Equivalent inverse cipher: the round keys in reverse order, those of
+// rounds 1 .. rounds-1 through InvMixColumns.
+void InverseKeysTable(const uint32_t* w, int rounds, uint8_t* out) {
+  for (int r = 0; r <= rounds; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      uint32_t k = w[4 * (rounds - r) + c];
+      if (r != 0 && r != rounds) k = InvMixColumn(k);
+      Store32(out + 16 * r + 4 * c, k);
+    }
+  }
+}
+
+__attribute__((target("aes,sse4.1"))) void InverseKeysAesNi(const uint8_t* keys, int rounds,
+                                                             uint8_t* out) {
+  const auto* rk = reinterpret_cast<const __m128i*>(keys);
+  auto* dk = reinterpret_cast<__m128i*>(out);
+  _mm_storeu_si128(dk, _mm_loadu_si128(rk + rounds));
+  for (int r = 1; r < rounds; ++r) {
+    _mm_storeu_si128(dk + r, _mm_aesimc_si128(_mm_loadu_si128(rk + rounds - r)));
+  }
+  _mm_storeu_si128(dk + rounds, _mm_loadu_si128(rk));
+}
+
 // One key-material pass over T0..T(nk-1).
 void NextKeyMaterial(uint32_t* t, int nk, int pass) {
   t[0] ^= Rotl(SubWord(t[nk - 1]), 24) ^ kRcon[pass];
@@ -188,6 +211,61 @@ __attribute__((target("aes,sse4.1"))) void DecodeAesNi(const uint8_t* keys, int 
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), s);
 }
 
+// The chaining mode on AES-NI. Encoding is serial (each block needs the
+// previous ciphertext); decoding runs eight blocks at once, since the
+// feedback of block i is the start feedback xor the ciphertexts before it.
+__attribute__((target("aes,sse4.1"))) void EncodeChainAesNi(const uint8_t* keys, int rounds,
+                                                             const uint8_t* in, uint8_t* out,
+                                                             int32_t blocks, uint8_t* feedback) {
+  __m128i rk[15];
+  for (int r = 0; r <= rounds; ++r) rk[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keys) + r);
+  __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(feedback));
+  for (int32_t i = 0; i < blocks; ++i, in += kBlockSize, out += kBlockSize) {
+    __m128i s = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), f);
+    s = _mm_xor_si128(s, rk[0]);
+    for (int r = 1; r < rounds; ++r) s = _mm_aesenc_si128(s, rk[r]);
+    s = _mm_aesenclast_si128(s, rk[rounds]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), s);
+    f = _mm_xor_si128(f, s);
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(feedback), f);
+}
+
+__attribute__((target("aes,sse4.1"))) void DecodeChainAesNi(const uint8_t* keys, int rounds,
+                                                             const uint8_t* in, uint8_t* out,
+                                                             int32_t blocks, uint8_t* feedback) {
+  constexpr int kLanes = 8;
+  const auto* dk = reinterpret_cast<const __m128i*>(keys);
+  const auto* src = reinterpret_cast<const __m128i*>(in);
+  auto* dst = reinterpret_cast<__m128i*>(out);
+  __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(feedback));
+  for (; blocks >= kLanes; blocks -= kLanes, src += kLanes, dst += kLanes) {
+    __m128i s[kLanes];
+    const __m128i first = _mm_loadu_si128(dk);
+    for (int k = 0; k < kLanes; ++k) s[k] = _mm_xor_si128(_mm_loadu_si128(src + k), first);
+    for (int r = 1; r < rounds; ++r) {
+      const __m128i key = _mm_loadu_si128(dk + r);
+      for (int k = 0; k < kLanes; ++k) s[k] = _mm_aesdec_si128(s[k], key);
+    }
+    const __m128i last = _mm_loadu_si128(dk + rounds);
+    // Each ciphertext block is read again before its plaintext replaces it.
+    for (int k = 0; k < kLanes; ++k) {
+      const __m128i plain = _mm_xor_si128(_mm_aesdeclast_si128(s[k], last), f);
+      f = _mm_xor_si128(f, _mm_loadu_si128(src + k));
+      _mm_storeu_si128(dst + k, plain);
+    }
+  }
+  for (; blocks > 0; --blocks, ++src, ++dst) {
+    const __m128i c = _mm_loadu_si128(src);
+    __m128i s = _mm_xor_si128(c, _mm_loadu_si128(dk));
+    for (int r = 1; r < rounds; ++r) s = _mm_aesdec_si128(s, _mm_loadu_si128(dk + r));
+    s = _mm_xor_si128(_mm_aesdeclast_si128(s, _mm_loadu_si128(dk + rounds)), f);
+    f = _mm_xor_si128(f, c);
+    _mm_storeu_si128(dst, s);
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(feedback), f);
+}
+
 }  // namespace
 
 bool RijndaelHasAesNi() { return __builtin_cpu_supports("aes") && __builtin_cpu_supports("sse4.1"); }
@@ -227,18 +305,14 @@ void TCipher_Rijndael::Init(const void* key, int32_t size, const void* iv) {
     for (int j = 0; j < nk && filled < words; ++j) w[filled++] = t[j];
   }
   uint8_t* user = MutableUser();
-  for (int i = 0; i < words; ++i) Store32(user + 4 * i, w[i]);
-  // Equivalent inverse cipher: the round keys in reverse order, those of
-  // rounds 1 .. rounds-1 through InvMixColumns.
-  for (int r = 0; r <= rounds_; ++r) {
-    for (int c = 0; c < 4; ++c) {
-      uint32_t k = w[4 * (rounds_ - r) + c];
-      if (r != 0 && r != rounds_) k = InvMixColumn(k);
-      Store32(user + kDecodeKeys + 16 * r + 4 * c, k);
-    }
+  std::memcpy(user, w, 4 * static_cast<size_t>(words));  // little-endian target
+  std::memcpy(encode_keys_, w, 4 * static_cast<size_t>(words));
+  if (g_use_aesni.load(std::memory_order_relaxed)) {
+    InverseKeysAesNi(user, rounds_, user + kDecodeKeys);
+  } else {
+    InverseKeysTable(w, rounds_, user + kDecodeKeys);
   }
-  std::memcpy(encode_keys_, user, sizeof encode_keys_);
-  std::memcpy(decode_keys_, user + kDecodeKeys, sizeof decode_keys_);
+  std::memcpy(decode_keys_, user + kDecodeKeys, 16 * static_cast<size_t>(rounds_ + 1));
   std::memset(material, 0, sizeof material);
   std::memset(t, 0, sizeof t);
   std::memset(w, 0, sizeof w);
@@ -270,11 +344,19 @@ void TCipher_Rijndael::DecodeBlock(uint8_t* block) {
 }
 
 void TCipher_Rijndael::EncodeChain(const uint8_t* in, uint8_t* out, int32_t blocks) {
-  TCipher::EncodeChain(in, out, blocks);
+  if (!g_use_aesni.load(std::memory_order_relaxed)) {
+    TCipher::EncodeChain(in, out, blocks);
+    return;
+  }
+  EncodeChainAesNi(User(), rounds_, in, out, blocks, MutableFeedback());
 }
 
 void TCipher_Rijndael::DecodeChain(const uint8_t* in, uint8_t* out, int32_t blocks) {
-  TCipher::DecodeChain(in, out, blocks);
+  if (!g_use_aesni.load(std::memory_order_relaxed)) {
+    TCipher::DecodeChain(in, out, blocks);
+    return;
+  }
+  DecodeChainAesNi(User() + kDecodeKeys, rounds_, in, out, blocks, MutableFeedback());
 }
 
 std::unique_ptr<TCipher> CreateCipherByName(const std::string& name, const std::string& password) {
