@@ -177,7 +177,9 @@ storage::TAbstractFile* TSoloDataManager::OpenOne(const std::string& ext, bool c
                           Quoted(FileName(ext)) + ", bCreated = " + (create ? "1" : "0") +
                           ", ReadOnly = " + (read_only_ ? "1" : "0"));
   }
-  if (!was_read_only && f->ReadOnly()) forced_read_only_ = true;
+  // One file that can only be read makes the whole table read-only, so that
+  // nothing is written beside it.
+  if (!was_read_only && f->ReadOnly()) forced_read_only_ = read_only_ = true;
   return f;
 }
 

@@ -91,7 +91,20 @@ void TSoloDatabase::ValidateName(const std::string& name) {
   throw ETblException::CreateFmt(errDuplicateDatabaseName, {name}, name_);
 }
 
+void TSoloDatabase::SessionRemoved() {
+  try {
+    Close();
+  } catch (...) {
+  }
+  session_ = nullptr;
+  session_name_.clear();
+}
+
 void TSoloDatabase::InitSession(bool required) {
+  if (session_ == nullptr) {
+    session_ = Engine().DefaultSession;
+    session_->AddDatabase(this);
+  }
   TSoloSessionList& list = Engine().Sessions;
   TSoloSession* found = required ? list.GetSession(session_name_) : list.FindSession(session_name_);
   if (found != nullptr && found != session_) {

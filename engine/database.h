@@ -83,6 +83,10 @@ class TSoloDatabase {
   void CheckInactive() const;
   void CheckDatabaseName() const;
 
+  // The session is going away: the component closes and will join the
+  // default session when it is used again.
+  void SessionRemoved();
+
   void AddDataSet(TSoloDatasetBase* ds) { datasets_.push_back(ds); }
   void RemoveDataSet(TSoloDatasetBase* ds);
   const std::vector<TSoloDatasetBase*>& DataSets() const { return datasets_; }

@@ -24,6 +24,7 @@ TSoloSession::~TSoloSession() {
     SetActive(false);
   } catch (...) {
   }
+  for (TSoloDatabase* db : std::vector<TSoloDatabase*>(databases_)) db->SessionRemoved();
   list_->RemoveSession(this);
 }
 
@@ -91,11 +92,23 @@ void TSoloSession::RemoveDatabase(TSoloDatabase* db) {
   if (it != databases_.end()) databases_.erase(it);
 }
 
+namespace {
+
+// Database names compare ignoring case, except names of directories: two
+// paths differing in case are two folders.
+bool SameDatabaseName(const std::string& a, const std::string& b) {
+  const bool path = a.find_first_of("/\\:") != std::string::npos ||
+                    b.find_first_of("/\\:") != std::string::npos;
+  return path ? a == b : base::SameText(a, b);
+}
+
+}  // namespace
+
 TSoloDatabase* TSoloSession::FindDatabase(const std::string& database_name,
                                           const std::string& database_file_name) const {
   for (TSoloDatabase* db : databases_) {
     if (db->DatabaseName().empty() && !db->Temporary()) continue;
-    if (!base::SameText(db->DatabaseName(), database_name)) continue;
+    if (!SameDatabaseName(db->DatabaseName(), database_name)) continue;
     if (database_name.empty() && db->DatabaseFileName() != database_file_name) continue;
     return db;
   }
