@@ -31,6 +31,13 @@ class EDedaravuError : public base::Exception {
   using base::Exception::Exception;
 };
 
+// A picture object the class library cannot take: "Invalid bitmap",
+// "Unknown clipboard format, %d".
+class EInvalidGraphic : public base::Exception {
+ public:
+  using base::Exception::Exception;
+};
+
 enum TImageFormat : uint8_t {
   ifBlackWhite = 0,  // 1 bit
   ifGray16 = 1,      // 4 bits

@@ -1,0 +1,134 @@
+#include "imaging/qt/dib_image.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <cstring>
+
+namespace imaging {
+
+namespace {
+
+QVector<QRgb> ColorTable(const TDibGraphic& g) {
+  const TLogPalette& p = *g.LogPalette();
+  QVector<QRgb> table;
+  for (int i = 0; i < p.palNumEntries; ++i)
+    table.push_back(qRgb(p.palPalEntry[i].peRed, p.palPalEntry[i].peGreen, p.palPalEntry[i].peBlue));
+  return table;
+}
+
+TLogPalette PaletteOf(const QImage& image) {
+  TLogPalette p;
+  p.palVersion = kPaletteVersion;
+  const QVector<QRgb> table = image.colorTable();
+  p.palNumEntries = static_cast<uint16_t>(std::min<qsizetype>(table.size(), 256));
+  for (int i = 0; i < p.palNumEntries; ++i)
+    p.palPalEntry[i] = TPaletteEntry{static_cast<uint8_t>(qRed(table[i])), static_cast<uint8_t>(qGreen(table[i])),
+                                     static_cast<uint8_t>(qBlue(table[i])), 0};
+  return p;
+}
+
+uint16_t DpiOf(int dots_per_metre) {
+  return dots_per_metre > 0 ? PelsPerMeterToDpi(dots_per_metre) : 0;
+}
+
+// A 1-bit image row has the leftmost pixel in the top bit, as the picture
+// does; Indexed8 is a byte per pixel; RGB888 is red first.
+void CopyRowsOut(const TDibGraphic& g, QImage& image) {
+  const int width = g.Width();
+  for (int y = 0; y < g.Height(); ++y) {
+    const uint8_t* in = g.ScanLine(y);
+    uint8_t* out = image.scanLine(y);
+    switch (g.ImageFormat()) {
+      case ifBlackWhite: std::memcpy(out, in, static_cast<size_t>((width + 7) / 8)); break;
+      case ifGray16:
+      case ifColor16:
+        for (int x = 0; x < width; ++x) out[x] = g.PaletteIndex(x, y);
+        break;
+      case ifGray256:
+      case ifColor256: std::memcpy(out, in, static_cast<size_t>(width)); break;
+      case ifTrueColor:
+        for (int x = 0; x < width; ++x) out[3 * x] = in[3 * x + 2], out[3 * x + 1] = in[3 * x + 1], out[3 * x + 2] = in[3 * x];
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+QImage ToQImage(const TDibGraphic& Graphic) {
+  if (Graphic.IsEmpty()) return QImage();
+  const TImageFormat f = Graphic.ImageFormat();
+  const QImage::Format format =
+      f == ifBlackWhite ? QImage::Format_Mono : (f == ifTrueColor ? QImage::Format_RGB888 : QImage::Format_Indexed8);
+  QImage image(Graphic.Width(), Graphic.Height(), format);
+  if (image.isNull()) throw base::EOutOfResources();
+  if (f != ifTrueColor) image.setColorTable(ColorTable(Graphic));
+  CopyRowsOut(Graphic, image);
+  image.setDotsPerMeterX(Graphic.BitmapInfo().bmiHeader.biXPelsPerMeter);
+  image.setDotsPerMeterY(Graphic.BitmapInfo().bmiHeader.biYPelsPerMeter);
+  return image;
+}
+
+void LoadFromQImage(TDibGraphic& Graphic, const QImage& Image) {
+  if (Image.isNull()) throw EInvalidGraphic("Invalid bitmap");
+  const uint16_t xdpi = DpiOf(Image.dotsPerMeterX()), ydpi = DpiOf(Image.dotsPerMeterY());
+  const int width = Image.width(), height = Image.height();
+  if (Image.format() == QImage::Format_Mono || Image.format() == QImage::Format_MonoLSB) {
+    const QImage mono = Image.convertToFormat(QImage::Format_Mono);
+    const TLogPalette palette = PaletteOf(mono);
+    Graphic.NewImage(width, height, ifBlackWhite, palette.palNumEntries ? &palette : nullptr, xdpi, ydpi);
+    for (int y = 0; y < height; ++y)
+      std::memcpy(Graphic.ScanLine(y), mono.constScanLine(y), static_cast<size_t>((width + 7) / 8));
+  } else if (Image.format() == QImage::Format_Indexed8) {
+    const TLogPalette palette = PaletteOf(Image);
+    Graphic.NewImage(width, height, ifColor256, palette.palNumEntries ? &palette : nullptr, xdpi, ydpi);
+    for (int y = 0; y < height; ++y) std::memcpy(Graphic.ScanLine(y), Image.constScanLine(y), static_cast<size_t>(width));
+  } else {
+    const QImage rgb = Image.convertToFormat(QImage::Format_RGB888);
+    Graphic.NewImage(width, height, ifTrueColor, nullptr, xdpi, ydpi);
+    for (int y = 0; y < height; ++y) {
+      const uint8_t* in = rgb.constScanLine(y);
+      uint8_t* out = Graphic.ScanLine(y);
+      for (int x = 0; x < width; ++x) out[3 * x] = in[3 * x + 2], out[3 * x + 1] = in[3 * x + 1], out[3 * x + 2] = in[3 * x];
+    }
+  }
+}
+
+void Draw(TDibGraphic& Graphic, QPainter& Painter, const QRect& Rect) {
+  if (!Graphic.IsEmpty()) {
+    const bool smooth = Painter.testRenderHint(QPainter::SmoothPixmapTransform);
+    Painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    Painter.drawImage(Rect, ToQImage(Graphic));
+    Painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+  }
+  Graphic.FireAfterDraw();
+}
+
+TDibCanvas::TDibCanvas(TDibGraphic& Graphic)
+    : graphic_(Graphic), image_(ToQImage(Graphic).convertToFormat(QImage::Format_RGB32)) {
+  if (!image_.isNull()) painter_ = std::make_unique<QPainter>(&image_);
+}
+
+TDibCanvas::~TDibCanvas() { End(); }
+
+void TDibCanvas::End() {
+  if (!painter_) return;
+  painter_->end();
+  painter_.reset();
+  for (int y = 0; y < image_.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
+    for (int x = 0; x < image_.width(); ++x)
+      graphic_.SetPixels(x, y, MakeRgbQuad(static_cast<uint8_t>(qRed(row[x])), static_cast<uint8_t>(qGreen(row[x])),
+                                           static_cast<uint8_t>(qBlue(row[x]))));
+  }
+}
+
+void CopyToClipboard(const TDibGraphic& Graphic) { QGuiApplication::clipboard()->setImage(ToQImage(Graphic)); }
+
+void PasteFromClipboard(TDibGraphic& Graphic) {
+  const QImage image = QGuiApplication::clipboard()->image();
+  if (image.isNull()) throw EInvalidGraphic("Unknown clipboard format, 0");
+  LoadFromQImage(Graphic, image);
+}
+
+}  // namespace imaging

@@ -1,0 +1,59 @@
+#include "imaging/qt/imaging_desktop.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <memory>
+
+#include "imaging/dib_graphic.h"
+#include "imaging/dv_misc.h"
+
+namespace imaging {
+
+namespace {
+
+// A single-shot QTimer of the GUI thread; the picture restarts it after each
+// tick.
+class TQtFrameTimer : public TFrameTimer {
+ public:
+  explicit TQtFrameTimer(std::function<void()> on_tick) {
+    timer_.setSingleShot(true);
+    QObject::connect(&timer_, &QTimer::timeout, std::move(on_tick));
+  }
+  void Start(int IntervalMs) override { timer_.start(IntervalMs); }
+  void Stop() override { timer_.stop(); }
+
+ private:
+  QTimer timer_;
+};
+
+bool OnGuiThread() {
+  return QCoreApplication::instance() != nullptr && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+}  // namespace
+
+void InstallImagingDesktop() {
+  SetHourglassHandler([](bool busy) {
+    if (!OnGuiThread()) return;
+    if (busy) {
+      QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    } else {
+      QGuiApplication::restoreOverrideCursor();
+    }
+  });
+  // Only the GUI thread gets a timer: a picture animated elsewhere (it never
+  // is) asks again when it is animated on the GUI thread.
+  SetFrameTimerFactory([](std::function<void()> on_tick) -> std::unique_ptr<TFrameTimer> {
+    if (!OnGuiThread()) return nullptr;
+    return std::make_unique<TQtFrameTimer>(std::move(on_tick));
+  });
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const auto dpi = [](qreal v) { return static_cast<uint16_t>(v > 0 && v < 65536 ? Round(v) : 96); };
+    SetScreenDpi(dpi(screen->logicalDotsPerInchX()), dpi(screen->logicalDotsPerInchY()));
+  }
+}
+
+}  // namespace imaging

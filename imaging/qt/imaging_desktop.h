@@ -1,0 +1,11 @@
+// What the Qt-free imaging library gets from the desktop: the busy cursor of
+// its hourglass nesting, the frame timer of animated pictures and the screen
+// resolution. Installed once at program start, after the QGuiApplication
+// exists.
+#pragma once
+
+namespace imaging {
+
+void InstallImagingDesktop();
+
+}  // namespace imaging
