@@ -1,0 +1,370 @@
+#include "storage/page_file.h"
+
+#include <cstring>
+#include <fstream>
+
+#include "platform/base/exception.h"
+#include "platform/base/fs.h"
+#include "storage/le_bytes.h"
+#include "storage/password_header.h"
+#include "storage/rijndael.h"
+
+namespace storage {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& message) { throw base::Exception(message); }
+
+constexpr char kContainerSignature[] = "SOLOCNTR";
+constexpr uint8_t kVersion211[4] = {0x3D, 0x0A, 0x07, 0x40};
+
+}  // namespace
+
+// ---- TSoloHeader ----
+
+int32_t TSoloHeader::Get(int offset) const { return le::I32(bytes_.data() + offset); }
+void TSoloHeader::Set(int offset, int32_t value) { le::PutI32(bytes_.data() + offset, value); }
+
+uint32_t TSoloHeader::ComputeChecksum() const {
+  return storage::ComputeChecksum(bytes_.data() + 12, kSoloHeaderSize - 12, 0);
+}
+
+bool TSoloHeader::Valid() const {
+  return std::memcmp(bytes_.data(), kContainerSignature, 8) == 0 &&
+         le::U32(bytes_.data() + 8) == ComputeChecksum();
+}
+
+void TSoloHeader::Seal() { le::PutU32(bytes_.data() + 8, ComputeChecksum()); }
+
+TSoloHeader TSoloHeader::Make(int32_t page_size, int32_t extent_size) {
+  TSoloHeader header;
+  std::memcpy(header.bytes_.data(), kContainerSignature, 8);
+  std::memcpy(header.bytes_.data() + 12, kVersion211, 4);
+  header.Set(16, page_size);
+  header.Set(20, extent_size);
+  header.Set(24, 1);
+  header.Set(48, 1);
+  header.Seal();
+  return header;
+}
+
+// ---- TPageFileManager ----
+
+TPageFileManager::TPageFileManager(const std::string& file_name, uint16_t mode,
+                                   const std::string& password, const std::string& question,
+                                   const std::string& answer, bool in_memory, int32_t page_size,
+                                   int32_t extent_size, int64_t part_size,
+                                   TPartFileFactory factory)
+    : file_name_(file_name), in_memory_(in_memory), password_(password) {
+  if (page_size < kMinPageSize)
+    Fail("TPageFileManager.Create - page size should be >= " + std::to_string(kMinPageSize) +
+         "bytes .");
+  if (page_size > kMaxPageSize)
+    Fail("TPageFileManager.Create - page size should be <= " + std::to_string(kMaxPageSize) +
+         "bytes .");
+  if (extent_size < 1) Fail("TPageFileManager.Create - extent page count should be >= 1 Page.");
+  if (extent_size > kMaxExtentSize)
+    Fail("TPageFileManager.Create - extent page count should be <= " +
+         std::to_string(kMaxExtentSize) + " Page.");
+  if (mode == 0xFFFF) {
+    read_only_ = false;
+    exclusive_ = true;
+    file_ = std::make_unique<TSoloHugeFile>(file_name, false, true, in_memory, part_size,
+                                            std::move(factory));
+    if (!file_->Open(true, false))
+      Fail("TPageFileManager.Create - cannot create file \"" + file_name + "\"");
+    header_ = TSoloHeader::Make(page_size, extent_size);
+    if (!password.empty()) {
+      header_.Bytes()[224] = 1;
+      MakePasswordHeader(header_.PasswordHeader(), password, question, answer);
+    }
+    file_->SetSize(page_size);
+    SaveHeader();
+  } else {
+    read_only_ = (mode & 3) == 0;
+    exclusive_ = (mode & 0x10) == 0x10;
+    if (!base::FileExists(file_name)) Fail("File '" + file_name + "' not found");
+    file_ = std::make_unique<TSoloHugeFile>(file_name, read_only_, exclusive_, in_memory, -1,
+                                            std::move(factory));
+    if (!file_->Open(false, true)) {
+      file_.reset();
+      Fail("File " + base::ExtractFileName(file_name) + " has corrupted header.");
+    }
+    LoadHeader();
+    CheckGeometry();
+  }
+  if (header_.Encrypted()) {
+    std::string key;
+    password_accepted_ = CheckPasswordHeader(header_.PasswordHeader(), password, key);
+    if (password_accepted_) data_key_ = key;
+  }
+}
+
+TPageFileManager::~TPageFileManager() = default;
+
+void TPageFileManager::LoadHeader() {
+  if (!CheckHeader(0)) Fail("TSoloFileSystem.LoadHeader - Invalid Solo file, header is corrupted.");
+}
+
+// Geometry read from the file bounds every allocation and loop that follows.
+void TPageFileManager::CheckGeometry() const {
+  const TSoloHeader& h = header_;
+  const bool sound = h.PageSize() >= kMinPageSize && h.PageSize() <= kMaxPageSize &&
+                     h.ExtentSize() >= 1 && h.ExtentSize() <= kMaxExtentSize &&
+                     h.FirstExtentPage() == 1 && h.GAMPageCount() >= 0 && h.PFSPageCount() >= 0 &&
+                     h.DirPageCount() >= 0 && h.DirItemCount() >= 0 && h.TotalPageCount() >= 1 &&
+                     h.DirPageCount() < h.TotalPageCount() &&
+                     (h.DirPageCount() == 0 ||
+                      (h.FirstDirPage() >= 1 && h.FirstDirPage() < h.TotalPageCount()));
+  if (!sound) Fail("File " + base::ExtractFileName(file_name_) + " has corrupted header.");
+}
+
+bool TPageFileManager::CheckHeader(int64_t position) {
+  if (file_->GetSize() - position < kSoloHeaderSize) return false;
+  file_->Seek(position, 0);
+  if (file_->Read(header_.Bytes(), kSoloHeaderSize) != kSoloHeaderSize) return false;
+  return header_.Valid();
+}
+
+void TPageFileManager::SaveHeader() {
+  if (read_only_) return;
+  header_.Seal();
+  file_->Seek(0, 0);
+  file_->WriteBuffer(header_.Bytes(), kSoloHeaderSize);
+}
+
+void TPageFileManager::InitPage(TPageBuffer& page) const {
+  page.NextPage = -1;
+  page.Checksum = 0;
+  page.EncryptionType = 0;
+  page.ChecksumType = 0;
+  page.Data.assign(static_cast<size_t>(PageDataSize()), 0);
+}
+
+int64_t TPageFileManager::StreamPageCount() const { return file_->GetSize() / PageSize(); }
+
+bool TPageFileManager::ReadPage(TPageBuffer& page, int32_t page_no, int32_t data_size,
+                                const std::string& key, bool no_decrypt) {
+  last_error_ = 0;
+  const std::string& use_key = key.empty() ? data_key_ : key;
+  const int32_t size = data_size < 0 ? PageDataSize() : std::min(data_size, PageDataSize());
+  const int64_t offset = PageOffset(page_no);
+  if (page_no < 0 || offset + kPageHeaderSize > file_->GetSize()) {
+    last_error_ = errPageHeaderRead;
+    return false;
+  }
+  if (size > 0 && page.Data.empty()) Fail("TPageFileManager.ReadPage - pData is nil.");
+  std::vector<uint8_t> raw(static_cast<size_t>(kPageHeaderSize + size));
+  file_->Seek(offset, 0);
+  const int32_t got = file_->Read(raw.data(), static_cast<int32_t>(raw.size()));
+  if (got < kPageHeaderSize) {
+    last_error_ = errPageHeaderRead;
+    return false;
+  }
+  page.NextPage = le::I32(raw.data());
+  page.Checksum = le::U32(raw.data() + 4);
+  page.PageType = raw[8];
+  page.EncryptionType = raw[9];
+  page.ChecksumType = raw[10];
+  if (size == 0) return true;
+  if (got < kPageHeaderSize + size) {
+    last_error_ = errPageDataRead;
+    return false;
+  }
+  if (page.Data.size() < static_cast<size_t>(size)) page.Data.resize(static_cast<size_t>(size));
+  uint8_t* data = page.Data.data();
+  std::memcpy(data, raw.data() + kPageHeaderSize, static_cast<size_t>(size));
+  if (!VerifyChecksum(data, size, page.ChecksumType, page.Checksum)) {
+    last_error_ = errPageChecksum;
+    return false;
+  }
+  if (!no_decrypt && !DecodeBuffer(data, size, use_key, page.EncryptionType)) {
+    last_error_ = errPageDecrypt;
+    return false;
+  }
+  return true;
+}
+
+bool TPageFileManager::WritePage(TPageBuffer& page, int32_t page_no, int32_t data_size,
+                                 const std::string& key) {
+  last_error_ = 0;
+  const std::string& use_key = key.empty() ? data_key_ : key;
+  const int32_t size = data_size < 0 ? PageDataSize() : std::min(data_size, PageDataSize());
+  const bool with_data = !page.Data.empty() && size >= 1;
+  if (page_no < 0) {
+    last_error_ = errPageHeaderWrite;
+    return false;
+  }
+  if (with_data) {
+    if (static_cast<int32_t>(page.Data.size()) < size) Fail("TPageFileManager.WritePage - data block too small.");
+    if (!EncodeBuffer(page.Data.data(), size, use_key, page.EncryptionType)) {
+      last_error_ = errPageEncrypt;
+      return false;
+    }
+    page.Checksum = storage::ComputeChecksum(page.Data.data(), size, page.ChecksumType);
+  }
+  const int32_t total = kPageHeaderSize + (with_data ? size : 0);
+  std::vector<uint8_t> raw(static_cast<size_t>(total), 0);
+  le::PutI32(raw.data(), page.NextPage);
+  le::PutU32(raw.data() + 4, page.Checksum);
+  raw[8] = page.PageType;
+  raw[9] = page.EncryptionType;
+  raw[10] = page.ChecksumType;
+  if (with_data) std::memcpy(raw.data() + kPageHeaderSize, page.Data.data(), static_cast<size_t>(size));
+  file_->Seek(PageOffset(page_no), 0);
+  const int32_t wrote = file_->Write(raw.data(), total);
+  if (wrote < kPageHeaderSize) {
+    last_error_ = errPageHeaderWrite;
+    return false;
+  }
+  if (wrote < total) {
+    last_error_ = errPageDataWrite;
+    return false;
+  }
+  return true;
+}
+
+TCipher_Rijndael& TPageFileManager::CipherFor(const std::string& key) {
+  auto it = ciphers_.find(key);
+  if (it == ciphers_.end()) {
+    if (ciphers_.size() >= 16) ciphers_.clear();
+    it = ciphers_.emplace(key, std::make_unique<TCipher_Rijndael>(key)).first;
+  }
+  it->second->ResetFeedback();
+  return *it->second;
+}
+
+bool TPageFileManager::EncodeBuffer(uint8_t* data, int32_t size, const std::string& key,
+                                    uint8_t type) {
+  if (type == 0) return true;
+  if (type != 1) Fail("TPageFileManager.EncodeBuffer - Unknown encryption type");
+  try {
+    CipherFor(key).EncodeBuffer(data, data, size);
+    return true;
+  } catch (const base::Exception&) {
+    return false;
+  }
+}
+
+bool TPageFileManager::DecodeBuffer(uint8_t* data, int32_t size, const std::string& key,
+                                    uint8_t type) {
+  if (type == 0) return true;
+  if (type != 1) return false;
+  try {
+    CipherFor(key).DecodeBuffer(data, data, size);
+    return true;
+  } catch (const base::Exception&) {
+    return false;
+  }
+}
+
+bool TPageFileManager::SealPage(uint8_t* raw, int32_t next_page, uint8_t page_type,
+                                uint8_t encryption, const std::string& key) {
+  last_error_ = 0;
+  uint8_t* data = raw + kPageHeaderSize;
+  if (!EncodeBuffer(data, PageDataSize(), key.empty() ? data_key_ : key, encryption)) {
+    last_error_ = errPageEncrypt;
+    return false;
+  }
+  std::memset(raw, 0, kPageHeaderSize);
+  le::PutI32(raw, next_page);
+  le::PutU32(raw + 4, storage::ComputeChecksum(data, PageDataSize(), 0));
+  raw[8] = page_type;
+  raw[9] = encryption;
+  return true;
+}
+
+bool TPageFileManager::OpenPage(uint8_t* raw, const std::string& key) {
+  last_error_ = 0;
+  uint8_t* data = raw + kPageHeaderSize;
+  if (!VerifyChecksum(data, PageDataSize(), raw[10], le::U32(raw + 4))) {
+    last_error_ = errPageChecksum;
+    return false;
+  }
+  if (!DecodeBuffer(data, PageDataSize(), key.empty() ? data_key_ : key, raw[9])) {
+    last_error_ = errPageDecrypt;
+    return false;
+  }
+  return true;
+}
+
+bool TPageFileManager::ReadRaw(int32_t first_page, uint8_t* raw, int32_t page_count) {
+  last_error_ = 0;
+  const int64_t offset = PageOffset(first_page);
+  const int64_t bytes = int64_t(page_count) * PageSize();
+  if (first_page < 0 || offset + bytes > file_->GetSize()) {
+    last_error_ = errPageHeaderRead;
+    return false;
+  }
+  file_->Seek(offset, 0);
+  if (file_->Read(raw, int32_t(bytes)) != bytes) {
+    last_error_ = errPageDataRead;
+    return false;
+  }
+  return true;
+}
+
+bool TPageFileManager::WriteRaw(int32_t first_page, const uint8_t* raw, int32_t page_count) {
+  last_error_ = 0;
+  const int64_t bytes = int64_t(page_count) * PageSize();
+  if (first_page < 0) {
+    last_error_ = errPageHeaderWrite;
+    return false;
+  }
+  file_->Seek(PageOffset(first_page), 0);
+  if (file_->Write(raw, int32_t(bytes)) != bytes) {
+    last_error_ = errPageDataWrite;
+    return false;
+  }
+  return true;
+}
+
+bool TPageFileManager::AddPages(int32_t count) {
+  const int64_t old_size = file_->GetSize();
+  const int64_t new_size = (int64_t(header_.TotalPageCount()) + count) * PageSize();
+  bool grown = false;
+  try {
+    file_->SetSize(new_size);
+    grown = file_->GetSize() == new_size;
+  } catch (...) {
+    grown = false;
+  }
+  if (grown) {
+    header_.SetTotalPageCount(header_.TotalPageCount() + count);
+    try {
+      SaveHeader();
+      return true;
+    } catch (...) {
+      header_.SetTotalPageCount(header_.TotalPageCount() - count);
+    }
+  }
+  // The stream goes back to the size the recorded page count describes.
+  try {
+    if (file_->GetSize() != old_size) file_->SetSize(old_size);
+  } catch (...) {
+  }
+  return false;
+}
+
+bool TPageFileManager::RenameFile(const std::string& new_name) {
+  if (!file_->RenameFile(new_name)) return false;
+  file_name_ = file_->FileName();
+  return true;
+}
+
+bool TPageFileManager::DeleteFile() { return file_->DeleteFile(); }
+
+void TPageFileManager::Flush() { file_->Flush(); }
+
+int64_t TPageFileManager::GetFreeSpace() {
+  if (!in_memory_) return base::FreeSpace(file_name_);
+  std::ifstream meminfo("/proc/meminfo");
+  std::string label;
+  int64_t kib = 0;
+  std::string unit;
+  while (meminfo >> label >> kib >> unit)
+    if (label == "MemAvailable:") return kib * 1024;
+  return 0;
+}
+
+}  // namespace storage

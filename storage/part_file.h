@@ -1,0 +1,207 @@
+// Container part files: one logical byte stream kept in one or more part
+// files, each at most PartSize bytes long.
+//
+// Part header (280 bytes, little-endian) at the start of every part; in the
+// first part after the base bytes (foreign bytes such as a program):
+//
+//   offset  size  meaning
+//   0       8     "SOLOPART"
+//   8       8     PartSize: Int64, the largest part file size, header included
+//                 (in part 0 the base bytes included)
+//   16      261   NextFileName: bare name of the next part, zero-terminated;
+//                 empty in the last part
+//   277     3     reserved, zero
+//
+// With D = PartSize - 280 and B = the base, logical position P lies in part
+// i = (P + B) div D at data offset (P + B) mod D (less B in part 0), which is
+// byte offset + 280 (+ B in part 0) of the part file. Every part but the last
+// is exactly PartSize bytes long.
+//
+// A next-part name read from a file is accepted only as the name of part 0
+// followed by decimal digits (the only names this layer writes), so a crafted
+// chain can never reach a file outside the container's folder or of another
+// name.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/file.h"
+
+namespace storage {
+
+constexpr int64_t kPartHeaderSize = 280;
+constexpr int kNextFileNameSize = 261;
+constexpr int64_t kMinPartSize = 380;
+
+class TSoloAbstractFile {
+ public:
+  TSoloAbstractFile(std::string file_name, bool read_only, bool exclusive);
+  virtual ~TSoloAbstractFile() = default;
+  TSoloAbstractFile(const TSoloAbstractFile&) = delete;
+  TSoloAbstractFile& operator=(const TSoloAbstractFile&) = delete;
+
+  virtual void SetExclusive(bool value) { exclusive_ = value; }
+  virtual void SetReadOnly(bool value) { read_only_ = value; }
+  virtual void SetPosition(int64_t pos) { Seek(pos, 0); }
+  virtual int64_t GetPosition() { return Seek(0, 1); }
+  virtual void SetSize(int64_t new_size) = 0;
+  virtual int64_t GetSize();
+  virtual void Close() = 0;
+  virtual void Flush() = 0;
+  virtual bool Open(bool create) = 0;
+  virtual int32_t Read(void* buffer, int32_t count) = 0;
+  // Origin 0 from the beginning, 1 from the current position, 2 from the end.
+  virtual int64_t Seek(int64_t offset, int origin) = 0;
+  virtual int32_t Write(const void* buffer, int32_t count) = 0;
+
+  // Exact transfers; raise "TSoloAbstractFile.ReadBuffer - Stream read error"
+  // or the WriteBuffer message on a short one.
+  void ReadBuffer(void* buffer, int32_t count);
+  void WriteBuffer(const void* buffer, int32_t count);
+  // Count 0 copies the whole source from its start.
+  int64_t CopyFrom(TSoloAbstractFile& source, int64_t count);
+
+  const std::string& FileName() const { return file_name_; }
+  void SetFileName(const std::string& name) { file_name_ = name; }
+  bool ReadOnly() const { return read_only_; }
+  bool Exclusive() const { return exclusive_; }
+
+ protected:
+  std::string file_name_;
+  bool read_only_;
+  bool exclusive_;
+};
+
+class TSoloDiskFile : public TSoloAbstractFile {
+ public:
+  using TSoloAbstractFile::TSoloAbstractFile;
+  ~TSoloDiskFile() override { Close(); }
+
+  void SetExclusive(bool value) override;
+  void SetReadOnly(bool value) override;
+  void SetSize(int64_t new_size) override;
+  void Close() override;
+  void Flush() override;
+  bool Open(bool create) override;
+  int32_t Read(void* buffer, int32_t count) override;
+  int64_t Seek(int64_t offset, int origin) override;
+  // A count of 0 truncates the file at the position.
+  int32_t Write(const void* buffer, int32_t count) override;
+
+ protected:
+  base::File file_;
+  int64_t position_ = 0;
+
+ private:
+  void Reopen();
+};
+
+class TSoloMemoryFile : public TSoloAbstractFile {
+ public:
+  using TSoloAbstractFile::TSoloAbstractFile;
+
+  void SetSize(int64_t new_size) override;
+  void Close() override;
+  void Flush() override {}
+  // Only creation: Open(false) raises.
+  bool Open(bool create) override;
+  int32_t Read(void* buffer, int32_t count) override;
+  int64_t Seek(int64_t offset, int origin) override;
+  int32_t Write(const void* buffer, int32_t count) override;
+
+ private:
+  std::unique_ptr<std::vector<uint8_t>> stream_;
+  int64_t position_ = 0;
+};
+
+// Makes the object for one disk part; tests hand in a file layer of their own.
+using TPartFileFactory = std::function<std::unique_ptr<TSoloAbstractFile>(
+    const std::string& file_name, bool read_only, bool exclusive)>;
+
+// True for a next-part name this layer may follow: part 0's bare name
+// followed by one or more decimal digits, at most 255 bytes.
+bool IsValidNextPartName(const std::string& part0_name, const std::string& next_name);
+
+class TSoloHugeFile {
+ public:
+  // PartSize -1 asks GetMaxFileSize; a result of 0 or less becomes 2^31-1.
+  TSoloHugeFile(std::string file_name, bool read_only, bool exclusive, bool in_memory,
+                int64_t part_size, TPartFileFactory factory = nullptr);
+  ~TSoloHugeFile();
+  TSoloHugeFile(const TSoloHugeFile&) = delete;
+  TSoloHugeFile& operator=(const TSoloHugeFile&) = delete;
+
+  bool Open(bool create, bool accept_partial);
+  void Close();
+  void Flush();
+
+  int32_t Read(void* buffer, int32_t count);
+  int32_t Write(const void* buffer, int32_t count);
+  void ReadBuffer(void* buffer, int32_t count);
+  void WriteBuffer(const void* buffer, int32_t count);
+  int64_t Seek(int64_t offset, int origin);
+  int64_t GetPosition() const { return position_; }
+  void SetPosition(int64_t pos) { Seek(pos, 0); }
+  int64_t GetSize() const { return size_; }
+  void SetSize(int64_t new_size);
+
+  // On a closed container: rename or delete every part of the chain.
+  bool RenameFile(const std::string& new_file_name);
+  bool DeleteFile();
+
+  bool AddPart();
+  void DeleteLastPartFile();
+
+  const std::string& FileName() const { return file_name_; }
+  int64_t PartSize() const { return part_size_; }
+  int64_t BaseOffset() const { return base_offset_; }
+  bool IsOpen() const { return is_open_; }
+  bool ReadOnly() const { return read_only_; }
+  bool Exclusive() const { return exclusive_; }
+  int PartCount() const { return static_cast<int>(parts_.size()); }
+  TSoloAbstractFile& Part(int index) { return *parts_[static_cast<size_t>(index)]; }
+
+  // The 280 header bytes this container writes: signature, part size, the
+  // given next name.
+  std::vector<uint8_t> MakePartHeader(const std::string& next_name = std::string()) const;
+
+ private:
+  struct Place {
+    int64_t part;
+    int64_t offset;  // data offset within the part, base excluded
+  };
+  Place Map(int64_t pos) const;
+  int64_t PhysicalOffset(const Place& place) const;
+  int64_t Room(const Place& place) const;
+  int64_t HeaderOffset(size_t part) const { return part == 0 ? base_offset_ : 0; }
+  std::unique_ptr<TSoloAbstractFile> NewPart(const std::string& name, bool disk_only) const;
+  bool OpenParts();
+  void FindBase(TSoloAbstractFile& part);
+  bool IsContainerAt(TSoloAbstractFile& part, int64_t offset);
+  bool ReadHeaderAt(TSoloAbstractFile& part, int64_t offset, std::vector<uint8_t>& header);
+  void WriteNextName(size_t part, const std::string& next_name);
+  std::string NextPartName(size_t index) const;
+  std::string Directory() const;
+
+  std::string file_name_;
+  bool exclusive_;
+  bool read_only_;
+  bool in_memory_;
+  int64_t position_ = 0;
+  int64_t size_ = 0;
+  int64_t part_size_;
+  int64_t part_data_size_;
+  std::vector<std::unique_ptr<TSoloAbstractFile>> parts_;
+  bool is_open_ = false;
+  int64_t base_offset_ = 0;
+  TPartFileFactory factory_;
+};
+
+// The largest part file the volume of file_name takes (from statfs).
+int64_t GetMaxFileSize(const std::string& file_name);
+
+}  // namespace storage

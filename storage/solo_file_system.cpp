@@ -1,0 +1,415 @@
+#include "storage/solo_file_system.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/base/exception.h"
+#include "platform/base/fs.h"
+
+namespace storage {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& message) { throw base::Exception(message); }
+
+// Consecutive pages move through one buffer of at most this many pages.
+constexpr int32_t kRunPages = 256;
+
+std::string Quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+// The first directory entry decrypts to fixed bytes: reserved offsets
+// 44-47, 223 and 484-511 zero, the flags 220-222 0 or 1, a terminated name.
+// A wrong data key makes them random.
+bool DataKeyOpensDirectory(TPageFileManager& page_file) {
+  const TSoloHeader& h = page_file.Header();
+  if (h.DirPageCount() == 0) return true;
+  const int32_t bytes = page_file.PageDataSize() / kFileRecSize * kFileRecSize;
+  TPageBuffer page;
+  page.Data.resize(size_t(bytes));
+  if (!page_file.ReadPage(page, h.FirstDirPage(), bytes)) return true;  // left to the load
+  const uint8_t* e = page.Data.data();
+  const auto zero = [&](int from, int to) {
+    return std::all_of(e + from, e + to, [](uint8_t b) { return b == 0; });
+  };
+  return zero(44, 48) && e[223] == 0 && zero(484, 512) && e[220] <= 1 && e[221] <= 1 &&
+         e[222] <= 1 && std::memchr(e + 224, 0, kMaxItemNameLength + 1) != nullptr;
+}
+
+}  // namespace
+
+TSoloFileSystem::TSoloFileSystem(const std::string& file_name, uint16_t mode, bool in_memory,
+                                 const std::string& password, const std::string& question,
+                                 const std::string& answer, bool /*reserved*/, int32_t page_size,
+                                 int32_t extent_page_count, int64_t part_size,
+                                 TPartFileFactory factory)
+    : file_name_(file_name), mode_(mode), in_memory_(in_memory) {
+  uint16_t open_mode = mode;
+  if (in_memory && mode == 0xFFFF && base::FileExists(file_name)) open_mode = 2;
+  page_file_ = std::make_unique<TPageFileManager>(file_name, open_mode, password, question, answer,
+                                                  in_memory, page_size, extent_page_count,
+                                                  part_size, std::move(factory));
+  if (open_mode != 0xFFFF && page_file_->Encrypted() &&
+      (!page_file_->PasswordAccepted() || !DataKeyOpensDirectory(*page_file_)))
+    Fail("TSoloFileSystem.Create - invalid password specified, file name = " + Quoted(file_name));
+  password_ = password;
+  free_space_ = std::make_unique<TFreeSpaceManager>(*page_file_);
+  directory_ = std::make_unique<TDIRManager>(*page_file_, *free_space_);
+  file_maps_ = std::make_unique<TUserFilePageMapManager>(*page_file_, *free_space_);
+  file_maps_->SetReservedPageTest([this](int32_t page_no) {
+    const auto& pages = directory_->DirPages();
+    return std::find(pages.begin(), pages.end(), page_no) != pages.end();
+  });
+  read_only_ = page_file_->ReadOnly();
+  exclusive_ = page_file_->Exclusive();
+  if (!page_file_->Encrypted()) password_.clear();
+}
+
+TSoloFileSystem::~TSoloFileSystem() {
+  handles_.clear();
+  try {
+    page_file_->Flush();
+  } catch (...) {
+  }
+  file_maps_.reset();
+  directory_.reset();
+  free_space_.reset();
+  page_file_.reset();
+}
+
+TUserFileHandle* TSoloFileSystem::FindHandle(int32_t handle) {
+  auto it = handles_.find(handle);
+  return it == handles_.end() ? nullptr : &it->second;
+}
+
+bool TSoloFileSystem::Writable(const TUserFileHandle& h) const {
+  return !read_only_ && (h.Mode == 0xFFFF || (h.Mode & 3) != 0);
+}
+
+int32_t TSoloFileSystem::Refuse(int32_t code) {
+  last_error_ = code;
+  return code;
+}
+
+void TSoloFileSystem::DoProgress(double percent_done) {
+  if (OnProgress) OnProgress(*this, percent_done, cancel_);
+}
+
+void TSoloFileSystem::DoOutOfSpace() {
+  if (OnOutOfSpace) OnOutOfSpace(*this);
+}
+
+void TSoloFileSystem::DoPassword(const std::string& file_name, std::string& password,
+                                 bool& cancel) {
+  // Without a handler nobody can be asked: the answer is Cancel.
+  if (OnPassword) OnPassword(*this, file_name, password, cancel);
+  else cancel = true;
+}
+
+int32_t TSoloFileSystem::FileCreate(const std::string& file_name, const std::string& password,
+                                    const std::string& question, const std::string& answer) {
+  if (FileExists(file_name) && !DeleteFile(file_name)) return Refuse(errCannotReplace);
+  const int32_t item = directory_->AddFile(file_name, password, question, answer);
+  if (item < 0) {
+    last_error_ = directory_->LastError();
+    if (last_error_ == errNoSpace) DoOutOfSpace();
+    directory_->SetLastError(0);
+  }
+  return item;
+}
+
+int32_t TSoloFileSystem::FileOpen(const std::string& file_name, int32_t mode,
+                                  const std::string& password, const std::string& question,
+                                  const std::string& answer) {
+  last_error_ = 0;
+  std::string pass = password;
+  if (mode == 0xFFFF) {
+    if (read_only_) return Refuse(errWriteRefused);
+    const int32_t created = FileCreate(file_name, password, question, answer);
+    if (created < 0) return created;
+  }
+  std::string key;
+  int32_t item = directory_->OpenItem(file_name, pass, key);
+  while (item < 0) {
+    const int32_t found = directory_->FindItem(file_name);
+    if (found < 0 || !directory_->Item(found).HasPassword() || directory_->Item(found).IsDirectory())
+      return -1;
+    bool cancel = true;
+    DoPassword(file_name, pass, cancel);
+    if (cancel) return -1;
+    item = directory_->OpenItem(file_name, pass, key);
+  }
+  const int32_t handle = ++handle_counter_;
+  handles_[handle] = TUserFileHandle{item, 0, mode, key};
+  return handle;
+}
+
+void TSoloFileSystem::FileClose(int32_t handle) {
+  TUserFileHandle* h = FindHandle(handle);
+  if (!h) return;
+  directory_->CloseItem(h->ItemNo);
+  handles_.erase(handle);
+}
+
+// Moves bytes between `buffer` and the listed pages, whole runs of
+// consecutive pages at a time. Pages at file index fresh_from or later were
+// just appended and hold nothing yet: they are written whole, never read.
+int32_t TSoloFileSystem::TransferPages(const TIntegerArray& pages, int64_t position,
+                                       int64_t count, bool write, uint8_t* buffer,
+                                       uint8_t encryption, const std::string& key,
+                                       int32_t first_index, int32_t fresh_from) {
+  TPageFileManager& pf = *page_file_;
+  const int32_t page_size = pf.PageSize();
+  const int64_t d = pf.PageDataSize();
+  const int64_t needed_pages = (position + count - 1) / d - position / d + 1;
+  const size_t page_count = size_t(std::min<int64_t>(needed_pages, int64_t(pages.size())));
+  std::vector<uint8_t> run(size_t(std::min<size_t>(page_count, size_t(kRunPages))) * size_t(page_size));
+  int64_t done = 0;
+  for (size_t i = 0; i < page_count && done < count;) {
+    size_t n = 1;
+    while (i + n < page_count && n < size_t(kRunPages) && pages[i + n] == pages[i] + int32_t(n)) ++n;
+    if (!write && !pf.ReadRaw(pages[i], run.data(), int32_t(n))) break;
+    int64_t run_done = 0;
+    bool ok = true;
+    for (size_t k = 0; k < n && ok; ++k) {
+      uint8_t* raw = run.data() + k * size_t(page_size);
+      uint8_t* data = raw + kPageHeaderSize;
+      const int64_t start = i + k == 0 ? position % d : 0;
+      const int64_t piece = std::min(d - start, count - done - run_done);
+      if (!write) {
+        ok = pf.OpenPage(raw, key);
+        if (ok) std::memcpy(buffer + done + run_done, data + start, size_t(piece));
+      } else {
+        if (start != 0 || piece != d) {
+          if (first_index + int32_t(i + k) >= fresh_from) std::memset(data, 0, size_t(d));
+          else ok = pf.ReadRaw(pages[i + k], raw, 1) && pf.OpenPage(raw, key);
+        }
+        if (ok) {
+          std::memcpy(data + start, buffer + done + run_done, size_t(piece));
+          ok = pf.SealPage(raw, -1, ptFileData, encryption, key);
+        }
+      }
+      if (ok) run_done += piece;
+      else n = k;  // the run ends before the failed page
+    }
+    if (write && n > 0 && !pf.WriteRaw(pages[i], run.data(), int32_t(n))) break;
+    done += run_done;
+    if (!ok) break;
+    i += n;
+  }
+  if (done < count) last_error_ = pf.LastError() ? pf.LastError() : errPageDataRead;
+  return int32_t(done);
+}
+
+int32_t TSoloFileSystem::FileRead(int32_t handle, void* buffer, int32_t count) {
+  last_error_ = 0;
+  TUserFileHandle* h = FindHandle(handle);
+  if (!h) return 0;
+  if (h->Position < 0) return Refuse(errBadPosition), 0;
+  FileRec rec = directory_->Item(h->ItemNo);
+  const int64_t n = h->Position + count >= rec.Size() ? rec.Size() - h->Position : count;
+  if (n <= 0) return 0;
+  TIntegerArray pages;
+  file_maps_->GetPageRange(rec, false, pages, h->Position, n);
+  if (pages.empty()) Fail("TSoloFileSystem.FileRead - no pages were found by UFM.");
+  const int32_t done = TransferPages(pages, h->Position, n, false, static_cast<uint8_t*>(buffer),
+                                     0, rec.HasPassword() ? h->Key : std::string(),
+                                     int32_t(h->Position / page_file_->PageDataSize()), INT32_MAX);
+  h->Position += done;
+  return done;
+}
+
+bool TSoloFileSystem::ZeroTail(const FileRec& rec, uint8_t encryption, const std::string& key) {
+  const int64_t d = page_file_->PageDataSize();
+  if (rec.FirstMapPageNo() == -1 || rec.Size() % d == 0) return true;
+  const TFileMapsPtr maps = file_maps_->GetMaps(rec);
+  const auto index = size_t(rec.Size() / d);
+  if (index >= maps->data_pages.size()) return true;
+  std::vector<uint8_t> raw(size_t(page_file_->PageSize()));
+  TPageFileManager& pf = *page_file_;
+  if (!pf.ReadRaw(maps->data_pages[index], raw.data(), 1) || !pf.OpenPage(raw.data(), key)) return false;
+  std::memset(raw.data() + kPageHeaderSize + rec.Size() % d, 0, size_t(d - rec.Size() % d));
+  return pf.SealPage(raw.data(), -1, ptFileData, encryption, key) &&
+         pf.WriteRaw(maps->data_pages[index], raw.data(), 1);
+}
+
+// After a write that ended early, pages appended for it but never written
+// lie past the stored size: give them back.
+void TSoloFileSystem::CutToSize(int32_t item, FileRec& rec) {
+  if (rec.FirstMapPageNo() == -1) return;
+  try {
+    const auto have = int32_t(file_maps_->GetMaps(rec)->data_pages.size());
+    const int32_t keep = file_maps_->DataPageCount(rec.Size());
+    if (have > keep)
+      file_maps_->DeletePagesFromEOF(rec, have - keep,
+                                     [&](const FileRec& r) { directory_->WriteItem(item, r); });
+  } catch (const base::Exception&) {
+  }
+}
+
+int32_t TSoloFileSystem::FileWrite(int32_t handle, const void* buffer, int32_t count) {
+  last_error_ = 0;
+  TUserFileHandle* h = FindHandle(handle);
+  if (!h || count <= 0) return 0;
+  if (!Writable(*h)) return Refuse(errWriteRefused), 0;
+  if (h->Position < 0) return Refuse(errBadPosition), 0;
+  FileRec rec = directory_->Item(h->ItemNo);
+  const uint8_t encryption = rec.HasPassword() || page_file_->Encrypted() ? 1 : 0;
+  const std::string key = rec.HasPassword() ? h->Key : std::string();
+  if (h->Position > rec.Size() && !ZeroTail(rec, encryption, key)) {
+    last_error_ = page_file_->LastError();
+    return 0;
+  }
+  TIntegerArray pages;
+  int32_t fresh_from = INT32_MAX;
+  if (!file_maps_->GetPageRange(rec, true, pages, h->Position, count, &fresh_from)) {
+    last_error_ = file_maps_->LastError();
+    if (last_error_ == errNoSpace) DoOutOfSpace();
+    return 0;
+  }
+  const auto first_index = int32_t(h->Position / page_file_->PageDataSize());
+  const int32_t done = TransferPages(pages, h->Position, count, true,
+                                     const_cast<uint8_t*>(static_cast<const uint8_t*>(buffer)),
+                                     encryption, key, first_index, fresh_from);
+  const int32_t error = last_error_;
+  h->Position += done;
+  if (h->Position > rec.Size()) rec.SetSize(h->Position);
+  rec.SetWritten(NowAsFileTime());
+  directory_->WriteItem(h->ItemNo, rec);
+  if (done < count) CutToSize(h->ItemNo, rec);
+  last_error_ = error;
+  return done;
+}
+
+int64_t TSoloFileSystem::FileSeek(int32_t handle, uint16_t origin, int64_t offset) {
+  TUserFileHandle* h = FindHandle(handle);
+  if (!h) return 0;
+  int64_t position = h->Position;
+  if (origin == 0) position = offset;
+  else if (origin == 1) position += offset;
+  else if (origin == 2) position = directory_->Item(h->ItemNo).Size() + offset;
+  if (position < 0) return Refuse(errBadPosition);
+  h->Position = position;
+  return position;
+}
+
+int64_t TSoloFileSystem::FileGetSize(int32_t handle) {
+  TUserFileHandle* h = FindHandle(handle);
+  return h ? directory_->Item(h->ItemNo).Size() : errHandleNotOpen;
+}
+
+int64_t TSoloFileSystem::FileSetSize(int32_t handle, int64_t new_size) {
+  TUserFileHandle* h = FindHandle(handle);
+  if (!h) return errHandleNotOpen;
+  if (!Writable(*h)) return Refuse(errWriteRefused);
+  if (new_size < 0) return Refuse(errBadPosition);
+  last_error_ = 0;
+  FileRec rec = directory_->Item(h->ItemNo);
+  const int32_t item = h->ItemNo;
+  if (new_size > rec.Size() &&
+      !ZeroTail(rec, rec.HasPassword() || page_file_->Encrypted() ? 1 : 0,
+                rec.HasPassword() ? h->Key : std::string()))
+    return Refuse(page_file_->LastError());
+  bool stored = false;
+  const auto commit = [&](const FileRec& cut) {
+    FileRec entry = cut;
+    entry.SetSize(new_size);
+    entry.SetWritten(NowAsFileTime());
+    directory_->WriteItem(item, entry);
+    stored = true;
+  };
+  if (!file_maps_->SetFileSize(rec, true, new_size, INT32_MAX, commit)) {
+    last_error_ = file_maps_->LastError();
+    if (last_error_ == errNoSpace) DoOutOfSpace();
+    return last_error_;
+  }
+  if (!stored) commit(rec);
+  h->Position = new_size;
+  return new_size;
+}
+
+void TSoloFileSystem::Flush() { page_file_->Flush(); }
+
+bool TSoloFileSystem::DeleteFile(const std::string& file_name) {
+  if (read_only_) return Refuse(errWriteRefused), false;
+  const int32_t item = directory_->FindItem(file_name);
+  if (item < 0 || directory_->GetOpenCount(item) > 0) return false;
+  FileRec rec = directory_->Item(item);
+  TIntegerArray pages;
+  const int32_t first = rec.FirstMapPageNo();
+  if (first != -1) {
+    const TFileMapsPtr maps = file_maps_->GetMaps(rec);
+    pages = maps->data_pages;
+    pages.insert(pages.end(), maps->map_pages.begin(), maps->map_pages.end());
+  }
+  const uint64_t now = NowAsFileTime();
+  rec.SetDeleted(true);
+  rec.SetWritten(now);
+  rec.SetAccessed(now);
+  rec.SetSize(0);
+  rec.SetFirstMapPageNo(-1);
+  // The entry lets go of its pages before they become free.
+  directory_->WriteItem(item, rec);
+  if (first != -1) {
+    file_maps_->Forget(first);
+    free_space_->FreePages(pages);
+  }
+  return true;
+}
+
+bool TSoloFileSystem::RenameFile(const std::string& old_name, const std::string& new_name) {
+  if (read_only_) return Refuse(errWriteRefused), false;
+  return directory_->RenameItem(old_name, new_name);
+}
+
+bool TSoloFileSystem::FileExists(const std::string& file_name) const {
+  return directory_->FindItem(file_name) >= 0;
+}
+
+int32_t TSoloFileSystem::FindFirst(const std::string& path, int32_t attr, TSearchRec& sr) {
+  return directory_->FindFirst(path, attr, sr);
+}
+
+int32_t TSoloFileSystem::FindNext(TSearchRec& sr) { return directory_->FindNext(sr); }
+
+void TSoloFileSystem::FindClose(TSearchRec& sr) { directory_->FindClose(sr); }
+
+bool TSoloFileSystem::ForceDirectories(const std::string& path) {
+  if (read_only_) return Refuse(errWriteRefused), false;
+  directory_->SetLastError(0);
+  if (directory_->ForceDirectories(path)) return true;
+  last_error_ = directory_->LastError();
+  if (last_error_ == errNoSpace) DoOutOfSpace();
+  directory_->SetLastError(0);
+  return false;
+}
+
+bool TSoloFileSystem::DirectoryExists(const std::string& path) {
+  return directory_->DirectoryExists(path);
+}
+
+int64_t TSoloFileSystem::GetContainerSize() const { return page_file_->File().GetSize(); }
+
+bool CheckSoloFilePassword(const std::string& file_name, const std::string& password) {
+  try {
+    TPageFileManager probe(file_name, 0, password, "", "", false, 4096, 8, -1);
+    if (!probe.Encrypted()) return true;
+    return probe.PasswordAccepted() && DataKeyOpensDirectory(probe);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool IsSoloFileEncrypted(const std::string& file_name) {
+  try {
+    TPageFileManager probe(file_name, 0, "", "", "", false, 4096, 8, -1);
+    return probe.Encrypted();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace storage

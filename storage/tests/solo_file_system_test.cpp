@@ -1,0 +1,255 @@
+#include "storage/solo_file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/base/exception.h"
+#include "platform/base/fs.h"
+#include "storage/password_header.h"
+#include "storage/tests/container_fixture.h"
+
+namespace {
+
+using storage::TSoloFileSystem;
+using storage_test::TempDir;
+
+constexpr uint16_t kCreate = 0xFFFF;
+constexpr uint16_t kReadWrite = 2;
+constexpr uint16_t kRead = 0;
+
+std::unique_ptr<TSoloFileSystem> Make(const std::string& path, uint16_t mode,
+                                      const std::string& password = "", int32_t page_size = 4096,
+                                      int32_t extent = 8) {
+  return std::make_unique<TSoloFileSystem>(path, mode, false, password, "", "", false, page_size,
+                                           extent, -1);
+}
+
+std::vector<uint8_t> ReadWhole(TSoloFileSystem& fs, const std::string& name) {
+  const int32_t h = fs.FileOpen(name, kRead);
+  EXPECT_GE(h, 0) << name;
+  std::vector<uint8_t> data(size_t(std::max<int64_t>(0, fs.FileGetSize(h))));
+  EXPECT_EQ(fs.FileRead(h, data.data(), int32_t(data.size())), int32_t(data.size()));
+  fs.FileClose(h);
+  return data;
+}
+
+void WriteWhole(TSoloFileSystem& fs, const std::string& name, const std::vector<uint8_t>& data) {
+  const int32_t h = fs.FileOpen(name, kCreate);
+  ASSERT_GE(h, 0) << name;
+  EXPECT_EQ(fs.FileWrite(h, data.data(), int32_t(data.size())), int32_t(data.size()));
+  fs.FileClose(h);
+}
+
+TEST(SoloFileSystem, HandleReadWriteSemantics) {
+  TempDir dir;
+  auto fs = Make(dir / "c.alb", kCreate);
+  const int32_t h = fs->FileOpen("a.dat", kCreate);
+  ASSERT_EQ(h, 0);
+  const uint8_t one = 0x5A;
+  EXPECT_EQ(fs->FileWrite(h, &one, 1), 1);
+  EXPECT_EQ(fs->FileGetSize(h), 1);
+  fs->FileSeek(h, 0, 0);
+  uint8_t back = 0;
+  EXPECT_EQ(fs->FileRead(h, &back, 1), 1);
+  EXPECT_EQ(back, one);
+  // Writing into the middle of a page keeps its other bytes.
+  const auto data = container_test::RandomData(10000, 3);
+  fs->FileSeek(h, 0, 0);
+  ASSERT_EQ(fs->FileWrite(h, data.data(), 10000), 10000);
+  fs->FileSeek(h, 0, 5000);
+  const uint8_t patch[3] = {1, 2, 3};
+  ASSERT_EQ(fs->FileWrite(h, patch, 3), 3);
+  auto expect = data;
+  std::copy(patch, patch + 3, expect.begin() + 5000);
+  // Reading at or past the end gives 0; 10 bytes from Size - 4 give 4.
+  uint8_t buffer[10];
+  fs->FileSeek(h, 0, 10000);
+  EXPECT_EQ(fs->FileRead(h, buffer, 10), 0);
+  fs->FileSeek(h, 2, -4);
+  EXPECT_EQ(fs->FileRead(h, buffer, 10), 4);
+  // Negative positions are refused.
+  EXPECT_EQ(fs->FileSeek(h, 0, -1), storage::errBadPosition);
+  EXPECT_EQ(fs->FileSeek(h, 1, 0), 10000);
+  fs->FileClose(h);
+  EXPECT_EQ(ReadWhole(*fs, "a.dat"), expect);
+  EXPECT_EQ(fs->FileOpen("missing.dat", kRead), -1);
+}
+
+TEST(SoloFileSystem, SetSizeToZeroReleasesAllPages) {
+  TempDir dir;
+  auto fs = Make(dir / "c.alb", kCreate);
+  WriteWhole(*fs, "a.dat", container_test::RandomData(50000, 4));
+  const int32_t h = fs->FileOpen("a.dat", kReadWrite);
+  EXPECT_EQ(fs->FileSetSize(h, 0), 0);
+  EXPECT_EQ(fs->FileSeek(h, 1, 0), 0);
+  EXPECT_EQ(fs->Directory().Item(0).FirstMapPageNo(), -1);
+  fs->FileClose(h);
+  fs.reset();
+  const auto check = container_test::RunChecker(dir / "c.alb");
+  EXPECT_TRUE(check.clean) << check.output;
+  EXPECT_TRUE(check.leaks.empty()) << check.output;
+}
+
+// Creating over a file that is open elsewhere fails with -16 and leaves the
+// old file as it was.
+TEST(SoloFileSystem, CreateOverAnOpenFileFails) {
+  TempDir dir;
+  auto fs = Make(dir / "c.alb", kCreate);
+  WriteWhole(*fs, "a.dat", {1, 2, 3});
+  const int32_t reader = fs->FileOpen("a.dat", kRead);
+  EXPECT_EQ(fs->FileOpen("a.dat", kCreate), storage::errCannotReplace);
+  EXPECT_EQ(fs->LastError(), storage::errCannotReplace);
+  EXPECT_FALSE(fs->DeleteFile("a.dat"));
+  fs->FileClose(reader);
+  EXPECT_EQ(ReadWhole(*fs, "a.dat"), (std::vector<uint8_t>{1, 2, 3}));
+  // A closed file is replaced by an empty one.
+  const int32_t h = fs->FileOpen("a.dat", kCreate);
+  EXPECT_EQ(fs->FileGetSize(h), 0);
+  fs->FileClose(h);
+  EXPECT_FALSE(fs->DeleteFile("missing"));
+}
+
+// Writing operations refuse at once, change nothing, and say so.
+TEST(SoloFileSystem, WritesAreRefusedForReadHandlesAndReadOnlyContainers) {
+  TempDir dir;
+  {
+    auto fs = Make(dir / "c.alb", kCreate);
+    WriteWhole(*fs, "a.dat", {1, 2, 3});
+    const int32_t h = fs->FileOpen("a.dat", kRead);
+    const uint8_t byte = 9;
+    EXPECT_EQ(fs->FileWrite(h, &byte, 1), 0);
+    EXPECT_EQ(fs->LastError(), storage::errWriteRefused);
+    EXPECT_EQ(fs->FileSetSize(h, 0), storage::errWriteRefused);
+    fs->FileClose(h);
+  }
+  auto fs = Make(dir / "c.alb", kRead);
+  EXPECT_TRUE(fs->ReadOnly());
+  const int32_t h = fs->FileOpen("a.dat", kReadWrite);
+  ASSERT_GE(h, 0);
+  const uint8_t byte = 9;
+  EXPECT_EQ(fs->FileWrite(h, &byte, 1), 0);
+  EXPECT_EQ(fs->LastError(), storage::errWriteRefused);
+  EXPECT_EQ(fs->FileSetSize(h, 10), storage::errWriteRefused);
+  fs->FileClose(h);
+  EXPECT_FALSE(fs->DeleteFile("a.dat"));
+  EXPECT_FALSE(fs->RenameFile("a.dat", "b.dat"));
+  EXPECT_FALSE(fs->ForceDirectories("d"));
+  EXPECT_EQ(fs->FileOpen("n.dat", kCreate), storage::errWriteRefused);
+  EXPECT_EQ(ReadWhole(*fs, "a.dat"), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST(SoloFileSystem, ContainerPasswordIsChecked) {
+  TempDir dir;
+  const std::string path = dir / "c.alb";
+  {
+    auto fs = Make(path, kCreate, "secret");
+    EXPECT_TRUE(fs->IsEncrypted());
+    WriteWhole(*fs, "a.dat", {7, 8, 9});
+  }
+  EXPECT_TRUE(storage::IsSoloFileEncrypted(path));
+  EXPECT_TRUE(storage::CheckSoloFilePassword(path, "secret"));
+  EXPECT_FALSE(storage::CheckSoloFilePassword(path, "Secret"));
+  EXPECT_FALSE(storage::CheckSoloFilePassword(path, ""));
+  try {
+    Make(path, kReadWrite, "wrong");
+    FAIL() << "wrong password accepted";
+  } catch (const base::Exception& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "TSoloFileSystem.Create - invalid password specified, file name = \"" + path + "\"");
+  }
+  auto fs = Make(path, kReadWrite, "secret");
+  EXPECT_EQ(ReadWhole(*fs, "a.dat"), (std::vector<uint8_t>{7, 8, 9}));
+}
+
+TEST(SoloFileSystem, PlainContainerOpensWithAnyPasswordAndForgetsIt) {
+  TempDir dir;
+  Make(dir / "c.alb", kCreate);
+  EXPECT_FALSE(storage::IsSoloFileEncrypted(dir / "c.alb"));
+  EXPECT_TRUE(storage::CheckSoloFilePassword(dir / "c.alb", "anything"));
+  auto fs = Make(dir / "c.alb", kReadWrite, "anything");
+  EXPECT_EQ(fs->Password(), "");
+}
+
+// A wrong data key that slipped past the 16-bit check of the password
+// header is caught by the first directory entry.
+TEST(SoloFileSystem, WrongDataKeyIsCaughtByTheDirectory) {
+  TempDir dir;
+  const std::string path = dir / "c.alb";
+  { WriteWhole(*Make(path, kCreate, "secret"), "a.dat", {1}); }
+  // Re-key the header: a password header for "other" whose data key differs
+  // from the one the pages were written with.
+  {
+    storage::TPageFileManager pf(path, kReadWrite, "secret", "", "", false, 4096, 8, -1);
+    storage::MakePasswordHeader(pf.Header().PasswordHeader(), "other");
+    pf.SaveHeader();
+  }
+  EXPECT_FALSE(storage::CheckSoloFilePassword(path, "other"));
+  EXPECT_THROW(Make(path, kReadWrite, "other"), base::Exception);
+}
+
+// A file with a password of its own opens only with it; without a password
+// handler the answer is Cancel, with one it is asked again.
+TEST(SoloFileSystem, PerFilePasswordAsksThroughTheCallback) {
+  TempDir dir;
+  auto fs = Make(dir / "c.alb", kCreate);
+  {
+    const int32_t h = fs->FileOpen("p.dat", kCreate, "pw");
+    ASSERT_GE(h, 0);
+    const uint8_t byte = 42;
+    EXPECT_EQ(fs->FileWrite(h, &byte, 1), 1);
+    fs->FileClose(h);
+  }
+  EXPECT_EQ(fs->FileOpen("p.dat", kRead, "bad"), -1);
+  int asked = 0;
+  fs->OnPassword = [&](TSoloFileSystem&, const std::string& name, std::string& password,
+                       bool& cancel) {
+    EXPECT_EQ(name, "p.dat");
+    ++asked;
+    password = "pw";
+    cancel = false;
+  };
+  const int32_t h = fs->FileOpen("p.dat", kRead, "bad");
+  EXPECT_EQ(asked, 1);
+  ASSERT_GE(h, 0);
+  uint8_t byte = 0;
+  EXPECT_EQ(fs->FileRead(h, &byte, 1), 1);
+  EXPECT_EQ(byte, 42);
+  fs->FileClose(h);
+  fs->OnPassword = [&](TSoloFileSystem&, const std::string&, std::string&, bool&) { ++asked; };
+  EXPECT_EQ(fs->FileOpen("p.dat", kRead, "bad"), -1);
+  EXPECT_EQ(asked, 2);
+}
+
+TEST(SoloFileSystem, DirectoriesListingAndRename) {
+  TempDir dir;
+  auto fs = Make(dir / "c.alb", kCreate);
+  EXPECT_TRUE(fs->ForceDirectories("a/b/c"));
+  EXPECT_TRUE(fs->DirectoryExists("a/b"));
+  WriteWhole(*fs, "a/b/x.dat", {1});
+  WriteWhole(*fs, "a/b/y.dat", {2});
+  storage::TSearchRec sr;
+  std::vector<std::string> files;
+  for (int32_t r = fs->FindFirst("a/b/*.*", 0, sr); r == 0; r = fs->FindNext(sr)) files.push_back(sr.Name);
+  fs->FindClose(sr);
+  EXPECT_EQ(files, (std::vector<std::string>{"x.dat", "y.dat"}));
+  std::vector<std::string> all;
+  for (int32_t r = fs->FindFirst("/a/b/*.*", storage::faDirectory, sr); r == 0; r = fs->FindNext(sr))
+    all.push_back(sr.Name);
+  fs->FindClose(sr);
+  EXPECT_EQ(all.size(), 3u);
+  EXPECT_TRUE(fs->RenameFile("a/b/x.dat", "a/b/X.DAT"));
+  EXPECT_FALSE(fs->RenameFile("a/b/X.DAT", "a/b/y.dat"));
+  EXPECT_TRUE(fs->RenameFile("a/b/y.dat", "q/r/y.dat"));
+  EXPECT_TRUE(fs->FileExists("q/r/y.dat"));
+  EXPECT_FALSE(fs->RenameFile("a", "a/b/c/a"));
+  const int32_t h = fs->FileOpen("q/r/y.dat", kRead);
+  EXPECT_FALSE(fs->RenameFile("q/r/y.dat", "z.dat"));
+  fs->FileClose(h);
+  fs.reset();
+  auto again = Make(dir / "c.alb", kReadWrite);
+  EXPECT_EQ(ReadWhole(*again, "q/r/y.dat"), (std::vector<uint8_t>{2}));
+  EXPECT_EQ(ReadWhole(*again, "a/b/x.dat"), (std::vector<uint8_t>{1}));
+}
+
+}  // namespace
