@@ -1,6 +1,7 @@
 #include "storage/password_header.h"
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -51,14 +52,21 @@ void Decrypt(const std::string& key, uint8_t* data, int32_t size) {
 
 // Each byte uniform in 1..254: random bytes of 254 or 255 are drawn again.
 void DrawDataKey(uint8_t* key) {
+  uint8_t pool[2 * kKeyBytes];
   for (int i = 0; i < kKeyBytes;) {
-    uint8_t r;
-    base::RandomBytes(&r, 1);
-    if (r < 254) key[i++] = static_cast<uint8_t>(r + 1);
+    base::RandomBytes(pool, sizeof pool);
+    for (size_t k = 0; k < sizeof pool && i < kKeyBytes; ++k) {
+      if (pool[k] < 254) key[i++] = static_cast<uint8_t>(pool[k] + 1);
+    }
   }
+  WipeBytes(pool, sizeof pool);
 }
 
+std::atomic<bool> g_questions_enabled{false};
+
 }  // namespace
+
+void SetPasswordQuestionsEnabled(bool enabled) { g_questions_enabled = enabled; }
 
 std::string QuestionKey() {
   std::lock_guard<std::mutex> lock(QuestionKeyMutex());
@@ -80,6 +88,10 @@ void MakePasswordHeader(uint8_t* header, const std::string& password, const std:
     throw base::Exception("Question length should be shorter then " +
                           std::to_string(kMaxQuestionLength));
   }
+  const bool with_question = !question.empty() && !answer.empty();
+  if (with_question && !g_questions_enabled) {
+    throw base::Exception("Password questions are not enabled");
+  }
   // Built aside, so that a failure leaves the caller's header as it was.
   std::array<uint8_t, kPasswordHeaderSize> made{};
   uint8_t key[kKeyBytes];
@@ -88,7 +100,7 @@ void MakePasswordHeader(uint8_t* header, const std::string& password, const std:
   std::memcpy(made.data(), key, kKeyBytes);
   WipeBytes(key, sizeof key);
   Encrypt(password, made.data(), kKeyBytes);
-  if (!question.empty() && !answer.empty()) {
+  if (with_question) {
     std::memcpy(made.data() + kQuestionOffset, question.data(), question.size());
     std::memcpy(made.data() + kPasswordArea, password.data(), password.size());
     Encrypt(QuestionKey(), made.data() + kQuestionOffset, kMaxQuestionLength);

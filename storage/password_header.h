@@ -34,14 +34,18 @@ constexpr int32_t kDataKeyLength = 33;
 constexpr uint32_t kPasswordCheckDelayMs = 256;
 
 // Fills the 172 bytes at `header` for `password` with a new random data key.
+// Raises base::Exception "Password length should be shorter then 32" or
+// "Question length should be shorter then 100" (nothing written). An empty
+// password raises the cipher's not-initialized error.
+//
 // The question area and the password under the answer are written only when
-// both question and answer are non-empty; the system always passes them
-// empty and never reads them back. Raises base::Exception
-// "Password length should be shorter then 32" or "Question length should be
-// shorter then 100" (nothing written). An empty password raises the
-// cipher's not-initialized error.
+// both question and answer are non-empty. That stores the password itself,
+// guarded only by the answer, so it is refused ("Password questions are not
+// enabled") unless SetPasswordQuestionsEnabled(true) was called; the system
+// passes them empty and never reads them back.
 void MakePasswordHeader(uint8_t* header, const std::string& password,
                         const std::string& question = "", const std::string& answer = "");
+void SetPasswordQuestionsEnabled(bool enabled);
 
 // True when `password` opens the header; `key` then holds the 33-byte data
 // key. Takes at least kPasswordCheckDelayMs. An empty password answers

@@ -112,6 +112,27 @@ TEST(CipherMode, UnkeyedCipherRaisesNotInitialized) {
   EXPECT_THROW(cipher.ProcessBuffer(data, 4, paEncode), ECipherException);
 }
 
+TEST(CipherMode, WipeUnkeysAndAnExplicitStartVectorIsUsed) {
+  TCipher_Rijndael cipher("pw");
+  EXPECT_EQ(cipher.Flags(), 3);
+  cipher.Wipe();
+  EXPECT_EQ(cipher.Flags(), 0);
+  EXPECT_EQ(std::vector<uint8_t>(cipher.Vector(), cipher.Vector() + 16),
+            std::vector<uint8_t>(16, 0xFF));
+  uint8_t data[16] = {};
+  EXPECT_THROW(cipher.EncodeBuffer(data, data, 16), ECipherException);
+
+  // With an IV the start vector is the IV itself: a zero IV and a zero block
+  // give E(0) as the first ciphertext block.
+  const uint8_t key[16] = {};
+  const uint8_t iv[16] = {};
+  cipher.Init(key, 16, iv);
+  cipher.EncodeBuffer(data, data, 16);
+  uint8_t expected[16] = {};
+  cipher.EncodeBlock(expected);
+  EXPECT_EQ(std::vector<uint8_t>(data, data + 16), std::vector<uint8_t>(expected, expected + 16));
+}
+
 TEST(CipherMode, KeyStringsHashEveryByteIncludingAFinalZero) {
   std::string key(32, 'k');
   const auto plain = Pattern(16);

@@ -22,6 +22,13 @@ Header Made(const std::string& password, const std::string& question = "",
   return header;
 }
 
+// The question writer is enabled for these tests and disabled again after.
+class PasswordHeader : public ::testing::Test {
+ protected:
+  void SetUp() override { SetPasswordQuestionsEnabled(true); }
+  void TearDown() override { SetPasswordQuestionsEnabled(false); }
+};
+
 bool AllZero(const Header& h, size_t from, size_t to) {
   for (size_t i = from; i < to; ++i) {
     if (h[i] != 0) return false;
@@ -29,7 +36,7 @@ bool AllZero(const Header& h, size_t from, size_t to) {
   return true;
 }
 
-TEST(PasswordHeader, LengthLimitsOfPasswordAndQuestion) {
+TEST_F(PasswordHeader, LengthLimitsOfPasswordAndQuestion) {
   EXPECT_NO_THROW(Made(std::string(32, 'p')));
   EXPECT_NO_THROW(Made("pw", std::string(100, 'q'), "a"));
   Header untouched;
@@ -45,7 +52,7 @@ TEST(PasswordHeader, LengthLimitsOfPasswordAndQuestion) {
   EXPECT_EQ(header, untouched);  // a failed make writes nothing
 }
 
-TEST(PasswordHeader, QuestionAreasOnlyWithBothQuestionAndAnswer) {
+TEST_F(PasswordHeader, QuestionAreasOnlyWithBothQuestionAndAnswer) {
   for (const auto& [question, answer] :
        {std::pair{"", ""}, std::pair{"Pet?", ""}, std::pair{"", "Rex"}}) {
     const Header header = Made("pw", question, answer);
@@ -60,7 +67,7 @@ TEST(PasswordHeader, QuestionAreasOnlyWithBothQuestionAndAnswer) {
   EXPECT_EQ(crc, CRC16(0, area.data(), 32));
 }
 
-TEST(PasswordHeader, EveryHeaderDrawsANewDataKey) {
+TEST_F(PasswordHeader, EveryHeaderDrawsANewDataKey) {
   const Header a = Made("pw");
   const Header b = Made("pw");
   EXPECT_NE(std::vector<uint8_t>(a.begin(), a.begin() + 32),
@@ -70,7 +77,7 @@ TEST(PasswordHeader, EveryHeaderDrawsANewDataKey) {
 }
 
 // One right and one wrong check: each takes the whole delay.
-TEST(PasswordHeader, CheckOpensTheDataKeyAfterTheDelay) {
+TEST_F(PasswordHeader, CheckOpensTheDataKeyAfterTheDelay) {
   const Header header = Made("Holiday 2005", "Pet?", "Rex");
   std::string key;
   const auto start = std::chrono::steady_clock::now();
@@ -93,14 +100,23 @@ TEST(PasswordHeader, CheckOpensTheDataKeyAfterTheDelay) {
             std::chrono::milliseconds(kPasswordCheckDelayMs));
 }
 
-TEST(PasswordHeader, EmptyPasswordAnswersFalseAndLeavesTheKey) {
+TEST_F(PasswordHeader, EmptyPasswordAnswersFalseAndLeavesTheKey) {
   const Header header = Made("pw");
   std::string key = "unchanged";
   EXPECT_FALSE(CheckPasswordHeader(header.data(), "", key));
   EXPECT_EQ(key, "unchanged");
 }
 
-TEST(PasswordHeader, QuestionKeyIsASettingWithItsDefault) {
+TEST_F(PasswordHeader, QuestionsAreRefusedUnlessEnabled) {
+  SetPasswordQuestionsEnabled(false);
+  Header header{};
+  EXPECT_THAT([&] { MakePasswordHeader(header.data(), "pw", "Pet?", "Rex"); },
+              ::testing::ThrowsMessage<base::Exception>("Password questions are not enabled"));
+  EXPECT_TRUE(AllZero(header, 0, kPasswordHeaderSize));
+  EXPECT_NO_THROW(Made("pw", "Pet?", ""));
+}
+
+TEST_F(PasswordHeader, QuestionKeyIsASettingWithItsDefault) {
   EXPECT_EQ(QuestionKey(), "Wq7!mZ#rT2%kp9&Lx");
   const Header a = Made("pw", "Pet?", "Rex");
   SetQuestionKey("another key");
@@ -110,7 +126,7 @@ TEST(PasswordHeader, QuestionKeyIsASettingWithItsDefault) {
             std::vector<uint8_t>(b.begin() + 72, b.end()));
 }
 
-TEST(PasswordHeader, ChecksumKinds) {
+TEST_F(PasswordHeader, ChecksumKinds) {
   const uint8_t data[8] = {1, 2, 3, 4, 0x10, 0x20, 0x30, 0x40};
   EXPECT_EQ(ComputeChecksum(data, 7, 0), 0x04030201u);  // trailing bytes do not count
   EXPECT_EQ(ComputeChecksum(data, 8, 0), 0x04030201u ^ 0x40302010u);
