@@ -71,16 +71,16 @@ void TDibGraphic::FreeImage() {
 
 void TDibGraphic::NewImage(int64_t Width, int64_t Height, TImageFormat ImageFormat,
                            const TLogPalette* Palette, uint16_t XDpi, uint16_t YDpi) {
-  FreeImage();
-  const int bits = BitCountOf(ImageFormat);
-  const int64_t bytes = CheckedPictureBytes(Width, Height, bits);
-  // The palette may be another picture's (or even this one's, now cleared).
+  // Copied first: the palette may be this picture's own.
   TLogPalette palette;
-  if (ImageFormat != ifTrueColor) {
+  if (ImageFormat != ifTrueColor && ImageFormat <= ifTrueColor) {
     palette = Palette != nullptr ? *Palette : *DefaultPalette(ImageFormat);
     if (palette.palNumEntries > 256) palette.palNumEntries = 256;
     palette.palVersion = kPaletteVersion;
   }
+  FreeImage();
+  const int bits = BitCountOf(ImageFormat);
+  const int64_t bytes = CheckedPictureBytes(Width, Height, bits);
   uint8_t* memory = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(bytes), 1));
   if (memory == nullptr) throw base::EOutOfResources();
   bits_.reset(memory);

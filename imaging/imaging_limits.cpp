@@ -9,7 +9,11 @@
 namespace imaging {
 
 namespace {
+#ifdef TARVEL_FUZZING
+std::atomic<int64_t> max_picture_bytes{int64_t{16} << 20};
+#else
 std::atomic<int64_t> max_picture_bytes{ImagingLimits{}.max_picture_bytes};
+#endif
 
 // Width x bits stays far below 2^63 for any width up to 2^32.
 constexpr int64_t kMaxDimension = std::numeric_limits<int32_t>::max();

@@ -13,7 +13,8 @@ namespace imaging {
 
 struct ImagingLimits {
   // Bytes of pixel memory of one picture, and of any single buffer derived
-  // from file data. Fuzz targets lower it (a few MiB) in their initialiser.
+  // from file data. The fuzzing build starts with 16 MiB instead, so that a
+  // hostile header cannot make the fuzzer run out of memory.
   int64_t max_picture_bytes = int64_t{1} << 30;
 };
 

@@ -78,6 +78,17 @@ TEST(NewImage, HonoursALoweredCap) {
   SetImagingLimits(saved);
 }
 
+TEST(NewImage, TakesItsOwnPaletteAgain) {
+  TLogPalette palette;
+  palette.palNumEntries = 2;
+  palette.palPalEntry[1] = TPaletteEntry{1, 2, 3, 0};
+  TDibGraphic g;
+  g.NewImage(4, 4, ifColor16, &palette, 0, 0);
+  g.NewImage(8, 2, ifColor16, g.LogPalette(), 0, 0);
+  EXPECT_EQ(g.LogPalette()->palNumEntries, 2);
+  EXPECT_EQ(g.LogPalette()->palPalEntry[1], (TPaletteEntry{1, 2, 3, 0}));
+}
+
 TEST(NewImage, RefusesAnUnknownFormat) {
   TDibGraphic g;
   EXPECT_THROW(g.NewImage(2, 2, static_cast<TImageFormat>(6), nullptr, 0, 0), EDedaravuError);
