@@ -123,26 +123,27 @@ void TCipher::EncodeTail(const uint8_t* in, uint8_t* out, int32_t size) {
   XorBuffers(feedback_, buffer_, block_size_, feedback_);
 }
 
-void TCipher::EncodeBuffer(const void* source, void* dest, int32_t data_size) {
+void TCipher::Chain(const void* source, void* dest, int32_t data_size, bool encode) {
   CheckInitialized();
   if (data_size <= 0 || block_size_ <= 0) return;
   const auto* in = static_cast<const uint8_t*>(source);
   auto* out = static_cast<uint8_t*>(dest);
   const int32_t blocks = data_size / block_size_;
-  EncodeChain(in, out, blocks);
+  if (encode) {
+    EncodeChain(in, out, blocks);
+  } else {
+    DecodeChain(in, out, blocks);
+  }
   const int32_t done = blocks * block_size_;
   if (done < data_size) EncodeTail(in + done, out + done, data_size - done);
 }
 
+void TCipher::EncodeBuffer(const void* source, void* dest, int32_t data_size) {
+  Chain(source, dest, data_size, true);
+}
+
 void TCipher::DecodeBuffer(const void* source, void* dest, int32_t data_size) {
-  CheckInitialized();
-  if (data_size <= 0 || block_size_ <= 0) return;
-  const auto* in = static_cast<const uint8_t*>(source);
-  auto* out = static_cast<uint8_t*>(dest);
-  const int32_t blocks = data_size / block_size_;
-  DecodeChain(in, out, blocks);
-  const int32_t done = blocks * block_size_;
-  if (done < data_size) EncodeTail(in + done, out + done, data_size - done);
+  Chain(source, dest, data_size, false);
 }
 
 void TCipher::PrepareAction(TPAction action) {

@@ -103,6 +103,7 @@ class TCipher : public TProtection {
 
  private:
   void PrepareAction(TPAction action);
+  void Chain(const void* source, void* dest, int32_t data_size, bool encode);
   void EncodeTail(const uint8_t* in, uint8_t* out, int32_t size);
 
   int32_t block_size_;

@@ -72,24 +72,12 @@ TEST(Md4Hash, RipeMD256MatchesPublishedVectors) {
 }
 
 TEST(Md4Hash, RipeMD256AgreesWithIndependentReference) {
-  bool ok = false;
-  const std::string output =
-      storage::testing::RunPython({TARVEL_TEST_DIR "/cipher_reference.py"}, ok);
-  ASSERT_TRUE(ok) << "the reference script failed its own checks";
-  std::istringstream lines(output);
-  std::string kind, text_hex, digest;
-  int compared = 0;
-  while (lines >> kind) {
-    if (kind != "hash") {
-      std::getline(lines, digest);
-      continue;
-    }
-    lines >> text_hex >> digest;
-    const std::string text = text_hex == "-" ? "" : storage::testing::FromHex(text_hex);
-    EXPECT_EQ(HexDigest<THash_RipeMD256>(text), digest);
-    ++compared;
+  const auto cases = storage::testing::ReferenceCases("hash");
+  ASSERT_GE(cases.size(), 8u) << "the reference script failed its own checks";
+  for (const auto& c : cases) {
+    const std::string text = c[0] == "-" ? "" : storage::testing::FromHex(c[0]);
+    EXPECT_EQ(HexDigest<THash_RipeMD256>(text), c[1]);
   }
-  EXPECT_GE(compared, 8);
 }
 
 // Feeding the bytes in uneven pieces crosses the 64-byte block edges and the

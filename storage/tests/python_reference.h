@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,26 @@ inline std::string RunPython(const std::vector<std::string>& args, bool& ok) {
     ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
   return output;
+}
+
+// The lines of the cipher reference script that begin with `kind`, split
+// into their fields after it; empty when the script failed its self-checks.
+inline std::vector<std::vector<std::string>> ReferenceCases(const std::string& kind) {
+  bool ok = false;
+  const std::string output = RunPython({TARVEL_TEST_DIR "/cipher_reference.py"}, ok);
+  std::vector<std::vector<std::string>> cases;
+  if (!ok) return cases;
+  std::istringstream lines(output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string first;
+    fields >> first;
+    if (first != kind) continue;
+    cases.emplace_back();
+    for (std::string field; fields >> field;) cases.back().push_back(field);
+  }
+  return cases;
 }
 
 inline std::string ToHex(const void* data, size_t size) {

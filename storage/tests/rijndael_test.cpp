@@ -86,49 +86,30 @@ TEST_P(Rijndael, KeySizesAreCutOrPaddedWithoutComplaint) {
 // FIPS-197): key schedules, and whole buffers under password keys with the
 // start vector and chaining mode.
 TEST_P(Rijndael, MatchesIndependentReferenceOfScheduleAndMode) {
-  bool ok = false;
-  const std::string output =
-      storage::testing::RunPython({TARVEL_TEST_DIR "/cipher_reference.py"}, ok);
-  ASSERT_TRUE(ok) << "the reference script failed its own checks";
-  std::istringstream lines(output);
-  std::string line;
-  int ciphers = 0;
-  int schedules = 0;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    std::string kind;
-    fields >> kind;
-    if (kind == "cipher") {
-      std::string password_hex, expected;
-      size_t length = 0;
-      fields >> password_hex >> length >> expected;
-      std::vector<uint8_t> data(length);
-      for (size_t i = 0; i < length; ++i) data[i] = static_cast<uint8_t>(i * 7 + 3);
-      TCipher_Rijndael cipher(FromHex(password_hex));
-      cipher.EncodeBuffer(data.data(), data.data(), static_cast<int32_t>(length));
-      EXPECT_EQ(length == 0 ? "-" : ToHex(data.data(), length), expected)
-          << password_hex << " " << length;
-      TCipher_Rijndael decoder(FromHex(password_hex));
-      decoder.DecodeBuffer(data.data(), data.data(), static_cast<int32_t>(length));
-      for (size_t i = 0; i < length; ++i) ASSERT_EQ(data[i], static_cast<uint8_t>(i * 7 + 3));
-      ++ciphers;
-    } else if (kind == "schedule") {
-      std::string key_hex, word;
-      fields >> key_hex;
-      const std::string key = FromHex(key_hex);
-      TCipher_Rijndael cipher;
-      cipher.Init(key.data(), static_cast<int32_t>(key.size()), nullptr);
-      int i = 0;
-      for (; fields >> word; ++i) {
-        const uint32_t w = cipher.RoundKeyWord(i);
-        EXPECT_EQ(ToHex(&w, 4), word) << key_hex << " W" << i;
-      }
-      EXPECT_EQ(i, 4 * (cipher.Rounds() + 1));
-      ++schedules;
+  const auto ciphers = storage::testing::ReferenceCases("cipher");
+  ASSERT_EQ(ciphers.size(), 27u) << "the reference script failed its own checks";
+  for (const auto& c : ciphers) {
+    const std::string password = FromHex(c[0]);
+    const size_t length = std::stoul(c[1]);
+    std::vector<uint8_t> data(length);
+    for (size_t i = 0; i < length; ++i) data[i] = static_cast<uint8_t>(i * 7 + 3);
+    TCipher_Rijndael(password).EncodeBuffer(data.data(), data.data(), static_cast<int32_t>(length));
+    EXPECT_EQ(length == 0 ? "-" : ToHex(data.data(), length), c[2]) << c[0] << " " << length;
+    TCipher_Rijndael(password).DecodeBuffer(data.data(), data.data(), static_cast<int32_t>(length));
+    for (size_t i = 0; i < length; ++i) ASSERT_EQ(data[i], static_cast<uint8_t>(i * 7 + 3));
+  }
+  const auto schedules = storage::testing::ReferenceCases("schedule");
+  ASSERT_EQ(schedules.size(), 3u);
+  for (const auto& c : schedules) {
+    const std::string key = FromHex(c[0]);
+    TCipher_Rijndael cipher;
+    cipher.Init(key.data(), static_cast<int32_t>(key.size()), nullptr);
+    ASSERT_EQ(c.size() - 1, static_cast<size_t>(4 * (cipher.Rounds() + 1)));
+    for (size_t i = 1; i < c.size(); ++i) {
+      const uint32_t w = cipher.RoundKeyWord(static_cast<int>(i - 1));
+      EXPECT_EQ(ToHex(&w, 4), c[i]) << c[0] << " W" << i - 1;
     }
   }
-  EXPECT_EQ(ciphers, 27);
-  EXPECT_EQ(schedules, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(BlockFunction, Rijndael, ::testing::Values(true, false),
