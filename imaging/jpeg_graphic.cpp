@@ -1,0 +1,100 @@
+#include "imaging/jpeg_graphic.h"
+
+#include <cstring>
+#include <vector>
+
+#include "imaging/dpi_from_file.h"
+#include "imaging/graphic_registry.h"
+#include "imaging/imaging_limits.h"
+#include "imaging/jpeg_glue.h"
+
+namespace imaging {
+
+namespace {
+
+uint16_t DensityToDpi(uint8_t unit, uint16_t density) {
+  if (unit == 1) return DpiFromFile(density);
+  if (unit == 2) return DpiFromFile(density * 2.54);
+  return 0;
+}
+
+}  // namespace
+
+bool TJpegGraphic::CanLoadFromStream(base::TStream& Stream) {
+  uint8_t head[20];
+  if (!PeekBytes(Stream, head, sizeof(head))) return false;
+  return head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF && head[3] == 0xE0 &&
+         std::memcmp(head + 6, "JFIF", 5) == 0;
+}
+
+void TJpegGraphic::ReadImage(base::TStream& Stream, int) {
+  ResetProgress();
+  ReportProgress(0, 0, 100);
+  TJpegDecompressor jpeg(Stream, static_cast<uint64_t>(GetImagingLimits().max_picture_bytes));
+  jpeg.ReadHeader();
+  TJpegHeaderValues header = jpeg.HeaderValues();
+  jpeg.SetOutColorSpace(header.color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB);
+  jpeg.StartDecompress();
+  header = jpeg.HeaderValues();
+
+  TImageFormat format;
+  if (header.components == 1) {
+    format = ifGray256;
+  } else if (header.components == 3) {
+    format = ifTrueColor;
+  } else {
+    throw EJpegError("Invalid number of samples, " + std::to_string(header.components));
+  }
+  NewImage(header.width, header.height, format, nullptr,
+           DensityToDpi(header.density_unit, header.x_density),
+           DensityToDpi(header.density_unit, header.y_density));
+  const int height = Height();
+  for (int y = 0; y < height; ++y) {
+    ReportProgress(y, 0, height - 1);
+    uint8_t* row = ScanLine(y);
+    jpeg.ReadScanline(row);
+    if (format == ifTrueColor) SwapRedBlue(row, int64_t{Width()} * 3);
+  }
+  jpeg.FinishDecompress();
+  warnings_ = jpeg.Warnings();
+  ReportProgress(100, 0, 100);
+}
+
+void TJpegGraphic::SaveToStream(base::TStream& Stream) {
+  ResetProgress();
+  ReportProgress(0, 0, 100);
+  if (IsEmpty() || (ImageFormat() != ifGray256 && ImageFormat() != ifTrueColor))
+    throw EJpegError("JPEG image must be gray scale or true color");
+  TJpegCompressParams params;
+  params.width = Width();
+  params.height = Height();
+  params.components = ImageFormat() == ifGray256 ? 1 : 3;
+  params.in_color_space = ImageFormat() == ifGray256 ? JCS_GRAYSCALE : JCS_RGB;
+  params.density_unit = 1;
+  params.x_density = XDpi();
+  params.y_density = YDpi();
+  params.quality = quality_;
+  params.progressive = progressive_;
+  params.optimize_coding = optimize_coding_;
+  const int64_t row_bytes = int64_t{params.width} * params.components;
+  std::vector<uint8_t> row(static_cast<size_t>(row_bytes));
+
+  TJpegCompressor jpeg(Stream, static_cast<uint64_t>(GetImagingLimits().max_picture_bytes));
+  jpeg.SetCompressParams(params);
+  jpeg.StartCompress();
+  for (int y = 0; y < params.height; ++y) {
+    ReportProgress(y, 0, params.height - 1);
+    std::memcpy(row.data(), ScanLine(y), row.size());
+    if (params.components == 3) SwapRedBlue(row.data(), row_bytes);
+    jpeg.WriteScanline(row.data());
+  }
+  jpeg.FinishCompress();
+  ReportProgress(100, 0, 100);
+}
+
+void RegisterJpegGraphic() {
+  RegisterDibGraphicFormat("JPG", "JPEG", DibGraphicClassOf<TJpegGraphic>());
+  RegisterDibGraphicFormat("JPEG", "JPEG", DibGraphicClassOf<TJpegGraphic>());
+}
+
+}  // namespace imaging
