@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include "platform/ui/form.h"
@@ -117,6 +118,32 @@ TEST(InputEvents, ClickComesBeforeMouseUpAndOnlyForAReleaseInside) {
   QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(5, 6));
   QTest::mouseClick(area, Qt::RightButton, {}, QPoint(5, 6));
   EXPECT_EQ(calls, (std::vector<std::string>{"down 5,6", "click", "up", "down 5,6", "up"}));
+}
+
+TEST(InputEvents, FormWheelHandlersRunBeforeTheControlsAndSeeShift) {
+  EditForm f;
+  std::vector<std::string> calls;
+  auto& form_events = f.form.Input();
+  form_events.OnMouseWheelDown = [&](QWidget*, ShiftState shift, QPoint, bool& handled) {
+    calls.push_back(shift & ssShift ? "down shift" : "down");
+    handled = true;
+  };
+  form_events.OnMouseWheelUp = [&](QWidget*, ShiftState shift, QPoint, bool& handled) {
+    calls.push_back(shift & ssCtrl ? "up ctrl" : "up");
+    handled = false;
+  };
+  int edit_wheels = 0;
+  Events(f.edit).OnMouseWheelDown = [&](QWidget*, ShiftState, QPoint, bool&) { ++edit_wheels; };
+  Events(f.edit).OnMouseWheelUp = [&](QWidget*, ShiftState, QPoint, bool&) { ++edit_wheels; };
+  auto wheel = [&](int delta, Qt::KeyboardModifiers mods) {
+    QWheelEvent e(QPointF(5, 5), QPointF(f.edit->mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, delta),
+                  Qt::NoButton, mods, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(f.edit, &e);
+  };
+  wheel(-120, Qt::ShiftModifier);
+  wheel(120, Qt::ControlModifier);
+  EXPECT_EQ(calls, (std::vector<std::string>{"down shift", "up ctrl"}));
+  EXPECT_EQ(edit_wheels, 1);  // the unhandled one goes on to the control
 }
 
 }  // namespace
