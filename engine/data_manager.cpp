@@ -303,7 +303,8 @@ void TSoloDataManager::CloseTable(bool raise_errors) {
       SaveIndexesIfStale();
       SetDataLength();
     } catch (const std::exception& e) {
-      ReportCloseError(std::string("TSoloDataManager.CloseTable - Cannot flush changes. ") +
+      ReportCloseError(std::string("TSoloDataManager.CloseTable - Cannot flush changes. "
+                                   "Probably the table is opened by other application. ") +
                            e.what(), first);
     }
   }

@@ -130,6 +130,9 @@ void TSoloDataManager::OpenTable() {
   }
   header_ = h;
   layout_ = ComputeLayout(fields_, version, damaged);
+  // Records reach the file before the header counts them: a file shorter
+  // than its header says is damaged, not merely interrupted.
+  if (size < ExpectedDataLength()) throw base::Exception(damaged);
   CurEncrypted = h.Encrypted != 0;
   CurBLOBCompression = h.BlobCompression;
   // A read-only open never writes: a longer file is left as it is.

@@ -8,10 +8,6 @@
 
 namespace engine {
 
-bool IsBlobFieldType(TFieldType t) {
-  return t == ftBlob || t == ftMemo || t == ftGraphic || t == ftFmtMemo;
-}
-
 bool IsNumericFieldType(TFieldType t) {
   return t == ftSmallint || t == ftInteger || t == ftWord || t == ftFloat || t == ftCurrency ||
          t == ftAutoInc || t == ftLargeint;

@@ -1,47 +1,48 @@
-// Field types as stored in a field header: the class library's field-type
-// ordinals.
+// The field types and index options of the engine are the dataset
+// vocabulary's (their ordinals are what field headers store), and the plain
+// definitions a new table is made from.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "platform/data/data_types.h"
+
 namespace engine {
 
-enum TFieldType : uint8_t {
-  ftUnknown = 0,
-  ftString = 1,
-  ftSmallint = 2,
-  ftInteger = 3,
-  ftWord = 4,
-  ftBoolean = 5,
-  ftFloat = 6,
-  ftCurrency = 7,
-  ftBCD = 8,
-  ftDate = 9,
-  ftTime = 10,
-  ftDateTime = 11,
-  ftBytes = 12,
-  ftVarBytes = 13,
-  ftAutoInc = 14,
-  ftBlob = 15,
-  ftMemo = 16,
-  ftGraphic = 17,
-  ftFmtMemo = 18,
-  ftFixedChar = 23,
-  ftWideString = 24,
-  ftLargeint = 25,
-};
+using data::TFieldType;
+using data::ftUnknown;
+using data::ftString;
+using data::ftSmallint;
+using data::ftInteger;
+using data::ftWord;
+using data::ftBoolean;
+using data::ftFloat;
+using data::ftCurrency;
+using data::ftBCD;
+using data::ftDate;
+using data::ftTime;
+using data::ftDateTime;
+using data::ftBytes;
+using data::ftVarBytes;
+using data::ftAutoInc;
+using data::ftBlob;
+using data::ftMemo;
+using data::ftGraphic;
+using data::ftFmtMemo;
+using data::ftFixedChar;
+using data::ftWideString;
+using data::ftLargeint;
 
-// Index options as the one-byte set stored in ".idx".
-enum TIndexOption : uint8_t {
-  ixPrimary = 1,
-  ixUnique = 2,
-  ixDescending = 4,
-  ixCaseInsensitive = 8,
-  ixExpression = 16,
-  ixNonMaintained = 32,
-};
-using TIndexOptions = uint8_t;
+using data::TIndexOptions;
+using data::ixPrimary;
+using data::ixUnique;
+using data::ixDescending;
+using data::ixCaseInsensitive;
+using data::ixExpression;
+using data::ixNonMaintained;
+
+using data::IsBlobFieldType;
 
 // A field as the caller defines it for a new table.
 struct TFieldDef {
@@ -60,7 +61,6 @@ struct TIndexDef {
   std::string CaseInsFields;
 };
 
-bool IsBlobFieldType(TFieldType t);
 bool IsNumericFieldType(TFieldType t);
 bool IsIndexableFieldType(TFieldType t);
 

@@ -52,7 +52,13 @@ class LockScope {
 }  // namespace
 
 bool SameStore(const std::string& a, const std::string& b, TFileStoreMode mode) {
-  if (mode == fsmMemory) return base::SameText(a, b);
+  if (mode == fsmMemory) {
+    // "MEMORY" in any case is one store; a memory copy of a directory's
+    // tables is named by that directory, whose case counts.
+    const bool path = a.find_first_of("/\\:") != std::string::npos ||
+                      b.find_first_of("/\\:") != std::string::npos;
+    return path ? a == b : base::SameText(a, b);
+  }
   return base::SameFile(a.empty() ? "." : a, b.empty() ? "." : b);
 }
 

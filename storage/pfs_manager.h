@@ -5,7 +5,8 @@
 // when their names resolve to the same file (device, inode), or, for a name
 // that does not exist yet, to the same normalised absolute path. Letter case
 // is never folded ("A.alb" and "a.alb" are two albums). Memory stores are
-// named, not files: their names compare ignoring ASCII case.
+// named, not files: their names compare ignoring ASCII case, except a name
+// that is a path (the memory copy of a directory's tables).
 //
 // Directory and memory stores stay registered for the registry's life; a
 // container is released when its database goes, but never while files of it

@@ -25,15 +25,6 @@ class DataManager : public EngineTest {
     db.SetDatabaseName(dir.Path() + "/");
     db.Open();
   }
-
-  std::string Error(const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const base::Exception& e) {
-      return e.Message();
-    }
-    return "";
-  }
 };
 
 TEST_F(DataManager, TwoDatasetsShareOneManagerAndTheLastClosesIt) {

@@ -8,7 +8,7 @@
 #include "engine_fixture.h"
 #include "platform/base/exception.h"
 #include "platform/base/fs.h"
-#include "storage/memory_plain_file_system.h"
+#include "storage/tests/fake_container.h"
 
 namespace engine_test {
 namespace {
@@ -16,17 +16,7 @@ namespace {
 using engine::TSoloDatabase;
 using engine::TSoloDatasetBase;
 
-class Database : public EngineTest {
- protected:
-  std::string Error(const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const base::Exception& e) {
-      return e.Message();
-    }
-    return "";
-  }
-};
+class Database : public EngineTest {};
 
 TEST_F(Database, DirectoryDatabaseCreatesAndReopensTables) {
   TempDir dir;
@@ -177,27 +167,11 @@ TEST_F(Database, SingleFileDatabaseWithoutContainerStore) {
   EXPECT_TRUE(engine::Engine().DatabaseManagers.empty());
 }
 
-// A container store stand-in: a memory store that knows its password.
-class FakeContainer : public storage::TMemoryPlainFileSystem {
- public:
-  explicit FakeContainer(const storage::TContainerRequest& r)
-      : TMemoryPlainFileSystem(r.file_name, storage::fsmContainer), password_(r.password),
-        read_only_(r.read_only) {}
-  bool ReadOnly() const override { return read_only_; }
-  bool Encrypted() const override { return !password_.empty(); }
-  bool PasswordMatches(const std::string& p) const override { return p == password_; }
-
- private:
-  std::string password_;
-  bool read_only_;
-};
+using storage_test::FakeContainer;
 
 TEST_F(Database, SecondComponentWithAWrongPasswordIsRefused) {
   TempDir dir;
-  engine::Engine().PFSManager.SetContainerFactory([](const storage::TContainerRequest& r) {
-    if (r.create) std::ofstream(r.file_name, std::ios::binary).write("SOLO", 4);
-    return std::make_unique<FakeContainer>(r);
-  });
+  engine::Engine().PFSManager.SetContainerFactory(FakeContainer::Make);
   const std::string file = dir / "a.alb";
   TSoloDatabase first, second;
   for (TSoloDatabase* db : {&first, &second}) db->SetDatabaseFileName(file);
@@ -221,8 +195,7 @@ TEST_F(Database, SecondComponentWithAWrongPasswordIsRefused) {
 
 TEST_F(Database, ReadOnlyContainerFileConnectsReadOnly) {
   TempDir dir;
-  engine::Engine().PFSManager.SetContainerFactory(
-      [](const storage::TContainerRequest& r) { return std::make_unique<FakeContainer>(r); });
+  engine::Engine().PFSManager.SetContainerFactory(FakeContainer::Make);
   const std::string file = dir / "a.alb";
   std::ofstream(file, std::ios::binary).write("SOLO", 4);
   chmod(file.c_str(), 0444);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "engine/database_manager.h"
 #include "engine/dataset_link.h"
 #include "engine/engine_state.h"
+#include "platform/base/exception.h"
 #include "platform/base/fs.h"
 #include "storage/tests/temp_dir.h"
 
@@ -64,6 +66,16 @@ inline std::vector<engine::TIndexDef> PeopleIndexes() { return {{"ByAge", "AGE",
 class EngineTest : public ::testing::Test {
  protected:
   void TearDown() override { engine::ShutdownEngine(); }
+
+  // The message f raises, empty when it raises nothing.
+  static std::string Error(const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const base::Exception& e) {
+      return e.Message();
+    }
+    return "";
+  }
 
   // A manager of a table in db, with a dataset connected (0 = opened).
   engine::TSoloDataManager* Connect(engine::TSoloDatabase& db, const std::string& table,

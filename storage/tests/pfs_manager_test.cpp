@@ -5,9 +5,8 @@
 
 #include <string>
 
-#include "platform/base/file.h"
 #include "platform/base/fs.h"
-#include "storage/memory_plain_file_system.h"
+#include "fake_container.h"
 #include "temp_dir.h"
 
 namespace storage {
@@ -15,30 +14,8 @@ namespace {
 
 using storage_test::TempDir;
 
-// A stand-in container store: a memory store that remembers its password.
-class FakeContainer : public TMemoryPlainFileSystem {
- public:
-  explicit FakeContainer(const TContainerRequest& r)
-      : TMemoryPlainFileSystem(r.file_name, fsmContainer),
-        password_(r.password),
-        read_only_(r.read_only) {}
-  bool ReadOnly() const override { return read_only_; }
-  bool Encrypted() const override { return !password_.empty(); }
-  bool PasswordMatches(const std::string& p) const override { return p == password_; }
-
- private:
-  std::string password_;
-  bool read_only_;
-};
-
-std::unique_ptr<TAbstractPlainFileSystem> MakeFake(const TContainerRequest& r) {
-  if (r.create) {
-    base::File f;
-    f.Open(r.file_name, base::FileAccess::ReadWrite, base::ShareMode::DenyNone,
-           base::CreateMode::CreateAlways);
-  }
-  return std::make_unique<FakeContainer>(r);
-}
+using storage_test::FakeContainer;
+const auto MakeFake = FakeContainer::Make;
 
 TEST(PFSManager, OneDirectoryUnderTwoSpellingsSharesOneStore) {
   TempDir dir;
