@@ -123,7 +123,13 @@ void TDibCanvas::End() {
   }
 }
 
-void CopyToClipboard(const TDibGraphic& Graphic) { QGuiApplication::clipboard()->setImage(ToQImage(Graphic)); }
+// A black-and-white picture goes as a 1-bit image, any other as true colour,
+// as a screen bitmap would carry it.
+void CopyToClipboard(const TDibGraphic& Graphic) {
+  QImage image = ToQImage(Graphic);
+  if (Graphic.ImageFormat() != ifBlackWhite && !image.isNull()) image = image.convertToFormat(QImage::Format_RGB888);
+  QGuiApplication::clipboard()->setImage(image);
+}
 
 void PasteFromClipboard(TDibGraphic& Graphic) {
   const QImage image = QGuiApplication::clipboard()->image();

@@ -47,7 +47,8 @@ class TDibCanvas {
   std::unique_ptr<QPainter> painter_;
 };
 
-// The clipboard holds the picture as an image.
+// The clipboard holds the picture as an image: 1 bit for black and white,
+// true colour for every other format.
 void CopyToClipboard(const TDibGraphic& Graphic);
 // Raises EInvalidGraphic "Unknown clipboard format, 0" when the clipboard
 // holds no image.

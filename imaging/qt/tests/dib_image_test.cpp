@@ -86,13 +86,20 @@ TEST(QtImage, CanvasDrawsIntoThePictureInItsOwnFormat) {
 
 TEST(QtImage, ClipboardRoundTrip) {
   App();
-  TDibGraphic g;
-  Pattern(g, 6, 3, ifTrueColor);
-  CopyToClipboard(g);
+  const struct {
+    TImageFormat copied, pasted;
+  } cases[] = {{ifTrueColor, ifTrueColor}, {ifColor16, ifTrueColor}, {ifBlackWhite, ifBlackWhite}};
+  for (const auto& c : cases) {
+    TDibGraphic g;
+    Pattern(g, 6, 3, c.copied);
+    CopyToClipboard(g);
+    TDibGraphic pasted;
+    PasteFromClipboard(pasted);
+    ASSERT_EQ(pasted.Width(), 6);
+    EXPECT_EQ(pasted.ImageFormat(), c.pasted);
+    EXPECT_EQ(pasted.Pixels(5, 2), g.Pixels(5, 2));
+  }
   TDibGraphic pasted;
-  PasteFromClipboard(pasted);
-  ASSERT_EQ(pasted.Width(), 6);
-  EXPECT_EQ(pasted.Pixels(5, 2), g.Pixels(5, 2));
   QGuiApplication::clipboard()->clear();
   EXPECT_THROW(PasteFromClipboard(pasted), EInvalidGraphic);
 }
