@@ -32,7 +32,7 @@ const TPpmdHeap::TSizeTables& TPpmdHeap::Tables() {
 }
 
 bool TPpmdHeap::Create(uint32_t size) {
-  if (size < kReserveSize + 64 * kUnitSize * kMaxUnits || size > (1u << 30)) return false;
+  if (size < kReserveSize + 2 * kUnitSize * kMaxUnits || size > (1u << 30)) return false;
   // calloc gives zero-filled memory whose untouched pages cost nothing.
   storage_.reset(static_cast<uint8_t*>(std::calloc(size_t{kHeapStart} + size, 1)));
   if (!storage_) return false;

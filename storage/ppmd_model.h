@@ -125,7 +125,7 @@ class TPpmdModel {
   uint8_t esc_count_ = 0;
   uint8_t char_mask_[256] = {};
   uint16_t bin_summ_[128][16] = {};
-  TSee see_[43][8] = {};
+  TSee see_[43][8] = {};  // escape estimation: rows by unmasked count
   TSee dummy_see_ = {};
 };
 

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "storage/compression.h"
 #include "storage/ppmd_stream.h"
 #include "storage/tests/temp_dir.h"
 
@@ -249,6 +250,23 @@ TEST(PpmdDecompressBuffer, TakesOrderAndMemoryFromTheHeadOfEachPiece) {
   TBytes expected = a;
   expected.insert(expected.end(), b.begin(), b.end());
   EXPECT_EQ(back, expected);
+}
+
+TEST(PpmdDecompressBuffer, DecodesTheLevelsOfTheBlockCompressionWhicheverLevelTheCallerNames) {
+  const TBytes data = TextLike(kLevel2Piece + 3000, 17);
+  for (TCompressionLevel written : {clDefault, clMax}) {
+    TBytes packed;
+    int32_t packed_size = 0;
+    ASSERT_TRUE(slCompressBuffer(data.data(), static_cast<int32_t>(data.size()), packed, written, packed_size));
+    for (TCompressionLevel read : {clDefault, clMax}) {
+      SCOPED_TRACE(std::to_string(written) + " read as " + std::to_string(read));
+      TBytes back;
+      int32_t size = static_cast<int32_t>(data.size());
+      ASSERT_TRUE(slDecompressBuffer(packed.data(), packed_size, back, read, size));
+      ASSERT_EQ(size, static_cast<int32_t>(data.size()));
+      EXPECT_TRUE(back == data);
+    }
+  }
 }
 
 TEST(PpmdDecompressBuffer, ReportsAShorterResultForTheCallerToCompare) {
