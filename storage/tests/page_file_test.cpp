@@ -1,0 +1,161 @@
+#include "storage/page_file.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/base/exception.h"
+#include "storage/le_bytes.h"
+#include "storage/tests/container_fixture.h"
+
+namespace {
+
+using storage::TPageBuffer;
+using storage::TPageFileManager;
+using storage_test::TempDir;
+
+std::string CreateError(int32_t page_size, int32_t extent) {
+  TempDir dir;
+  try {
+    TPageFileManager pf(dir / "c", 0xFFFF, "", "", "", false, page_size, extent, -1);
+    return "";
+  } catch (const base::Exception& e) {
+    return e.what();
+  }
+}
+
+TEST(PageFile, GeometryLimits) {
+  EXPECT_EQ(CreateError(599, 8), "TPageFileManager.Create - page size should be >= 600bytes .");
+  EXPECT_EQ(CreateError(600, 0), "TPageFileManager.Create - extent page count should be >= 1 Page.");
+  EXPECT_EQ(CreateError(600, 1), "");
+  EXPECT_NE(CreateError(65537, 8), "");
+  EXPECT_NE(CreateError(4096, 1025), "");
+}
+
+TEST(PageFile, OpenUsesTheStoredGeometry) {
+  TempDir dir;
+  { TPageFileManager pf(dir / "c", 0xFFFF, "", "", "", false, 600, 2, -1); }
+  TPageFileManager pf(dir / "c", 2, "", "", "", false, 4096, 8, -1);
+  EXPECT_EQ(pf.PageSize(), 600);
+  EXPECT_EQ(pf.Header().ExtentSize(), 2);
+}
+
+// Header bytes from 12 on are covered by the checksum; geometry read from a
+// file is bounded before anything is allocated from it.
+TEST(PageFile, DamagedHeadersAreRefused) {
+  struct Case {
+    const char* label;
+    int offset;
+    int32_t value;
+    bool reseal;
+  };
+  const Case cases[] = {
+      {"byte changed without checksum", 30, 7, false},
+      {"checksum changed", 8, 1, false},
+      {"page size too small", 16, 599, true},
+      {"page size too large", 16, 1 << 20, true},
+      {"extent size zero", 20, 0, true},
+      {"extent size huge", 20, 1 << 20, true},
+      {"first extent page not 1", 24, 2, true},
+      {"negative directory count", 36, -1, true},
+      {"total page count zero", 48, 0, true},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    { TPageFileManager pf(dir / "c", 0xFFFF, "", "", "", false, 4096, 8, -1); }
+    {
+      TPageFileManager pf(dir / "c", 2, "", "", "", false, 4096, 8, -1);
+      storage::le::PutI32(pf.Header().Bytes() + c.offset, c.value);
+      if (c.reseal) pf.Header().Seal();
+      pf.File().Seek(0, 0);
+      pf.File().WriteBuffer(pf.Header().Bytes(), storage::kSoloHeaderSize);
+    }
+    EXPECT_THROW(TPageFileManager(dir / "c", 2, "", "", "", false, 4096, 8, -1), base::Exception)
+        << c.label;
+  }
+  TempDir dir;
+  { TPageFileManager pf(dir / "c", 0xFFFF, "", "", "", false, 4096, 8, -1); }
+  {
+    // Another version value opens like any other once sealed.
+    TPageFileManager pf(dir / "c", 2, "", "", "", false, 4096, 8, -1);
+    storage::le::PutI32(pf.Header().Bytes() + 12, 12345);
+    pf.SaveHeader();
+  }
+  EXPECT_NO_THROW(TPageFileManager(dir / "c", 0, "", "", "", false, 4096, 8, -1));
+}
+
+TEST(PageFile, PageInputAndOutputContract) {
+  TempDir dir;
+  TPageFileManager pf(dir / "c", 0xFFFF, "key", "", "", false, 600, 2, -1);
+  ASSERT_TRUE(pf.AddPages(3));
+  EXPECT_EQ(pf.Header().TotalPageCount(), 4);
+  EXPECT_TRUE(pf.AddPages(0));
+  TPageBuffer page;
+  pf.InitPage(page);
+  const auto plain = container_test::RandomData(size_t(pf.PageDataSize()), 5);
+  page.Data = plain;
+  page.EncryptionType = 1;
+  page.PageType = storage::ptFileData;
+  ASSERT_TRUE(pf.WritePage(page, 1));
+  EXPECT_NE(page.Data, plain);  // the caller's block now holds the stored form
+  TPageBuffer back;
+  pf.InitPage(back);
+  ASSERT_TRUE(pf.ReadPage(back, 1));
+  EXPECT_EQ(back.Data, plain);
+  TPageBuffer header_only;
+  EXPECT_TRUE(pf.ReadPage(header_only, 1, 0));
+  EXPECT_EQ(header_only.PageType, storage::ptFileData);
+  // A short write verifies only when read with the same size.
+  TPageBuffer short_page;
+  pf.InitPage(short_page);
+  short_page.Data = plain;
+  ASSERT_TRUE(pf.WritePage(short_page, 2));
+  short_page.Data = plain;
+  ASSERT_TRUE(pf.WritePage(short_page, 2, 100));
+  pf.InitPage(back);
+  EXPECT_TRUE(pf.ReadPage(back, 2, 100));
+  EXPECT_FALSE(pf.ReadPage(back, 2));
+  EXPECT_EQ(pf.LastError(), storage::errPageChecksum);
+  EXPECT_FALSE(pf.ReadPage(back, 50));
+  EXPECT_EQ(pf.LastError(), storage::errPageHeaderRead);
+}
+
+// A run of sealed pages reads back through ReadPage, and pages written by
+// WritePage open through the run path: both forms are one format.
+TEST(PageFile, RunsAndSinglePagesShareTheFormat) {
+  TempDir dir;
+  TPageFileManager pf(dir / "c", 0xFFFF, "key", "", "", false, 600, 2, -1);
+  ASSERT_TRUE(pf.AddPages(4));
+  std::vector<uint8_t> run(size_t(2 * pf.PageSize()));
+  const auto a = container_test::RandomData(size_t(pf.PageDataSize()), 6);
+  std::copy(a.begin(), a.end(), run.begin() + 32);
+  std::copy(a.begin(), a.end(), run.begin() + pf.PageSize() + 32);
+  ASSERT_TRUE(pf.SealPage(run.data(), -1, storage::ptFileData, 1));
+  ASSERT_TRUE(pf.SealPage(run.data() + pf.PageSize(), -1, storage::ptFileData, 1));
+  ASSERT_TRUE(pf.WriteRaw(1, run.data(), 2));
+  for (int32_t page_no : {1, 2}) {
+    TPageBuffer back;
+    pf.InitPage(back);
+    ASSERT_TRUE(pf.ReadPage(back, page_no));
+    EXPECT_EQ(back.Data, a);
+  }
+  TPageBuffer page;
+  pf.InitPage(page);
+  page.Data = a;
+  page.EncryptionType = 1;
+  ASSERT_TRUE(pf.WritePage(page, 3));
+  std::vector<uint8_t> raw(size_t(pf.PageSize()));
+  ASSERT_TRUE(pf.ReadRaw(3, raw.data(), 1));
+  ASSERT_TRUE(pf.OpenPage(raw.data()));
+  EXPECT_TRUE(std::equal(a.begin(), a.end(), raw.begin() + 32));
+}
+
+TEST(PageFile, ReadOnlyPageFileNeverWritesItsHeader) {
+  TempDir dir;
+  { TPageFileManager pf(dir / "c", 0xFFFF, "", "", "", false, 600, 2, -1); }
+  TPageFileManager pf(dir / "c", 0, "", "", "", false, 600, 2, -1);
+  pf.Header().SetDirItemCount(5);
+  pf.SaveHeader();
+  TPageFileManager again(dir / "c", 0, "", "", "", false, 600, 2, -1);
+  EXPECT_EQ(again.Header().DirItemCount(), 0);
+}
+
+}  // namespace
