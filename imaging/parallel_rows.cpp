@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -92,27 +93,36 @@ void ParallelRows(int count, int64_t work_per_row, const std::function<void(int 
                   const std::function<void(int done)>& report) {
   std::atomic<int> next{0};
   std::atomic<int> done{0};
+  std::mutex failure_mutex;
+  std::exception_ptr failure;
+  // A failing row (out of memory) stops the others; the caller gets its
+  // exception once every thread has left the job.
   auto rows = [&](bool reporting) {
     for (int row = next++; row < count; row = next++) {
-      job(row);
+      try {
+        job(row);
+      } catch (...) {
+        std::lock_guard lock(failure_mutex);
+        if (!failure) failure = std::current_exception();
+        next = count;
+        return;
+      }
       const int finished = ++done;
       if (reporting) report(finished);
     }
   };
   const int64_t total = int64_t{count} * std::max<int64_t>(work_per_row, 1);
   const int64_t wanted = std::min<int64_t>(total / kMinWorkPerThread, count) - 1;
-  if (wanted < 1) {
+  RowPool* pool = wanted < 1 ? nullptr : &RowPool::Instance();
+  std::unique_lock<std::mutex> lock;
+  if (pool != nullptr) lock = std::unique_lock(pool->JobMutex(), std::try_to_lock);
+  if (pool == nullptr || !lock.owns_lock() || pool->Helpers() == 0) {
     rows(true);
-    return;
+  } else {
+    const std::function<void()> helper_part = [&] { rows(false); };
+    pool->Run(static_cast<int>(std::min<int64_t>(wanted, pool->Helpers())), helper_part, [&] { rows(true); });
   }
-  RowPool& pool = RowPool::Instance();
-  std::unique_lock lock(pool.JobMutex(), std::try_to_lock);
-  if (!lock.owns_lock() || pool.Helpers() == 0) {
-    rows(true);
-    return;
-  }
-  const std::function<void()> helper_part = [&] { rows(false); };
-  pool.Run(static_cast<int>(std::min<int64_t>(wanted, pool.Helpers())), helper_part, [&] { rows(true); });
+  if (failure) std::rethrow_exception(failure);
   report(count);
 }
 
