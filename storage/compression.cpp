@@ -88,14 +88,11 @@ bool slCompressBuffer(const void* in, int32_t in_size, std::vector<uint8_t>& out
 bool slDecompressBuffer(const void* in, int32_t in_size, std::vector<uint8_t>& out,
                         TCompressionLevel mode, int32_t& out_size) {
   if (out_size <= 0 || mode == clNone || mode > clMax) return false;
-  if (in == nullptr || in_size <= 0) {
-    out_size = 0;
-    return false;
-  }
   const auto* bytes = static_cast<const uint8_t*>(in);
   try {
     out.assign(static_cast<size_t>(out_size), 0);
     out_size = 0;
+    if (bytes == nullptr || in_size <= 0) return false;
     if (mode == clFastest) return InflateBounded(bytes, in_size, out, out_size);
     return PpmdDecompressBuffer(bytes, in_size, out, out_size) && out_size > 0;
   } catch (const std::bad_alloc&) {

@@ -28,24 +28,25 @@ constexpr uint8_t Multiply(uint8_t a, uint8_t b) {
   return product;
 }
 
+constexpr uint8_t Rotl8(uint8_t v, int n) {
+  return static_cast<uint8_t>((v << n) | (v >> (8 - n)));
+}
+
+// p runs through the powers of the generator 3 and q through those of its
+// inverse, so q = 1 / p; the S-box is the affine map of the inverse.
 constexpr std::array<uint8_t, 256> MakeSBox() {
   std::array<uint8_t, 256> box{};
-  for (int x = 0; x < 256; ++x) {
-    uint8_t inverse = 0;
-    for (int y = 1; y < 256 && x != 0; ++y) {
-      if (Multiply(static_cast<uint8_t>(x), static_cast<uint8_t>(y)) == 1) {
-        inverse = static_cast<uint8_t>(y);
-        break;
-      }
-    }
-    uint8_t s = inverse;
-    uint8_t r = inverse;
-    for (int i = 0; i < 4; ++i) {
-      r = static_cast<uint8_t>((r << 1) | (r >> 7));
-      s ^= r;
-    }
-    box[x] = static_cast<uint8_t>(s ^ 0x63);
-  }
+  uint8_t p = 1;
+  uint8_t q = 1;
+  do {
+    p = static_cast<uint8_t>(p ^ XTime(p));
+    q = static_cast<uint8_t>(q ^ (q << 1));
+    q = static_cast<uint8_t>(q ^ (q << 2));
+    q = static_cast<uint8_t>(q ^ (q << 4));
+    if (q & 0x80) q ^= 0x09;
+    box[p] = static_cast<uint8_t>(q ^ Rotl8(q, 1) ^ Rotl8(q, 2) ^ Rotl8(q, 3) ^ Rotl8(q, 4) ^ 0x63);
+  } while (p != 1);
+  box[0] = 0x63;
   return box;
 }
 
