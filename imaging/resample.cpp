@@ -110,18 +110,47 @@ const uint8_t* ReadRow(const TDibGraphic& g, int y, std::vector<uint8_t>& bgr) {
   return bgr.data();
 }
 
-// out[k] = clamped, rounded sum of weight x in[index * stride + k] over the
-// contributors of position i.
-void Blend(const Contributors& c, int i, const uint8_t* in, int64_t stride, uint8_t* out) {
+// Running blue, green and red sums of one destination position, added in
+// contributor order.
+template <class Channel>
+struct Sums {
   float b = 0, g = 0, r = 0;
-  const Contributor* end = c.pairs.data() + c.first[static_cast<size_t>(i) + 1];
-  for (const Contributor* p = c.pairs.data() + c.first[static_cast<size_t>(i)]; p != end; ++p) {
-    const uint8_t* px = in + p->index * stride;
-    b += p->weight * px[0];
-    g += p->weight * px[1];
-    r += p->weight * px[2];
+  void Add(const Contributor& c, const Channel* in, int64_t stride) {
+    const Channel* px = in + c.index * stride;
+    b += c.weight * px[0];
+    g += c.weight * px[1];
+    r += c.weight * px[2];
   }
-  out[0] = ClampRound(b), out[1] = ClampRound(g), out[2] = ClampRound(r);
+  void Store(uint8_t* out) const { out[0] = ClampRound(b), out[1] = ClampRound(g), out[2] = ClampRound(r); }
+};
+
+// out = the clamped, rounded sums of weight x in[index * stride + k] over
+// the contributors of position i.
+template <class Channel>
+void Blend(const Contributors& c, int i, const Channel* in, int64_t stride, uint8_t* out) {
+  Sums<Channel> s;
+  const Contributor* end = c.pairs.data() + c.first[static_cast<size_t>(i) + 1];
+  for (const Contributor* p = c.pairs.data() + c.first[static_cast<size_t>(i)]; p != end; ++p) s.Add(*p, in, stride);
+  s.Store(out);
+}
+
+// Positions i and i + 1 at once: two independent chains of additions keep
+// the processor busy, and each sum still adds in its own order.
+template <class Channel>
+void BlendPair(const Contributors& c, int i, const Channel* in, int64_t stride, uint8_t* out_i, uint8_t* out_next) {
+  Sums<Channel> s, t;
+  const Contributor* p = c.pairs.data() + c.first[static_cast<size_t>(i)];
+  const Contributor* p_end = c.pairs.data() + c.first[static_cast<size_t>(i) + 1];
+  const Contributor* q = p_end;
+  const Contributor* q_end = c.pairs.data() + c.first[static_cast<size_t>(i) + 2];
+  for (; p != p_end && q != q_end; ++p, ++q) {
+    s.Add(*p, in, stride);
+    t.Add(*q, in, stride);
+  }
+  for (; p != p_end; ++p) s.Add(*p, in, stride);
+  for (; q != q_end; ++q) t.Add(*q, in, stride);
+  s.Store(out_i);
+  t.Store(out_next);
 }
 
 }  // namespace
@@ -145,9 +174,13 @@ void ResampleGraphic(const TDibGraphic& Src, TDibGraphic& Dst, TFilterFunction F
       sh, int64_t{dw} * static_cast<int64_t>(columns.pairs.size() / static_cast<size_t>(dw) + 1),
       [&](int y) {
         std::vector<uint8_t> row(direct ? 0 : 3 * static_cast<size_t>(sw));
-        const uint8_t* in = direct ? Src.ScanLine(y) : ReadRow(Src, y, row);
+        const uint8_t* bytes = direct ? Src.ScanLine(y) : ReadRow(Src, y, row);
+        // Each channel converted once, not once per tap.
+        std::vector<float> in(bytes, bytes + 3 * static_cast<size_t>(sw));
         uint8_t* out = work.ScanLine(y);
-        for (int i = 0; i < dw; ++i) Blend(columns, i, in, 3, out + 3 * int64_t{i});
+        int i = 0;
+        for (; i + 1 < dw; i += 2) BlendPair(columns, i, in.data(), 3, out + 3 * int64_t{i}, out + 3 * int64_t{i} + 3);
+        if (i < dw) Blend(columns, i, in.data(), 3, out + 3 * int64_t{i});
       },
       [&](int done) { Transform.Progress(sh + done - 1, 0, 5 * int64_t{sh - 1}); });
   const Contributors rows = MakeContributors(
