@@ -5,6 +5,7 @@
 #include "imaging/bcm_graphic.h"
 #include "imaging/graphic_registry.h"
 #include "imaging/ico_file.h"
+#include "imaging/png_graphic.h"
 
 namespace imaging {
 namespace {
@@ -30,6 +31,19 @@ TRGBQuad Composed(const TIconImage& image, int64_t i, TRGBQuad bg) {
 
 }  // namespace
 
+// A PNG image is composed onto the background by the PNG reader itself.
+void TIconGraphic::ReadPngImage(const std::vector<uint8_t>& png) {
+  TPngGraphic decoded;
+  decoded.SetBackgroundColor(background_color_);
+  decoded.SetIgnoreFileBackground(true);
+  base::TMemoryStream stream(png);
+  decoded.LoadFromStream(stream);
+  FirePictureProgress(*this, 95);
+  NewImage(decoded.Width(), decoded.Height(), ifTrueColor, nullptr, 0, 0);
+  for (int y = 0; y < Height(); ++y)
+    for (int x = 0; x < Width(); ++x) SetPixels(x, y, decoded.Pixels(x, y));
+}
+
 bool TIconGraphic::CanLoadFromStream(base::TStream& Stream) {
   uint8_t head[22];
   if (!PeekBytes(Stream, head, sizeof head)) return false;
@@ -41,7 +55,11 @@ bool TIconGraphic::CanLoadFromStream(base::TStream& Stream) {
 void TIconGraphic::ReadImage(base::TStream& Stream, int /*ImageIndex*/) {
   FirePictureProgress(*this, 0);
   const TIconImage image = ReadIconImage(Stream);
-  if (!image.png.empty()) throw EIconError("Icon images in PNG form are not supported");
+  if (!image.png.empty()) {
+    ReadPngImage(image.png);
+    FirePictureProgress(*this, 100);
+    return;
+  }
   FirePictureProgress(*this, 95);
   NewImage(image.width, image.height, ifTrueColor, nullptr, 0, 0);
   Fill(background_color_);

@@ -1,8 +1,10 @@
 // TIconGraphic: Windows icons as true-colour pictures. Reading draws the
-// icon's first image with its mask over BackgroundColor; writing makes a
+// icon's first image (a DIB with its mask, or a PNG) over BackgroundColor; writing makes a
 // 32 x 32 opaque icon of the picture's top-left corner (a larger picture is
 // cut at the right and bottom, a smaller one leaves the rest black).
 #pragma once
+
+#include <vector>
 
 #include "imaging/dib_graphic.h"
 
@@ -27,6 +29,7 @@ class TIconGraphic : public TDibGraphic {
   void SetBackgroundColor(TRGBQuad Value) { background_color_ = Value; }
 
  private:
+  void ReadPngImage(const std::vector<uint8_t>& png);
   TRGBQuad background_color_ = MakeRgbQuad(255, 255, 255);
 };
 

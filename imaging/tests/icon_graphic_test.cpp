@@ -136,6 +136,29 @@ TEST_F(IconGraphicReference, OurIconsDecodeInPillowAndImageMagick) {
   EXPECT_EQ(got, Corner(picture, 32, 32));
 }
 
+TEST_F(IconGraphicReference, PngImagesLoadOverTheBackground) {
+  const std::string dir = dir_;
+  const std::string out = dir + "/png.ico";
+  // 256 x 256 with a transparent top half: Pillow stores it as PNG.
+  ASSERT_EQ(testing::RunTool({testing::kPython, "-c",
+                              "import sys\nfrom PIL import Image\n"
+                              "im=Image.new('RGBA',(256,256),(200,100,50,255))\n"
+                              "im.paste((0,0,0,0),(0,0,256,128))\n"
+                              "im.save(sys.argv[1], sizes=[(256,256)])\n",
+                              out}),
+            0);
+  const std::vector<uint8_t> file = testing::ReadFileBytes(out);
+  ASSERT_EQ(file[22 + 1], 'P');
+  base::TMemoryStream stream(file);
+  TIconGraphic picture;
+  picture.SetBackgroundColor(MakeRgbQuad(0, 0, 255));
+  picture.LoadFromStream(stream);
+  ASSERT_EQ(picture.Width(), 256);
+  EXPECT_EQ(picture.ImageFormat(), ifTrueColor);
+  EXPECT_EQ(picture.Pixels(10, 10), MakeRgbQuad(0, 0, 255));
+  EXPECT_EQ(picture.Pixels(10, 200), MakeRgbQuad(200, 100, 50));
+}
+
 TEST_F(IconGraphicReference, ReferenceIconsLoadOverTheBackground) {
   const std::string dir = dir_;
   const std::string source = dir + "/source.ppm";
