@@ -182,13 +182,20 @@ void Application::Terminate() {
   if (auto* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
 }
 
+// Objects released with deleteLater go once no handler runs that may still
+// use them; no QEventLoop::exec runs here to do it.
+static void DeleteReleased() {
+  if (HandlerDepth() == 0) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 void Application::ProcessMessages() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+  DeleteReleased();
 }
 
 void Application::HandleMessage() {
   QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  if (HandlerDepth() == 0) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  DeleteReleased();
 }
 
 void Application::RunIdle() {

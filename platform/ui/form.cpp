@@ -24,24 +24,18 @@ Form::~Form() {
 std::string Form::Caption() const { return windowTitle().toStdString(); }
 void Form::SetCaption(const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); }
 
-QSize Form::FrameExtra() const {
-  const QRect frame = frameGeometry();
-  return {frame.width() - width(), frame.height() - height()};
-}
-
 int Form::Left() const { return pos().x(); }
 int Form::Top() const { return pos().y(); }
-int Form::Width() const { return width() + FrameExtra().width(); }
-int Form::Height() const { return height() + FrameExtra().height(); }
+int Form::Width() const { return width(); }
+int Form::Height() const { return height(); }
 void Form::SetLeft(int left) { move(left, Top()); }
 void Form::SetTop(int top) { move(Left(), top); }
 void Form::SetWidth(int width) { SetBounds(Left(), Top(), width, Height()); }
 void Form::SetHeight(int height) { SetBounds(Left(), Top(), Width(), height); }
 
 void Form::SetBounds(int left, int top, int width, int height) {
-  const QSize extra = FrameExtra();
   move(left, top);
-  const QSize client(std::max(0, width - extra.width()), std::max(0, height - extra.height()));
+  const QSize client(std::max(0, width), std::max(0, height));
   if (border_style_ == bsSizeable || border_style_ == bsSizeToolWin || border_style_ == bsNone) {
     resize(client);
   } else {
@@ -49,8 +43,6 @@ void Form::SetBounds(int left, int top, int width, int height) {
   }
 }
 
-void Form::SetClientWidth(int width) { SetBounds(Left(), Top(), width + FrameExtra().width(), Height()); }
-void Form::SetClientHeight(int height) { SetBounds(Left(), Top(), Width(), height + FrameExtra().height()); }
 
 void Form::SetBorderStyle(ui::BorderStyle style) {
   border_style_ = style;
@@ -139,7 +131,8 @@ void Form::ApplyPosition() {
       return;
   }
   if (area.isEmpty()) return;
-  move(area.x() + (area.width() - Width()) / 2, area.y() + (area.height() - Height()) / 2);
+  const QSize outer = frameGeometry().size();
+  move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
 }
 
 void Form::Show() {

@@ -46,7 +46,10 @@ class Form : public QWidget {
   std::string Caption() const;
   void SetCaption(const std::string& caption);
 
-  // Outer edges of the window, frame included; the client size excludes it.
+  // Left and Top place the window's outer corner. The window manager's frame
+  // is not counted in the sizes: a frame appears only after the window is
+  // shown, and a size read back must equal the size set, or a placement
+  // stored at the end of one run would grow the window at the next.
   int Left() const;
   int Top() const;
   int Width() const;
@@ -58,8 +61,8 @@ class Form : public QWidget {
   void SetBounds(int left, int top, int width, int height);
   int ClientWidth() const { return width(); }
   int ClientHeight() const { return height(); }
-  void SetClientWidth(int width);
-  void SetClientHeight(int height);
+  void SetClientWidth(int width) { SetWidth(width); }
+  void SetClientHeight(int height) { SetHeight(height); }
 
   ui::BorderStyle BorderStyle() const { return border_style_; }
   void SetBorderStyle(ui::BorderStyle style);
@@ -116,7 +119,6 @@ class Form : public QWidget {
   bool QueryAndClose(CloseAction action, CloseAction& chosen);
   void ApplyWindowFlags();
   void ApplyPosition();
-  QSize FrameExtra() const;
 
   ui::BorderStyle border_style_ = bsSizeable;
   ui::BorderIcons border_icons_ = biSystemMenu | biMinimize | biMaximize;

@@ -1,6 +1,6 @@
 // The screen cursor: one program-wide value without a stack. The editor reads
 // it back as its busy flag, and the imaging library's nested hourglass writes
-// the same value, so this header stays free of Qt.
+// the same value, so this header stays free of Qt. Main thread only.
 #pragma once
 
 namespace ui {

@@ -8,7 +8,11 @@ Timer::Timer(QObject* owner, int interval, bool enabled)
     : QObject(owner), interval_(interval), enabled_(enabled) {
   timer_.setTimerType(Qt::PreciseTimer);
   QObject::connect(&timer_, &QTimer::timeout, this, [this] {
-    if (enabled_ && interval_ > 0) Fire(OnTimer, this);
+    // A tick that processes messages must not run the next tick inside it.
+    if (!enabled_ || interval_ <= 0 || in_tick_) return;
+    in_tick_ = true;
+    Fire(OnTimer, this);
+    in_tick_ = false;
   });
   Update();
 }

@@ -32,6 +32,7 @@ class Timer : public QObject {
   QTimer timer_;
   int interval_;
   bool enabled_;
+  bool in_tick_ = false;
 };
 
 }  // namespace ui

@@ -1,6 +1,7 @@
 #include "platform/ui/form.h"
 
 #include <QCloseEvent>
+#include <QPointer>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -184,6 +185,34 @@ TEST(Form, CaptionAndBoundsReadBack) {
   EXPECT_EQ(form.Height(), 200);
   form.SetWindowState(wsMaximized);
   EXPECT_EQ(form.WindowState(), wsMaximized);
+}
+
+TEST(Form, ScreenCenterPlacesTheFormAtItsFirstShowing) {
+  TestApp();
+  Form form;
+  form.SetPosition(poScreenCenter);
+  form.SetBounds(0, 0, 200, 100);
+  form.Show();
+  EXPECT_EQ(form.Left(), (App().ScreenWidth() - 200) / 2);
+  EXPECT_EQ(form.Top(), (App().ScreenHeight() - 100) / 2);
+  form.Hide();
+  form.SetLeft(5);
+  form.Show();
+  EXPECT_EQ(form.Left(), 5);
+  form.Hide();
+}
+
+TEST(Form, CloseWithCaFreeDestroysTheForm) {
+  TestApp();
+  QPointer<Form> form = new Form;
+  int destroyed = 0;
+  form->OnClose = [](Form*, CloseAction& action) { action = caFree; };
+  form->OnDestroy = [&](Form*) { ++destroyed; };
+  form->Show();
+  form->Close();
+  App().ProcessMessages();
+  EXPECT_TRUE(form.isNull());
+  EXPECT_EQ(destroyed, 1);
 }
 
 TEST(Form, ExceptionInActivationShowsMessageAndLoopGoesOn) {

@@ -15,7 +15,6 @@ using testing::TestApp;
 
 struct EditForm {
   EditForm() {
-    TestApp();
     edit = new QLineEdit(&form);
     auto* layout = new QVBoxLayout(&form);
     layout->addWidget(edit);
@@ -23,6 +22,7 @@ struct EditForm {
     edit->setFocus();
   }
   ~EditForm() { form.Hide(); }
+  Application& app = TestApp();  // before the form
   Form form;
   QLineEdit* edit;
 };

@@ -8,8 +8,10 @@ namespace ui {
 namespace {
 
 using testing::RunUntil;
+using testing::TestApp;
 
 TEST(Timer, IntervalZeroNeverFires) {
+  TestApp();
   Timer silent(nullptr, 0, true);
   int silent_ticks = 0;
   silent.OnTimer = [&](Timer*) { ++silent_ticks; };
@@ -24,6 +26,7 @@ TEST(Timer, IntervalZeroNeverFires) {
 }
 
 TEST(Timer, DisabledTimerDoesNotFireAndIntervalReadsBack) {
+  TestApp();
   Timer timer(nullptr, 299, false);
   EXPECT_EQ(timer.Interval(), 299);
   EXPECT_FALSE(timer.Enabled());
@@ -41,6 +44,27 @@ TEST(Timer, DisabledTimerDoesNotFireAndIntervalReadsBack) {
   timer.SetEnabled(true);
   ASSERT_TRUE(RunUntil([&] { return ticks == 1; }));
   EXPECT_FALSE(timer.Enabled());
+}
+
+TEST(Timer, TickThatProcessesMessagesIsNotReentered) {
+  TestApp();
+  Timer slow(nullptr, 1);
+  int depth = 0;
+  int deepest = 0;
+  int ticks = 0;
+  slow.OnTimer = [&](Timer*) {
+    ++ticks;
+    deepest = std::max(deepest, ++depth);
+    if (ticks == 1) {
+      int other = 0;
+      Timer counting(nullptr, 1);
+      counting.OnTimer = [&](Timer*) { ++other; };
+      while (other < 5) App().HandleMessage();
+    }
+    --depth;
+  };
+  ASSERT_TRUE(RunUntil([&] { return ticks >= 2; }));
+  EXPECT_EQ(deepest, 1);
 }
 
 }  // namespace
