@@ -37,12 +37,15 @@ bool TUserFilePageMapManager::ValidPage(int32_t page_no) const {
 TFileMapsPtr TUserFilePageMapManager::GetMaps(const FileRec& rec) {
   const int32_t first = rec.FirstMapPageNo();
   if (first == -1) Fail("TUserFilePageMapManager.GetMaps - Invalid parameter FileRec.FirstMapPageNo");
-  if (cache_.size() > kMaxCachedFiles) cache_.clear();
   if (auto it = cache_.find(first); it != cache_.end()) {
     if (it->second->map_pages.empty() || it->second->map_pages[0] != first)
       Fail("TUserFilePageMapManager.GetMaps - UFPMMap.Items[0] <> FirstMapPageNo");
     return it->second;
   }
+  // Only a miss empties a full cache: a file being grown has a cached list
+  // longer than its stored size tells, which must not be read back from disk
+  // in the middle of the operation.
+  if (cache_.size() > kMaxCachedFiles) cache_.clear();
   auto maps = std::make_shared<TFileMaps>();
   const int32_t n = DataPageCount(rec.Size());
   if (!ValidPage(first)) Fail("TUserFilePageMapManager.GetMaps - Invalid page No in map chain.");

@@ -221,6 +221,28 @@ TEST(SoloFileSystem, PerFilePasswordAsksThroughTheCallback) {
   EXPECT_EQ(asked, 2);
 }
 
+// More files than the page-map cache holds, each grown from nothing in one
+// write: a file being grown keeps its fresh map while the cache empties.
+TEST(SoloFileSystem, ManyFilesBeyondTheMapCache) {
+  TempDir dir;
+  std::vector<std::vector<uint8_t>> contents;
+  {
+    auto fs = Make(dir / "c.alb", kCreate, "", 600, 2);
+    for (int i = 0; i < 130; ++i) {
+      contents.push_back(container_test::RandomData(size_t(1200 + i), uint32_t(i)));
+      WriteWhole(*fs, "f" + std::to_string(i), contents.back());
+    }
+    for (int i = 0; i < 130; i += 7) EXPECT_EQ(ReadWhole(*fs, "f" + std::to_string(i)), contents[size_t(i)]);
+  }
+  auto fs = Make(dir / "c.alb", kReadWrite, "", 600, 2);
+  for (int i = 0; i < 130; ++i) EXPECT_EQ(ReadWhole(*fs, "f" + std::to_string(i)), contents[size_t(i)]) << i;
+  fs.reset();
+  const auto check = container_test::RunChecker(dir / "c.alb");
+  EXPECT_TRUE(check.clean) << check.output;
+  EXPECT_TRUE(check.leaks.empty()) << check.output;
+  EXPECT_EQ(check.files.size(), 130u);
+}
+
 TEST(SoloFileSystem, DirectoriesListingAndRename) {
   TempDir dir;
   auto fs = Make(dir / "c.alb", kCreate);

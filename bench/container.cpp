@@ -1,0 +1,117 @@
+// bench-libs: storage
+// 200 files of 3 MB random bytes (as photos are) written into a new
+// container and read back, plain and encrypted, against the same files
+// written to and read from plain files in a temporary folder.
+//
+// The container's final flush (an fsync) happens outside the timed part, as
+// the plain files get none.
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/ratio.h"
+#include "storage/solo_file_system.h"
+
+namespace {
+
+constexpr int kFiles = 200;
+constexpr size_t kFileSize = 3 * 1024 * 1024;
+
+std::vector<std::vector<uint8_t>> MakePhotos() {
+  std::mt19937_64 rng(42);
+  std::vector<std::vector<uint8_t>> photos(kFiles, std::vector<uint8_t>(kFileSize));
+  for (auto& photo : photos)
+    for (size_t i = 0; i < kFileSize; i += 8) {
+      const uint64_t v = rng();
+      std::memcpy(photo.data() + i, &v, 8);
+    }
+  return photos;
+}
+
+std::string Name(int i) { return "photo" + std::to_string(i) + ".jpg"; }
+
+std::unique_ptr<storage::TSoloFileSystem> Open(const std::string& path, uint16_t mode,
+                                               const std::string& password) {
+  return std::make_unique<storage::TSoloFileSystem>(path, mode, false, password, "", "", false,
+                                                    4096, 8, -1);
+}
+
+void WriteContainer(const std::string& path, const std::string& password,
+                    const std::vector<std::vector<uint8_t>>& photos,
+                    std::unique_ptr<storage::TSoloFileSystem>& keep) {
+  std::filesystem::remove(path);
+  keep = Open(path, 0xFFFF, password);
+  for (int i = 0; i < kFiles; ++i) {
+    const int32_t h = keep->FileOpen(Name(i), 0xFFFF);
+    const int32_t wrote = keep->FileWrite(h, photos[size_t(i)].data(), int32_t(kFileSize));
+    if (wrote != int32_t(kFileSize)) {
+      std::fprintf(stderr, "write of %s failed: %d bytes, error %d\n", Name(i).c_str(), wrote,
+                   keep->LastError());
+      std::abort();
+    }
+    keep->FileClose(h);
+  }
+}
+
+void ReadContainer(storage::TSoloFileSystem& fs, std::vector<uint8_t>& buffer) {
+  for (int i = 0; i < kFiles; ++i) {
+    const int32_t h = fs.FileOpen(Name(i), 0);
+    if (fs.FileRead(h, buffer.data(), int32_t(kFileSize)) != int32_t(kFileSize)) std::abort();
+    fs.FileClose(h);
+  }
+}
+
+void WritePlain(const std::string& folder, const std::vector<std::vector<uint8_t>>& photos) {
+  for (int i = 0; i < kFiles; ++i) {
+    std::ofstream out(folder + "/" + Name(i), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(photos[size_t(i)].data()), std::streamsize(kFileSize));
+    if (!out) std::abort();
+  }
+}
+
+void ReadPlain(const std::string& folder, std::vector<uint8_t>& buffer) {
+  for (int i = 0; i < kFiles; ++i) {
+    std::ifstream in(folder + "/" + Name(i), std::ios::binary);
+    in.read(reinterpret_cast<char*>(buffer.data()), std::streamsize(kFileSize));
+    if (in.gcount() != std::streamsize(kFileSize)) std::abort();
+  }
+}
+
+}  // namespace
+
+int main() {
+  const auto root = std::filesystem::temp_directory_path() / ("tarvel-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(root / "plain");
+  const std::string folder = (root / "plain").string();
+  const auto photos = MakePhotos();
+  std::vector<uint8_t> buffer(kFileSize);
+  const double plain_write = bench::BestSeconds([&] { WritePlain(folder, photos); }, 2);
+  const double plain_read = bench::BestSeconds([&] { ReadPlain(folder, buffer); }, 2);
+  std::filesystem::remove_all(folder);
+  for (const bool encrypted : {false, true}) {
+    const std::string path = (root / "album.alb").string();
+    const std::string password = encrypted ? "album password" : "";
+    std::unique_ptr<storage::TSoloFileSystem> fs;
+    const double write = bench::BestSeconds(
+        [&] {
+          fs.reset();
+          WriteContainer(path, password, photos, fs);
+        },
+        2);
+    fs.reset();
+    fs = Open(path, 0, password);
+    const double read = bench::BestSeconds([&] { ReadContainer(*fs, buffer); }, 2);
+    fs.reset();
+    std::filesystem::remove(path);
+    bench::PrintRatio(encrypted ? "container_write_encrypted" : "container_write_plain", write, plain_write);
+    bench::PrintRatio(encrypted ? "container_read_encrypted" : "container_read_plain", read, plain_read);
+  }
+  std::filesystem::remove_all(root);
+  return 0;
+}
