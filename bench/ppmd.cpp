@@ -1,6 +1,8 @@
 // bench-libs: storage
 // PPMd levels 2 and 3 against zlib levels 1 and 9 on 8 MB of text-like and
 // photo-like data: compression and decompression time, compressed size.
+// Times are set against zlib level 9 doing the same work (compressing or
+// inflating) on the text-like data; sizes against zlib level 9's output.
 // zlib comes with the storage library, which links it publicly.
 #include <zlib.h>
 
@@ -84,6 +86,7 @@ void PpmdDecompress(const TBytes& packed, TBytes& out) {
 }
 
 void Report(const char* what, const TBytes& data, bool ratios) {
+  const int repeats = ratios ? 2 : 1;
   const TBytes z1 = ZlibCompress(data, 1);
   const TBytes z9 = ZlibCompress(data, 9);
   const TBytes p2 = PpmdCompress(data, 2);
@@ -91,14 +94,14 @@ void Report(const char* what, const TBytes& data, bool ratios) {
   std::printf("%s: %zu bytes; zlib1 %zu, zlib9 %zu, ppmd2 %zu, ppmd3 %zu\n", what, data.size(), z1.size(), z9.size(),
               p2.size(), p3.size());
   TBytes out(data.size());
-  const double t_z1 = bench::BestSeconds([&] { ZlibCompress(data, 1); }, 2);
-  const double t_z9 = bench::BestSeconds([&] { ZlibCompress(data, 9); }, 2);
-  const double t_p2 = bench::BestSeconds([&] { PpmdCompress(data, 2); }, 2);
-  const double t_p3 = bench::BestSeconds([&] { PpmdCompress(data, 3); }, 2);
-  const double d_z9 = bench::BestSeconds([&] { ZlibDecompress(z9, out); }, 2);
-  const double d_p2 = bench::BestSeconds([&] { PpmdDecompress(p2, out); }, 2);
+  const double t_z1 = bench::BestSeconds([&] { ZlibCompress(data, 1); }, repeats);
+  const double t_z9 = bench::BestSeconds([&] { ZlibCompress(data, 9); }, repeats);
+  const double t_p2 = bench::BestSeconds([&] { PpmdCompress(data, 2); }, repeats);
+  const double t_p3 = bench::BestSeconds([&] { PpmdCompress(data, 3); }, repeats);
+  const double d_z9 = bench::BestSeconds([&] { ZlibDecompress(z9, out); }, repeats);
+  const double d_p2 = bench::BestSeconds([&] { PpmdDecompress(p2, out); }, repeats);
   const bool p2_ok = out == data;
-  const double d_p3 = bench::BestSeconds([&] { PpmdDecompress(p3, out); }, 2);
+  const double d_p3 = bench::BestSeconds([&] { PpmdDecompress(p3, out); }, repeats);
   const bool p3_ok = out == data;
   std::printf("%s seconds: compress zlib1 %.3f zlib9 %.3f ppmd2 %.3f ppmd3 %.3f; decompress zlib9 %.3f ppmd2 %.3f "
               "ppmd3 %.3f; round trips %s\n",
@@ -106,8 +109,8 @@ void Report(const char* what, const TBytes& data, bool ratios) {
   if (!ratios) return;
   bench::PrintRatio("ppmd2_compress", t_p2, t_z9);
   bench::PrintRatio("ppmd3_compress", t_p3, t_z9);
-  bench::PrintRatio("ppmd2_decompress", d_p2, t_z9);
-  bench::PrintRatio("ppmd3_decompress", d_p3, t_z9);
+  bench::PrintRatio("ppmd2_decompress", d_p2, d_z9);
+  bench::PrintRatio("ppmd3_decompress", d_p3, d_z9);
   bench::PrintRatio("ppmd2_size", static_cast<double>(p2.size()), static_cast<double>(z9.size()));
   bench::PrintRatio("ppmd3_size", static_cast<double>(p3.size()), static_cast<double>(z9.size()));
 }

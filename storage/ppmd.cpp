@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "storage/le_bytes.h"
 #include "storage/ppmd_stream.h"
 
 namespace storage {
@@ -18,14 +19,6 @@ struct TPpmdLevel {
 constexpr TPpmdLevel kLevels[2] = {{819200, 5, 20}, {1638400, 16, 50}};
 constexpr uint32_t kLengthSize = 4;
 
-void PutInt32(uint8_t* out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-uint32_t GetUInt32(const uint8_t* in) {
-  return uint32_t{in[0]} | uint32_t{in[1]} << 8 | uint32_t{in[2]} << 16 | uint32_t{in[3]} << 24;
-}
-
 bool CompressPieces(const uint8_t* in, uint32_t in_size, const TPpmdLevel& level, std::vector<uint8_t>& out,
                     uint32_t& out_size) {
   const uint32_t capacity = static_cast<uint32_t>(out.size());
@@ -36,7 +29,7 @@ bool CompressPieces(const uint8_t* in, uint32_t in_size, const TPpmdLevel& level
     if (!PpmdEncodeStream(in + pos, n, level.order, level.memory_mib, out.data() + out_size + kLengthSize,
                           capacity - out_size - kLengthSize, written))
       return false;
-    PutInt32(out.data() + out_size, written);
+    le::PutU32(out.data() + out_size, written);
     out_size += kLengthSize + written;
     pos += n;
   }
@@ -71,7 +64,7 @@ bool PpmdDecompressBuffer(const uint8_t* in, int32_t in_size, std::vector<uint8_
     uint32_t produced = 0;
     for (uint32_t pos = 0; pos < size;) {
       if (size - pos < kLengthSize) return false;
-      const uint32_t length = GetUInt32(in + pos);
+      const uint32_t length = le::U32(in + pos);
       pos += kLengthSize;
       // L counts the stream's head; a negative L reads as a huge one here.
       if (length < 4 || length > size - pos) return false;

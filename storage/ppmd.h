@@ -17,15 +17,19 @@ namespace storage {
 
 // Compresses in_size bytes at level 2 or 3. `out` becomes a zero-filled
 // buffer of in_size + in_size / 20 + 50 bytes whose first `out_size` bytes are
-// the piece records. False (out_size 0) for another level, or when the
-// records would not fit that buffer.
+// the piece records. False (out_size 0) for another level, for an empty
+// input (no piece record), or when the records would not fit that buffer:
+// room is checked before every byte is written.
 bool PpmdCompressBuffer(const uint8_t* in, int32_t in_size, int level,
                         std::vector<uint8_t>& out, int32_t& out_size);
 
 // Decodes piece records into `out`, which the caller sizes to the expected
-// uncompressed length; `out_size` is the number of bytes decoded. False for
-// damaged input: a bad length or head, a stream that does not end where its
-// piece ends, or more output than expected.
+// uncompressed length; `out_size` is the number of bytes decoded, never more
+// than out.size(). True when something was decoded; the caller compares
+// out_size with the expected length. False for damaged input: a length L
+// outside 4 to the bytes remaining, a head of another variant, a stream that
+// reads past its piece or does not end where its piece ends, or more output
+// than expected. The order and memory of each piece come from its head.
 bool PpmdDecompressBuffer(const uint8_t* in, int32_t in_size, std::vector<uint8_t>& out,
                           int32_t& out_size);
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "storage/le_bytes.h"
 #include "storage/ppmd_model.h"
 
 namespace storage {
@@ -9,14 +10,6 @@ namespace storage {
 namespace {
 
 constexpr uint32_t kHeadSize = 4;
-
-void PutHead(uint8_t* out, uint32_t head) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(head >> (8 * i));
-}
-
-uint32_t GetHead(const uint8_t* in) {
-  return uint32_t{in[0]} | uint32_t{in[1]} << 8 | uint32_t{in[2]} << 16 | uint32_t{in[3]} << 24;
-}
 
 }  // namespace
 
@@ -28,7 +21,7 @@ bool PpmdEncodeStream(const uint8_t* in, uint32_t size, int order, uint32_t memo
                       uint32_t capacity, uint32_t& written, TPpmdStreamStats* stats) {
   written = 0;
   if (capacity < kHeadSize || order < 1 || order > 16 || memory_mib < 1 || memory_mib > 256) return false;
-  PutHead(out, PpmdStreamHead(order, memory_mib));
+  le::PutU32(out, PpmdStreamHead(order, memory_mib));
   // The model with its tables is too large for the stack.
   auto model = std::make_unique<TPpmdModel>();
   if (!model->Create(order, memory_mib << 20)) return false;
@@ -51,7 +44,7 @@ bool PpmdDecodeStream(const uint8_t* in, uint32_t size, uint8_t* out, uint32_t c
                       TPpmdStreamStats* stats) {
   produced = 0;
   if (size < kHeadSize) return false;
-  const uint32_t head = GetHead(in);
+  const uint32_t head = le::U32(in);
   if (head >> 12 != kPpmdVariantG) return false;
   const int order = static_cast<int>(head & 0xF) + 1;
   const uint32_t memory_mib = ((head >> 4) & 0xFF) + 1;

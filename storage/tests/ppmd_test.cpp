@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "storage/compression.h"
+#include "storage/le_bytes.h"
 #include "storage/ppmd_stream.h"
 #include "storage/tests/temp_dir.h"
 
@@ -106,13 +107,9 @@ bool Decompress(const TBytes& in, size_t expected, TBytes& out) {
   return ok;
 }
 
-uint32_t Le32(const TBytes& b, size_t at) {
-  return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 3]} << 24;
-}
+uint32_t Le32(const TBytes& b, size_t at) { return le::U32(b.data() + at); }
 
-void PutLe32(TBytes& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
+void PutLe32(TBytes& b, size_t at, uint32_t v) { le::PutU32(b.data() + at, v); }
 
 // Lengths of the piece records, walking them as a decoder does.
 std::vector<uint32_t> RecordLengths(const TBytes& packed) {
@@ -253,7 +250,7 @@ TEST(PpmdDecompressBuffer, TakesOrderAndMemoryFromTheHeadOfEachPiece) {
 }
 
 TEST(PpmdDecompressBuffer, DecodesTheLevelsOfTheBlockCompressionWhicheverLevelTheCallerNames) {
-  const TBytes data = TextLike(kLevel2Piece + 3000, 17);
+  const TBytes data = TextLike(60000, 17);
   for (TCompressionLevel written : {clDefault, clMax}) {
     TBytes packed;
     int32_t packed_size = 0;
