@@ -1,5 +1,6 @@
 #include "platform/ui/menus.h"
 
+#include <QLayout>
 #include <QMenuBar>
 
 #include "platform/ui/guard.h"
@@ -51,6 +52,12 @@ MenuItem* AddMenuItem(QMenu* menu, const std::string& name, const std::string& c
   item->OnClick = std::move(on_click);
   menu->addAction(item);
   return item;
+}
+
+QMenuBar* AddMainMenu(QWidget* window) {
+  auto* bar = new QMenuBar(window);
+  if (QLayout* layout = window->layout()) layout->setMenuBar(bar);
+  return bar;
 }
 
 QMenu* AddSubMenu(QMenuBar* bar, const std::string& caption) {

@@ -43,6 +43,8 @@ class MenuItem : public QAction {
 // Adds an item to a menu; caption "-" adds a separator.
 MenuItem* AddMenuItem(QMenu* menu, const std::string& name, const std::string& caption,
                       std::function<void(MenuItem*)> on_click = nullptr);
+// The main menu of a window, placed above the window's layout when it has one.
+QMenuBar* AddMainMenu(QWidget* window);
 QMenu* AddSubMenu(QMenuBar* bar, const std::string& caption);
 QMenu* AddSubMenu(QMenu* menu, const std::string& caption);
 

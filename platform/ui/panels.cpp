@@ -70,6 +70,29 @@ void StatusBar::SetPanelWidth(int index, int width) {
   panels_[static_cast<size_t>(index)]->setFixedWidth(width);
 }
 
+Splitter::Splitter(QWidget* parent, Qt::Orientation orientation) : QSplitter(orientation, parent) {
+  setChildrenCollapsible(false);
+}
+
+void Splitter::AddPane(QWidget* pane, int size) {
+  addWidget(pane);
+  SetMinSize(min_size_);
+  QList<int> sizes = this->sizes();
+  sizes.back() = size;
+  setSizes(sizes);
+}
+
+void Splitter::SetMinSize(int size) {
+  min_size_ = size;
+  for (int i = 0; i < count(); ++i) {
+    if (orientation() == Qt::Horizontal) {
+      widget(i)->setMinimumWidth(size);
+    } else {
+      widget(i)->setMinimumHeight(size);
+    }
+  }
+}
+
 ScrollBox::ScrollBox(QWidget* parent) : QScrollArea(parent) {
   setWidget(new QWidget);
   setWidgetResizable(false);

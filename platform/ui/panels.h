@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QStatusBar>
 
 #include "platform/ui/color.h"
@@ -103,6 +104,21 @@ class ProgressBar : public QProgressBar {
   explicit ProgressBar(QWidget* parent = nullptr) : QProgressBar(parent) { setRange(0, 100); }
   int Position() const { return value(); }
   void SetPosition(int position) { setValue(position); }
+};
+
+// Panes side by side with a bar between them that the user drags; no pane
+// becomes smaller than MinSize pixels.
+class Splitter : public QSplitter {
+  Q_OBJECT
+
+ public:
+  explicit Splitter(QWidget* parent = nullptr, Qt::Orientation orientation = Qt::Horizontal);
+  void AddPane(QWidget* pane, int size);
+  int MinSize() const { return min_size_; }
+  void SetMinSize(int size);
+
+ private:
+  int min_size_ = 30;
 };
 
 class ScrollBox : public QScrollArea {

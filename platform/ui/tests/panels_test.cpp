@@ -40,5 +40,20 @@ TEST(Image, HoldsAPictureUntilCleared) {
   EXPECT_EQ(image.Tag(), 3);
 }
 
+TEST(Splitter, PanesKeepTheirMinimumSize) {
+  TestApp();
+  Splitter splitter;
+  splitter.resize(400, 100);
+  auto* left = new QWidget;
+  auto* right = new QWidget;
+  splitter.AddPane(left, 140);
+  splitter.AddPane(right, 260);
+  splitter.SetMinSize(75);
+  splitter.show();
+  EXPECT_EQ(left->minimumWidth(), 75);
+  splitter.setSizes({10, 390});
+  EXPECT_GE(splitter.sizes()[0], 75);
+}
+
 }  // namespace
 }  // namespace ui
