@@ -2,6 +2,7 @@
 // everything it skips, and a reader that refuses to run past its end.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -21,10 +22,12 @@ class TImageWriter {
   void U8(uint8_t v) { data_.push_back(v); }
   void I32(int32_t v) { Bytes(&v, 4); }  // the target is little-endian
   void F64(double v) { Bytes(&v, 8); }
-  // A short string of width bytes: length byte, text, zero slack. The text
-  // is cut to width - 1 bytes.
+  // A short string of width bytes: length byte, text, zero slack. A text
+  // longer than width - 1 bytes is cut at a UTF-8 character boundary.
   void ShortString(const std::string& s, size_t width) {
-    const size_t n = std::min(s.size(), width - 1);
+    size_t n = std::min(s.size(), width - 1);
+    if (n < s.size())
+      while (n > 0 && (static_cast<uint8_t>(s[n]) & 0xC0) == 0x80) --n;
     U8(static_cast<uint8_t>(n));
     Bytes(s.data(), n);
     Zeros(width - 1 - n);

@@ -23,8 +23,10 @@ std::vector<uint8_t> ReadAt(storage::TAbstractFile& f, int64_t offset, int64_t c
   return bytes;
 }
 
+// Versions up to 1.11 were never written; 4.49 to 4.499 neither, and their
+// layout is ambiguous.
 bool RefusedVersion(double v) {
-  return std::isnan(v) || v > internalCurrentVersion || (v >= 4.49 && v <= 4.499);
+  return !(v > 1.11 && v <= internalCurrentVersion) || (v >= 4.49 && v <= 4.499);
 }
 
 int32_t StoredSize(const TFieldDef& f) {

@@ -42,7 +42,8 @@ double DetectTableVersion(const std::vector<uint8_t>& head, int64_t file_size) {
   if (file_size >= kCurrentHeaderSize) {
     const double d = DoubleAt(head, 268);
     const int64_t fields = Int32At(head, 260);
-    if (d > 4.499 && d < 4.501 && fields >= 0 &&
+    // Above 4.5 too, so that a newer table is refused by its own version.
+    if (d > 4.499 && fields >= 0 &&
         file_size >= kCurrentHeaderSize + fields * kCurrentFieldHeaderSize)
       return d;
   }

@@ -337,3 +337,89 @@ TEST_F(DataManager, CrashWithoutCloseLeavesAConsistentTable) {
 
 }  // namespace
 }  // namespace engine_test
+
+namespace engine_test {
+namespace {
+
+class DamagedTable : public EngineTest {
+ protected:
+  TempDir dir;
+  engine::TSoloDatabase db;
+  std::vector<uint8_t> good;
+
+  void SetUp() override {
+    db.SetDatabaseName(dir.Path() + "/");
+    db.Open();
+    CreatePeople(db);
+    TSoloDatasetBase ds;
+    TSoloDataManager* m = Connect(db, "people", ds);
+    AppendPeople(m);
+    m->DisconnectDataset(&ds);
+    good = FileBytes(dir / "people.dat");
+  }
+
+  void Write(const std::vector<uint8_t>& bytes) {
+    std::ofstream(dir / "people.dat", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  template <typename T>
+  std::vector<uint8_t> With(size_t at, T v) {
+    std::vector<uint8_t> b = good;
+    std::memcpy(b.data() + at, &v, sizeof v);
+    return b;
+  }
+};
+
+TEST_F(DamagedTable, DamagedHeadersFailTheOpenCleanly) {
+  const std::vector<std::vector<uint8_t>> cases = {
+      With<int32_t>(260, 1 << 28),                        // field count past the file
+      With<int32_t>(260, -1),
+      With<int32_t>(264, 1000),                           // records the file does not hold
+      With<int32_t>(264, -5),
+      With<int32_t>(284 + 259, -11),                      // negative field size
+      With<int32_t>(284 + 259, 70000),                    // record too large
+      With<double>(268, 4.6),                             // a newer version
+      std::vector<uint8_t>(good.begin(), good.begin() + 100),
+      {},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    Write(cases[i]);
+    TSoloDatasetBase ds;
+    int result = 0;
+    EXPECT_EQ(Connect(db, "people", ds, &result), nullptr) << i;
+    EXPECT_EQ(result, engine::kOpenFailed) << i;
+  }
+}
+
+TEST_F(DamagedTable, RefusedVersionsNameBothVersions) {
+  std::vector<uint8_t> old_layout(good.begin(), good.begin() + 200);
+  const double never_written = 4.495;  // read from the old layout's place
+  std::memcpy(old_layout.data() + 40, &never_written, 8);
+  const struct {
+    std::vector<uint8_t> bytes;
+    std::string version;
+  } cases[] = {{With<double>(268, 4.6), "4.60"}, {old_layout, "4.50"}};
+  for (const auto& c : cases) {
+    Write(c.bytes);
+    TSoloDataManager* m = engine::slGetDataManager("people", db.Handle());
+    EXPECT_EQ(Error([&] { m->OpenFiles(false); }),
+              "Error in TSoloDataManager.OpenTable - Invalid db engine version in file "
+              "people.dat (version = " + c.version + ", internalCurrentVersion = 4.50) !");
+    m->CloseFiles();
+    delete m;
+  }
+}
+
+TEST_F(DamagedTable, LongerFileIsCutWhenWritable) {
+  std::vector<uint8_t> longer = good;
+  longer.resize(good.size() + 10, 0xAB);
+  Write(longer);
+  TSoloDatasetBase ds;
+  TSoloDataManager* m = Connect(db, "people", ds);
+  ASSERT_NE(m, nullptr);
+  m->DisconnectDataset(&ds);
+  EXPECT_EQ(FileBytes(dir / "people.dat"), good);
+}
+
+}  // namespace
+}  // namespace engine_test
