@@ -423,3 +423,47 @@ TEST_F(DamagedTable, LongerFileIsCutWhenWritable) {
 
 }  // namespace
 }  // namespace engine_test
+
+namespace engine_test {
+namespace {
+
+class StoreCopies : public EngineTest {
+ protected:
+  TempDir dir;
+  engine::TSoloDatabase db;
+  void SetUp() override {
+    db.SetDatabaseName(dir.Path() + "/");
+    db.Open();
+    CreatePeople(db);
+  }
+};
+
+TEST_F(StoreCopies, FailedSaveOfAMemoryTableRaises) {
+  TSoloDatasetBase ds;
+  ds.SetInMemory(true);
+  TSoloDataManager* m = Connect(db, "people", ds);
+  ASSERT_NE(m, nullptr);
+  AppendPeople(m);
+  for (const char* f : {"people.dat", "people.idx"}) base::DeleteFile(dir / f);
+  rmdir(dir.Path().c_str());
+  EXPECT_THROW(m->SaveTable(), base::Exception);
+  base::CreateDir(dir.Path());
+  m->SaveTable();
+  EXPECT_EQ(FileBytes(dir / "people.dat").size(), 818u + 3 * 47);
+  m->DisconnectDataset(&ds);
+}
+
+TEST_F(StoreCopies, MissingIndexFileOfAReadOnlyTableStaysMissing) {
+  base::DeleteFile(dir / "people.idx");
+  TSoloDatasetBase ds;
+  ds.SetReadOnly(true);
+  TSoloDataManager* m = Connect(db, "people", ds);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->IndexFile(), nullptr);
+  EXPECT_EQ(m->IndexCount(), 1);  // the record-id index, in memory
+  m->DisconnectDataset(&ds);
+  EXPECT_FALSE(base::FileExists(dir / "people.idx"));
+}
+
+}  // namespace
+}  // namespace engine_test
