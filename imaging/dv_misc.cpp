@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "imaging/dib_types.h"
@@ -72,7 +73,12 @@ std::string MakePrivateFolder() {
       runtime != nullptr && *runtime == '/' && IsPrivateFolder(runtime))
     return runtime;
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = AddBackslash(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") + "tarvel-XXXXXX";
+  const std::string base = AddBackslash(tmp != nullptr && *tmp == '/' ? tmp : "/tmp");
+  // One folder per user, reused by later runs; when another user holds the
+  // name (or it is a link), a fresh random folder instead.
+  const std::string mine = base + "tarvel-" + std::to_string(geteuid());
+  if ((mkdir(mine.c_str(), 0700) == 0 || errno == EEXIST) && IsPrivateFolder(mine)) return mine;
+  std::string pattern = base + "tarvel-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr)
     throw base::Exception("DvMisc.CreateTempFile.GetTempPath failed");
   return pattern;
@@ -99,7 +105,8 @@ std::string CreateTempFile(const std::string& Prefix, const std::string& Extensi
       close(fd);
       return name;
     }
-    if (errno != EEXIST) throw base::Exception("DvMisc.CreateTempFile.GetTempPath failed");
+    if (errno != EEXIST)
+      throw base::EFOpenError("Cannot create file \"" + name + "\". " + std::strerror(errno));
   }
 }
 
