@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QWidget>
 
 namespace ui {
 namespace {
@@ -37,6 +38,14 @@ Qt::CursorShape ShapeOf(int cursor) {
 }  // namespace
 
 int ScreenCursor() { return current; }
+
+void SetControlCursor(QWidget* control, int cursor) {
+  if (cursor == crDefault) {
+    control->unsetCursor();
+  } else {
+    control->setCursor(QCursor(ShapeOf(cursor)));
+  }
+}
 
 void SetScreenCursor(int cursor) {
   current = cursor;

@@ -3,6 +3,8 @@
 // the same value, so this header stays free of Qt. Main thread only.
 #pragma once
 
+class QWidget;
+
 namespace ui {
 
 inline constexpr int crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBeam = -4,
@@ -18,5 +20,7 @@ int ScreenCursor();
 // Shows the cursor over every window of the program; crDefault gives each
 // control its own cursor back.
 void SetScreenCursor(int cursor);
+// The cursor a control shows while the screen cursor is crDefault.
+void SetControlCursor(QWidget* control, int cursor);
 
 }  // namespace ui

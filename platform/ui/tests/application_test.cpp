@@ -72,6 +72,16 @@ TEST(Application, ActiveFormIsTheRunningModalForm) {
   main_form.Hide();
 }
 
+TEST(Application, TerminateEndsANestedModalLoop) {
+  TestApp();
+  Form dialog;
+  dialog.OnActivate = [](Form*) { QTimer::singleShot(0, [] { App().Terminate(); }); };
+  EXPECT_EQ(dialog.ShowModal(), mrCancel);
+  EXPECT_TRUE(App().Terminated());
+  App().Run();  // with no main form it returns at once and ends the terminated loop
+  EXPECT_FALSE(App().Terminated());
+}
+
 // Forms created at start-up: the first is the main form, OnCreate runs at
 // creation, a Terminate during start-up ends Run before anything shows, and
 // every form gets its OnDestroy, the last created first.

@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include "platform/ui/tests/test_application.h"
@@ -31,6 +32,17 @@ TEST(ScreenCursor, IsOneValueWithoutNesting) {
   SetScreenCursor(crDefault);
   EXPECT_EQ(ScreenCursor(), crDefault);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(ScreenCursor, ControlsKeepTheirOwnCursor) {
+  TestApp();
+  QWidget image;
+  SetControlCursor(&image, crCross);
+  EXPECT_EQ(image.cursor().shape(), Qt::CrossCursor);
+  SetControlCursor(&image, crHandPoint);
+  EXPECT_EQ(image.cursor().shape(), Qt::PointingHandCursor);
+  SetControlCursor(&image, crDefault);
+  EXPECT_EQ(image.cursor().shape(), Qt::ArrowCursor);
 }
 
 }  // namespace
