@@ -175,6 +175,7 @@ void FileListView::SetDirectory(const std::string& folder) {
   directory_ = folder.empty() ? std::string(kDrivesRoot) : folder;
   Refresh();
   Fire(OnDirectoryChange, this);
+  emit DirectoryChanged();
 }
 
 void FileListView::SetMask(const std::string& mask) {
@@ -254,6 +255,9 @@ void DirTreeCombo::SetFileList(FileListView* list) {
   if (!list_) return;
   list_->SetDirectory(path_);
   QObject::connect(list_, &QObject::destroyed, this, [this] { list_ = nullptr; });
+  QObject::connect(list_, &FileListView::DirectoryChanged, this, [this] {
+    if (list_ && list_->Directory() != path_) SetSelectedPath(list_->Directory());
+  });
 }
 
 void DirTreeCombo::SetSelectedPath(const std::string& folder) {

@@ -69,6 +69,10 @@ class FileListView : public QListWidget {
   std::function<void(FileListView* sender)> OnItemChange;
   std::function<void(FileListView* sender)> OnDirectoryChange;
 
+ signals:
+  // After every change of the folder; the linked combo follows it.
+  void DirectoryChanged();
+
  private:
   void Enter(int row);
 
@@ -86,6 +90,7 @@ class DirTreeCombo : public QWidget {
   const std::string& SelectedPath() const { return path_; }
   // Sets the folder and the linked list's folder; OnPathChange runs.
   void SetSelectedPath(const std::string& folder);
+  // Links a file list both ways: each follows the other's folder.
   void SetFileList(FileListView* list);
   void SetTreeHeight(int height) { tree_height_ = height; }
   // Drops the folder tree down, opened at the selected folder.

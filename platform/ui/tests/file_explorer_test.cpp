@@ -143,6 +143,10 @@ TEST_F(ExplorerFolder, ComboDrivesItsListAndOpensTheTreeAtItsFolder) {
   emit combo.Tree()->itemClicked(current->child(0), 0);
   EXPECT_FALSE(combo.DroppedDown());
   EXPECT_EQ(list.Directory(), alpha + "/inner");
+
+  list.Up();  // the combo follows its list
+  EXPECT_EQ(combo.SelectedPath(), alpha);
+  EXPECT_EQ(paths.back(), alpha);
 }
 
 }  // namespace
