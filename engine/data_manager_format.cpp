@@ -1,7 +1,5 @@
 // The table manager's side of the ".dat" format: reading and writing the
-// headers, flushing, record encryption and the password check, and the
-// plain record reads and writes.
-#include <cmath>
+// headers, flushing, record encryption and the password check.
 #include <cstring>
 
 #include "engine/data_manager.h"
@@ -29,76 +27,7 @@ bool RefusedVersion(double v) {
   return !(v > 1.11 && v <= internalCurrentVersion) || (v >= 4.49 && v <= 4.499);
 }
 
-int32_t StoredSize(const TFieldDef& f) {
-  auto sized = [&f](int32_t extra, const char* what) {
-    if (f.Size < 1)
-      base::RaiseError("TSoloDataManager", "CreateTable", std::string("illegal ") + what + " size !");
-    return f.Size + extra;
-  };
-  switch (f.DataType) {
-    case ftString:
-      return sized(1, "string");
-    case ftSmallint:
-    case ftWord:
-    case ftBoolean:
-      return 2;
-    case ftInteger:
-    case ftAutoInc:
-      return 4;
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftDate:
-    case ftTime:
-    case ftDateTime:
-    case ftLargeint:
-      return 8;
-    case ftBytes:
-      return sized(0, "ftBytes");
-    case ftWideString:
-      return sized(2, "wide string");
-    case ftBlob:
-    case ftMemo:
-    case ftGraphic:
-    case ftFmtMemo:
-      return 0;
-    default:
-      base::RaiseError("TSoloDataManager", "CreateTable", "Unsupported DB type!");
-  }
-}
-
 }  // namespace
-
-void TSoloDataManager::BuildFieldHeaders(const std::vector<TFieldDef>& defs) {
-  const TFieldDef* id_field = nullptr;
-  for (const TFieldDef& f : defs)
-    if (f.DataType == ftAutoInc) {
-      id_field = &f;
-      break;
-    }
-  if (id_field != nullptr) {
-    header_.RecordIdFieldName = id_field->Name.substr(0, 255);
-    header_.RecordIdKind = kRecordIdAutoInc;
-  } else {
-    header_.RecordIdFieldName = AddRandomSuffix("id");
-    header_.RecordIdKind = kRecordIdHidden;
-  }
-  for (const TFieldDef& def : defs) {
-    if (&def == id_field) continue;
-    if (def.Name.empty())
-      throw base::Exception("TSoloDataManager.CreateTable - field name is empty.");
-    FieldHeaderType f;
-    f.FieldName = def.Name.substr(0, 255);
-    f.FieldType = def.DataType == ftAutoInc ? ftInteger : def.DataType;
-    f.FieldSize = StoredSize(def);
-    f.Required = def.Required;
-    fields_.push_back(f);
-    if (IsBlobFieldType(f.FieldType)) has_blob_fields_ = true;
-  }
-  header_.FieldCount = static_cast<int32_t>(fields_.size());
-  layout_ = ComputeLayout(fields_, header_.Version,
-                          "Error in TSoloDataManager.CreateTable - record size too large");
-}
 
 void TSoloDataManager::OpenTable() {
   TManagerLock l(*this);
@@ -280,61 +209,6 @@ int32_t TSoloDataManager::InternalGetFieldNo(const std::string& field_name,
     throw base::Exception("Error in TSoloDataManager.InternalGetFieldNo - field \"" + field_name +
                           "\" not found!");
   return -2;
-}
-
-void TSoloDataManager::ReadRecord(int32_t rec_no, uint8_t* buffer) {
-  TManagerLock l(*this);
-  if (rec_no < 0 || rec_no >= header_.RecordCount)
-    throw base::Exception("Error in TSoloDataManager.ReadRecord - record " +
-                          std::to_string(rec_no) + " out of range");
-  const uint8_t* pending = write_log_ ? write_log_->FindPending(rec_no) : nullptr;
-  if (pending != nullptr) {
-    std::memcpy(buffer, pending, static_cast<size_t>(layout_.RecordSize));
-  } else {
-    data_file_->SetPosition(layout_.RecordOffset(rec_no));
-    data_file_->ReadBuffer(buffer, layout_.RecordSize);
-  }
-  if (header_.Encrypted != 0) ChangeBufferEncryption(buffer, false);
-}
-
-void TSoloDataManager::QueueRecordWrite(int32_t rec_no, const uint8_t* plain) {
-  TManagerLock l(*this);
-  if (header_.Encrypted == 0) {
-    write_log_->Add(kLogRecordWrite, plain, layout_.RecordSize, rec_no, nullptr, 0);
-    return;
-  }
-  std::vector<uint8_t> copy(plain, plain + layout_.RecordSize);
-  ChangeBufferEncryption(copy.data(), true);
-  write_log_->Add(kLogRecordWrite, copy.data(), layout_.RecordSize, rec_no, nullptr, 0);
-}
-
-int32_t TSoloDataManager::AppendRecord(const uint8_t* plain) {
-  TManagerLock l(*this);
-  if (read_only_) base::RaiseError("TSoloDataManager", "AppendRecord", "table is read only.");
-  int32_t id;
-  std::memcpy(&id, plain + layout_.DataSize, 4);
-  if (id >= header_.LastRecordId) header_.LastRecordId = id;
-  ++header_.ChangeCounter;
-  const int32_t rec_no = header_.RecordCount;
-  std::vector<uint8_t> other(static_cast<size_t>(layout_.RecordSize));
-  for (int32_t i = 0; i < IndexCount(); ++i) {
-    if (!IndexValid(i)) continue;
-    TSlIntArray& a = IndexArray(i);
-    int32_t lo = 0, hi = a.Count();  // first entry sorting after the new record
-    while (lo < hi) {
-      const int32_t mid = lo + (hi - lo) / 2;
-      ReadRecord(a[mid], other.data());
-      if (CompareKeys(*this, Index(i), plain, other.data()) < 0)
-        hi = mid;
-      else
-        lo = mid + 1;
-    }
-    a.Insert(lo, rec_no);
-  }
-  ++header_.RecordCount;
-  QueueRecordWrite(rec_no, plain);
-  CheckAutoFlush();
-  return rec_no;
 }
 
 }  // namespace engine
