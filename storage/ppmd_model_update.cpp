@@ -175,16 +175,14 @@ uint32_t TPpmdModel::CreateSuccessors(bool skip, uint32_t suffix_state) {
   if (skip || Suffix(pc) != 0) {
     uint32_t state = suffix_state;
     for (;;) {
-      if (state != 0) {
-        pc = Suffix(pc);
-      } else {
-        pc = Suffix(pc);
-        state = FindState(pc, symbol);
-        if (state == 0) {
-          broken_ = true;
-          return 0;
-        }
+      pc = Suffix(pc);
+      if (state == 0) state = FindState(pc, symbol);
+      if (state == 0) {
+        broken_ = true;
+        return 0;
       }
+      // The states that got the same text position at the same time chain
+      // down to the first context that already has a real successor.
       if (Successor(state) != up_branch) {
         pc = Successor(state);
         break;
