@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/exception.h"
+#include "platform/ui/drag_controller.h"
 #include "platform/ui/form.h"
 #include "platform/ui/tests/test_application.h"
 
@@ -139,6 +140,27 @@ TEST_F(SectionListFixture, SectionsKeepCaptionsColoursAndImages) {
   list->ClearSections();
   EXPECT_EQ(list->SectionCount(), 0);
   EXPECT_EQ(list->SelectedSection(), -1);
+}
+
+TEST_F(SectionListFixture, DropOnAnItemFindsItThroughTheHitTest) {
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QWidget* source = new QWidget(&form);
+  source->setGeometry(150, 0, 40, 40);
+  form.resize(200, 300);
+  source->show();
+  std::string dropped_on;
+  Events(list).OnDragOver = [](QWidget*, QWidget*, int, int, DragState, bool& accept) { accept = true; };
+  Events(list).OnDragDrop = [&](QWidget*, QWidget*, int x, int y) {
+    const auto hit = list->HitTest(x, y);
+    dropped_on = std::to_string(hit.section) + "," + std::to_string(hit.item);
+  };
+  DragController& drag = DragController::Instance();
+  drag.NoteMouse(source->mapToGlobal(QPoint(5, 5)));
+  drag.BeginDrag(source);
+  const QPoint oslo = list->mapToGlobal(RowPoint(0, 1));
+  drag.MouseMoved(oslo);
+  drag.MouseReleased(oslo);
+  EXPECT_EQ(dropped_on, "0,1");
 }
 
 }  // namespace
