@@ -186,3 +186,41 @@ TEST(Crop, NothingLeftRaises) {
 
 }  // namespace
 }  // namespace imaging
+
+namespace imaging {
+namespace {
+
+// Every destination write stays inside the destination (the sanitizer build
+// checks it) for tiny pictures and steep angles.
+TEST(ShearAndRotate, OddSizesAndAnglesStayInsideThePicture) {
+  const int sizes[][2] = {{1, 1}, {2, 1}, {1, 3}, {7, 5}};
+  const double angles[] = {-89.5, -45, -0.001, 0.3, 33, 89.9, 135, 359.99, -720.5};
+  for (const auto& size : sizes) {
+    for (TImageFormat format : {ifBlackWhite, ifColor16, ifTrueColor}) {
+      TDibGraphic g;
+      testing::MakePattern(g, size[0], size[1], format);
+      for (double angle : angles) {
+        for (bool horizontal : {false, true}) {
+          TShearTransform shear;
+          shear.Horizontal = horizontal;
+          shear.Angle = angle;
+          TDibGraphic out;
+          try {
+            shear.ApplyOnDest(g, out);
+            EXPECT_GE(out.Width(), g.Width());
+          } catch (const base::EOutOfResources&) {
+            // a vertical shear near 180 degrees asks for too much
+          }
+        }
+        TRotateTransform rotate;
+        rotate.Angle = angle;
+        TDibGraphic out;
+        rotate.ApplyOnDest(g, out);
+        EXPECT_FALSE(out.IsEmpty());
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace imaging
