@@ -10,8 +10,9 @@
 namespace ui {
 
 QPrinter& Printer() {
-  static QPrinter printer(QPrinter::HighResolution);
-  return printer;
+  // Never destroyed: a printer must not outlive the application's end.
+  static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
+  return *printer;
 }
 
 bool PrinterSetupDialog(QWidget* parent) {
