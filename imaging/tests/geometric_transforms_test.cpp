@@ -184,12 +184,6 @@ TEST(Crop, NothingLeftRaises) {
   }
 }
 
-}  // namespace
-}  // namespace imaging
-
-namespace imaging {
-namespace {
-
 // Every destination write stays inside the destination (the sanitizer build
 // checks it) for tiny pictures and steep angles.
 TEST(ShearAndRotate, OddSizesAndAnglesStayInsideThePicture) {
