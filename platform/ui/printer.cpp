@@ -10,7 +10,8 @@
 namespace ui {
 
 QPrinter& Printer() {
-  // Never destroyed: a printer must not outlive the application's end.
+  // Never destroyed: a printer torn down after the application object is gone
+  // may touch what has already been freed.
   static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
   return *printer;
 }
