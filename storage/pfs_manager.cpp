@@ -4,12 +4,12 @@
 
 #include <mutex>
 
-#include "platform/base/exception.h"
 #include "platform/base/file.h"
 #include "platform/base/fs.h"
 #include "platform/base/strings.h"
 #include "storage/disk_plain_file_system.h"
 #include "storage/memory_plain_file_system.h"
+#include "storage/solo_file_system.h"
 
 namespace storage {
 
@@ -78,8 +78,7 @@ bool ContainerFileEncrypted(const std::string& file_name) {
     std::lock_guard<std::mutex> g(FactoryMutex());
     probe = EncryptedProbe();
   }
-  if (!probe) throw base::Exception("Cannot read the container header of \"" + file_name + "\"");
-  return probe(file_name);
+  return probe ? probe(file_name) : IsSoloFileEncrypted(file_name);
 }
 
 TPFSManager::~TPFSManager() {

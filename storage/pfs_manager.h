@@ -96,10 +96,9 @@ bool SameStore(const std::string& a, const std::string& b, TFileStoreMode mode);
 // store sets it once.
 void SetDefaultContainerFactory(TContainerFactory factory);
 
-// Whether a container file's header carries the encrypted flag; raises when
-// the file holds no readable container. Registered by the container store
-// beside its factory; while none is registered every file counts as holding
-// no readable container.
+// Whether a container file's header carries the encrypted flag, read from
+// the file (a probe registered beside the factory may answer instead, and
+// raise for a file that holds no readable container).
 using TContainerEncryptedProbe = std::function<bool(const std::string& file_name)>;
 void SetContainerEncryptedProbe(TContainerEncryptedProbe probe);
 bool ContainerFileEncrypted(const std::string& file_name);

@@ -8,6 +8,7 @@
 #include "engine_fixture.h"
 #include "platform/base/exception.h"
 #include "platform/base/fs.h"
+#include "storage/solo_file_system.h"
 #include "storage/tests/fake_container.h"
 
 namespace engine_test {
@@ -205,6 +206,18 @@ TEST_F(Database, ReadOnlyContainerFileConnectsReadOnly) {
   db.Open();
   EXPECT_TRUE(db.ReadOnly());
   EXPECT_TRUE(db.Handle()->ReadOnly());
+}
+
+TEST_F(Database, EncryptedOfADisconnectedComponentReadsTheContainerHeader) {
+  TempDir dir;
+  for (const std::string password : {"", "secret"}) {
+    const std::string file = dir / ("c" + std::to_string(password.size()) + ".alb");
+    { storage::TSoloFileSystem make(file, 0xFFFF, false, password, "", "", false, 4096, 8, -1); }
+    TSoloDatabase db;
+    db.SetDatabaseFileName(file);
+    EXPECT_EQ(db.Encrypted(), !password.empty());
+    EXPECT_TRUE(db.DatabaseExists());
+  }
 }
 
 TEST_F(Database, DefaultSessionAndSessionNames) {
