@@ -109,6 +109,8 @@ int main() {
     const double read = bench::BestSeconds([&] { ReadContainer(*fs, buffer); }, 2);
     fs.reset();
     std::filesystem::remove(path);
+    std::printf("# %s: write %.3f s (files %.3f s), read %.3f s (files %.3f s)\n",
+                encrypted ? "encrypted" : "plain", write, plain_write, read, plain_read);
     bench::PrintRatio(encrypted ? "container_write_encrypted" : "container_write_plain", write, plain_write);
     bench::PrintRatio(encrypted ? "container_read_encrypted" : "container_read_plain", read, plain_read);
   }

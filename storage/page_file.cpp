@@ -15,6 +15,45 @@ namespace {
 
 [[noreturn]] void Fail(const std::string& message) { throw base::Exception(message); }
 
+// Checksum type 0 (XOR of the LE 32-bit words) eight bytes at a time: the
+// two halves of the 64-bit XOR fold into the 32-bit one.
+uint32_t XorChecksum(const uint8_t* data, int32_t size) {
+  uint64_t wide = 0;
+  int32_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t v;
+    std::memcpy(&v, data + i, 8);
+    wide ^= v;
+  }
+  uint32_t sum = uint32_t(wide) ^ uint32_t(wide >> 32);
+  for (; i + 4 <= size; i += 4) sum ^= le::U32(data + i);
+  return sum;
+}
+
+// XorChecksum of src while copying it to dest, in one pass.
+uint32_t XorChecksumCopy(const uint8_t* src, uint8_t* dest, int32_t size) {
+  uint64_t wide = 0;
+  int32_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t v;
+    std::memcpy(&v, src + i, 8);
+    std::memcpy(dest + i, &v, 8);
+    wide ^= v;
+  }
+  std::memcpy(dest + i, src + i, size_t(size - i));
+  uint32_t sum = uint32_t(wide) ^ uint32_t(wide >> 32);
+  for (; i + 4 <= size; i += 4) sum ^= le::U32(src + i);
+  return sum;
+}
+
+uint32_t PageChecksum(const uint8_t* data, int32_t size, uint8_t type) {
+  return type == 0 ? XorChecksum(data, size) : storage::ComputeChecksum(data, size, type);
+}
+
+bool PageChecksumHolds(const uint8_t* data, int32_t size, uint8_t type, uint32_t expected) {
+  return type > 1 || PageChecksum(data, size, type) == expected;
+}
+
 constexpr char kContainerSignature[] = "SOLOCNTR";
 constexpr uint8_t kVersion211[4] = {0x3D, 0x0A, 0x07, 0x40};
 
@@ -174,7 +213,7 @@ bool TPageFileManager::ReadPage(TPageBuffer& page, int32_t page_no, int32_t data
   if (page.Data.size() < static_cast<size_t>(size)) page.Data.resize(static_cast<size_t>(size));
   uint8_t* data = page.Data.data();
   std::memcpy(data, raw.data() + kPageHeaderSize, static_cast<size_t>(size));
-  if (!VerifyChecksum(data, size, page.ChecksumType, page.Checksum)) {
+  if (!PageChecksumHolds(data, size, page.ChecksumType, page.Checksum)) {
     last_error_ = errPageChecksum;
     return false;
   }
@@ -201,7 +240,7 @@ bool TPageFileManager::WritePage(TPageBuffer& page, int32_t page_no, int32_t dat
       last_error_ = errPageEncrypt;
       return false;
     }
-    page.Checksum = storage::ComputeChecksum(page.Data.data(), size, page.ChecksumType);
+    page.Checksum = PageChecksum(page.Data.data(), size, page.ChecksumType);
   }
   const int32_t total = kPageHeaderSize + (with_data ? size : 0);
   std::vector<uint8_t> raw(static_cast<size_t>(total), 0);
@@ -268,7 +307,7 @@ bool TPageFileManager::SealPage(uint8_t* raw, int32_t next_page, uint8_t page_ty
   }
   std::memset(raw, 0, kPageHeaderSize);
   le::PutI32(raw, next_page);
-  le::PutU32(raw + 4, storage::ComputeChecksum(data, PageDataSize(), 0));
+  le::PutU32(raw + 4, XorChecksum(data, PageDataSize()));
   raw[8] = page_type;
   raw[9] = encryption;
   return true;
@@ -277,11 +316,29 @@ bool TPageFileManager::SealPage(uint8_t* raw, int32_t next_page, uint8_t page_ty
 bool TPageFileManager::OpenPage(uint8_t* raw, const std::string& key) {
   last_error_ = 0;
   uint8_t* data = raw + kPageHeaderSize;
-  if (!VerifyChecksum(data, PageDataSize(), raw[10], le::U32(raw + 4))) {
+  if (!PageChecksumHolds(data, PageDataSize(), raw[10], le::U32(raw + 4))) {
     last_error_ = errPageChecksum;
     return false;
   }
   if (!DecodeBuffer(data, PageDataSize(), key.empty() ? data_key_ : key, raw[9])) {
+    last_error_ = errPageDecrypt;
+    return false;
+  }
+  return true;
+}
+
+bool TPageFileManager::OpenPageInto(const uint8_t* raw, uint8_t* dest, const std::string& key) {
+  last_error_ = 0;
+  const uint8_t* data = raw + kPageHeaderSize;
+  const uint32_t stored = le::U32(raw + 4);
+  const bool sound = raw[10] == 0 ? XorChecksumCopy(data, dest, PageDataSize()) == stored
+                                  : (std::memcpy(dest, data, size_t(PageDataSize())),
+                                     PageChecksumHolds(data, PageDataSize(), raw[10], stored));
+  if (!sound) {
+    last_error_ = errPageChecksum;
+    return false;
+  }
+  if (!DecodeBuffer(dest, PageDataSize(), key.empty() ? data_key_ : key, raw[9])) {
     last_error_ = errPageDecrypt;
     return false;
   }

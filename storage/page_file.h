@@ -158,6 +158,9 @@ class TPageFileManager {
   bool SealPage(uint8_t* raw, int32_t next_page, uint8_t page_type, uint8_t encryption,
                 const std::string& key = std::string());
   bool OpenPage(uint8_t* raw, const std::string& key = std::string());
+  // OpenPage with the plain data landing in dest (PageDataSize bytes); raw
+  // stays as stored.
+  bool OpenPageInto(const uint8_t* raw, uint8_t* dest, const std::string& key = std::string());
   bool ReadRaw(int32_t first_page, uint8_t* raw, int32_t page_count);
   bool WriteRaw(int32_t first_page, const uint8_t* raw, int32_t page_count);
 

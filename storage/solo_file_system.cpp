@@ -179,7 +179,9 @@ int32_t TSoloFileSystem::TransferPages(const TIntegerArray& pages, int64_t posit
       uint8_t* data = raw + kPageHeaderSize;
       const int64_t start = i + k == 0 ? position % d : 0;
       const int64_t piece = std::min(d - start, count - done - run_done);
-      if (!write) {
+      if (!write && piece == d) {
+        ok = pf.OpenPageInto(raw, buffer + done + run_done, key);
+      } else if (!write) {
         ok = pf.OpenPage(raw, key);
         if (ok) std::memcpy(buffer + done + run_done, data + start, size_t(piece));
       } else {

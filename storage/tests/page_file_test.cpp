@@ -159,3 +159,29 @@ TEST(PageFile, ReadOnlyPageFileNeverWritesItsHeader) {
 }
 
 }  // namespace
+
+namespace {
+
+// The one-pass check-and-copy read covers every data byte at any page size,
+// the bytes after the last whole word included.
+TEST(PageFile, OpenIntoCopiesAndChecksEveryByte) {
+  for (int32_t page_size : {600, 601, 603, 604, 4096}) {
+    TempDir dir;
+    TPageFileManager pf(dir / "c", 0xFFFF, "", "", "", false, page_size, 2, -1);
+    ASSERT_TRUE(pf.AddPages(2));
+    TPageBuffer page;
+    pf.InitPage(page);
+    const auto data = container_test::RandomData(size_t(pf.PageDataSize()), uint32_t(page_size));
+    page.Data = data;
+    ASSERT_TRUE(pf.WritePage(page, 1));
+    std::vector<uint8_t> raw(static_cast<size_t>(page_size));
+    std::vector<uint8_t> dest(static_cast<size_t>(pf.PageDataSize()));
+    ASSERT_TRUE(pf.ReadRaw(1, raw.data(), 1));
+    ASSERT_TRUE(pf.OpenPageInto(raw.data(), dest.data()));
+    EXPECT_EQ(dest, data) << page_size;
+    raw[32 + (pf.PageDataSize() / 4 * 4) - 1] ^= 1;
+    EXPECT_FALSE(pf.OpenPageInto(raw.data(), dest.data())) << page_size;
+  }
+}
+
+}  // namespace

@@ -130,6 +130,22 @@ TEST(PartFile, BaseScanFindsTheContainerBehindAnyStub) {
   }
 }
 
+// Base bytes that fill the whole part size leave no room for data.
+TEST(PartFile, BaseBeyondThePartSizeIsRefused) {
+  TempDir dir;
+  std::vector<uint8_t> bytes(800, 'x');
+  {
+    TSoloHugeFile file(dir / "plain", false, true, false, 1000);
+    ASSERT_TRUE(file.Open(true, false));
+    file.WriteBuffer("SOLOCNTR", 8);
+  }
+  const auto container = ReadFile(dir / "plain");
+  bytes.insert(bytes.end(), container.begin(), container.end());
+  WriteFile(dir / "sfx", bytes);
+  TSoloHugeFile file(dir / "sfx", true, false, false, -1);
+  EXPECT_FALSE(file.Open(false, true));
+}
+
 std::vector<uint8_t> PartWithNextName(const std::vector<uint8_t>& full_part, const std::string& next,
                                       bool terminated) {
   std::vector<uint8_t> part = full_part;

@@ -243,6 +243,23 @@ TEST(SoloFileSystem, ManyFilesBeyondTheMapCache) {
   EXPECT_EQ(check.files.size(), 130u);
 }
 
+TEST(SoloFileSystem, MemoryContainerWritesNothingToDisk) {
+  TempDir dir;
+  const std::string path = dir / "m.alb";
+  {
+    TSoloFileSystem fs(path, kCreate, true, "", "", "", false, 600, 2, -1);
+    WriteWhole(fs, "a.dat", container_test::RandomData(5000, 8));
+    EXPECT_EQ(ReadWhole(fs, "a.dat"), container_test::RandomData(5000, 8));
+  }
+  EXPECT_FALSE(base::FileExists(path));
+  // A memory container made over an existing file starts from its content.
+  { WriteWhole(*Make(path, kCreate), "b.dat", {1, 2}); }
+  TSoloFileSystem fs(path, kCreate, true, "", "", "", false, 600, 2, -1);
+  EXPECT_EQ(ReadWhole(fs, "b.dat"), (std::vector<uint8_t>{1, 2}));
+  WriteWhole(fs, "c.dat", {3});
+  EXPECT_FALSE(Make(path, kRead)->FileExists("c.dat"));
+}
+
 TEST(SoloFileSystem, DirectoriesListingAndRename) {
   TempDir dir;
   auto fs = Make(dir / "c.alb", kCreate);
