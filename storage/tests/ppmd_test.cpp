@@ -1,6 +1,7 @@
 #include "storage/ppmd.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -111,6 +112,10 @@ uint32_t Le32(const TBytes& b, size_t at) { return le::U32(b.data() + at); }
 
 void PutLe32(TBytes& b, size_t at, uint32_t v) { le::PutU32(b.data() + at, v); }
 
+uint32_t Crc32(const uint8_t* data, size_t size) {
+  return static_cast<uint32_t>(crc32(0, data, static_cast<uInt>(size)));
+}
+
 // Lengths of the piece records, walking them as a decoder does.
 std::vector<uint32_t> RecordLengths(const TBytes& packed) {
   std::vector<uint32_t> lengths;
@@ -189,6 +194,18 @@ TEST(PpmdCompressBuffer, WritesTheStreamHeadOfItsLevel) {
   EXPECT_EQ(TBytes(level3.begin() + 4, level3.begin() + 8), (TBytes{0x1F, 0x63, 0x00, 0x00}));
 }
 
+// Stored BLOBs must stay readable: any change to the model, the coder or the
+// heap's layout changes these bytes.
+TEST(PpmdCompressBuffer, KeepsTheStoredBytesOfBothLevels) {
+  const TBytes data = TextLike(30000, 21);
+  const TBytes level2 = Compress(data, 2);
+  const TBytes level3 = Compress(data, 3);
+  EXPECT_EQ(level2.size(), 3411u);
+  EXPECT_EQ(Crc32(level2.data(), level2.size()), 0xcb0d0897u);
+  EXPECT_EQ(level3.size(), 3683u);
+  EXPECT_EQ(Crc32(level3.data(), level3.size()), 0x15bed6c6u);
+}
+
 TEST(PpmdCompressBuffer, RefusesOtherLevelsAndEmptyInput) {
   const TBytes data = TextLike(100, 7);
   for (int level : {0, 1, 4, -1}) {
@@ -231,6 +248,10 @@ TEST(PpmdDecodeStream, RestartsTheModelWhenTheHeapRunsOutAndStillDecodesExactly)
   TPpmdStreamStats decoded;
   ASSERT_TRUE(PpmdDecodeStream(packed.data(), written, back.data(), kLevel3Piece, produced, &decoded));
   EXPECT_EQ(decoded.restarts, encoded.restarts);
+  // Where the heap runs out is part of the stored format too.
+  EXPECT_EQ(encoded.restarts, 1);
+  EXPECT_EQ(written, 503502u);
+  EXPECT_EQ(Crc32(packed.data(), written), 0xe9e9b045u);
   EXPECT_EQ(produced, kLevel3Piece);
   EXPECT_TRUE(back == data);
 }
