@@ -1,5 +1,6 @@
 #include "imaging/png_glue.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace imaging {
@@ -52,6 +53,16 @@ void WriteData(png_structp png, png_bytep data, size_t length) {
 
 void FlushData(png_structp) {}
 
+// libpng sizes some buffers from chunk lengths before it has read them;
+// every allocation is held to the picture cap.
+png_voidp Allocate(png_structp png, png_alloc_size_t size) {
+  auto* context = static_cast<TPngContext*>(png_get_mem_ptr(png));
+  if (context->max_alloc > 0 && size > context->max_alloc) return nullptr;
+  return std::malloc(size);
+}
+
+void Release(png_structp, png_voidp memory) { std::free(memory); }
+
 }  // namespace
 
 void TPngCodecBase::Raise() {
@@ -66,7 +77,9 @@ void TPngCodecBase::Raise() {
 TPngReader::TPngReader(base::TStream& stream, uint32_t max_width, uint32_t max_height,
                        uint64_t max_chunk_bytes)
     : TPngCodecBase(stream) {
-  png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &context_, ErrorHandler, WarningHandler);
+  context_.max_alloc = max_chunk_bytes;
+  png_ = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &context_, ErrorHandler, WarningHandler,
+                                  &context_, Allocate, Release);
   if (!png_) throw EPNGError("png_create_read_struct failed");
   info_ = png_create_info_struct(png_);
   if (!info_) {

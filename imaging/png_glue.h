@@ -35,6 +35,7 @@ struct TPngContext {
   std::exception_ptr pending;  // a stream exception caught in a callback
   char message[256] = {};
   std::vector<std::string> warnings;
+  uint64_t max_alloc = 0;  // largest single allocation libpng may make (0: any)
 };
 
 class TPngCodecBase {
@@ -67,7 +68,8 @@ class TPngCodecBase {
 
 class TPngReader : public TPngCodecBase {
  public:
-  // Limits: widest and tallest picture and largest chunk libpng may accept.
+  // Limits: widest and tallest picture, and largest chunk and single
+  // allocation libpng may make.
   TPngReader(base::TStream& stream, uint32_t max_width, uint32_t max_height,
              uint64_t max_chunk_bytes);
   ~TPngReader();

@@ -102,6 +102,10 @@ void TPngGraphic::ReadImage(base::TStream& Stream, int) {
                    nullptr);
     });
     const TPngLayout layout = LayoutOf(bit_depth, color_type);
+    // Refused before libpng sizes its own row buffers from the header: the
+    // picture, and a row of up to 8 bytes a pixel (16-bit RGBA).
+    CheckedPictureBytes(width, height, BitCountOf(layout.format));
+    CheckedBufferBytes(width, 8);
     if (interlace != PNG_INTERLACE_NONE && interlace != PNG_INTERLACE_ADAM7)
       throw EPNGError("Interlace type not valid");
 
