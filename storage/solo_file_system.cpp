@@ -166,16 +166,18 @@ int32_t TSoloFileSystem::TransferPages(const TIntegerArray& pages, int64_t posit
   const int64_t d = pf.PageDataSize();
   const int64_t needed_pages = (position + count - 1) / d - position / d + 1;
   const size_t page_count = size_t(std::min<int64_t>(needed_pages, int64_t(pages.size())));
-  std::vector<uint8_t> run(size_t(std::min<size_t>(page_count, size_t(kRunPages))) * size_t(page_size));
+  const size_t run_bytes = std::min<size_t>(page_count, size_t(kRunPages)) * size_t(page_size);
+  if (run_buffer_.size() < run_bytes) run_buffer_.resize(run_bytes);
+  uint8_t* const run = run_buffer_.data();
   int64_t done = 0;
   for (size_t i = 0; i < page_count && done < count;) {
     size_t n = 1;
     while (i + n < page_count && n < size_t(kRunPages) && pages[i + n] == pages[i] + int32_t(n)) ++n;
-    if (!write && !pf.ReadRaw(pages[i], run.data(), int32_t(n))) break;
+    if (!write && !pf.ReadRaw(pages[i], run, int32_t(n))) break;
     int64_t run_done = 0;
     bool ok = true;
     for (size_t k = 0; k < n && ok; ++k) {
-      uint8_t* raw = run.data() + k * size_t(page_size);
+      uint8_t* raw = run + k * size_t(page_size);
       uint8_t* data = raw + kPageHeaderSize;
       const int64_t start = i + k == 0 ? position % d : 0;
       const int64_t piece = std::min(d - start, count - done - run_done);
@@ -197,7 +199,7 @@ int32_t TSoloFileSystem::TransferPages(const TIntegerArray& pages, int64_t posit
       if (ok) run_done += piece;
       else n = k;  // the run ends before the failed page
     }
-    if (write && n > 0 && !pf.WriteRaw(pages[i], run.data(), int32_t(n))) break;
+    if (write && n > 0 && !pf.WriteRaw(pages[i], run, int32_t(n))) break;
     done += run_done;
     if (!ok) break;
     i += n;

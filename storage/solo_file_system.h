@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "storage/directory.h"
 #include "storage/free_space.h"
@@ -138,6 +139,7 @@ class TSoloFileSystem {
   uint16_t mode_;
   bool in_memory_;
   int32_t last_error_ = 0;
+  std::vector<uint8_t> run_buffer_;  // pages on their way, reused between calls
 };
 
 // True when the container is not encrypted or the password opens it.
