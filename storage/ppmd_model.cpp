@@ -22,32 +22,6 @@ void TPpmdModel::TSee::Update() {
   }
 }
 
-uint16_t TPpmdModel::Get16(uint32_t ref) const {
-  uint16_t v;
-  std::memcpy(&v, base_ + ref, 2);
-  return v;
-}
-uint32_t TPpmdModel::Get32(uint32_t ref) const {
-  uint32_t v;
-  std::memcpy(&v, base_ + ref, 4);
-  return v;
-}
-void TPpmdModel::Set16(uint32_t ref, uint32_t value) {
-  const uint16_t v = static_cast<uint16_t>(value);
-  std::memcpy(base_ + ref, &v, 2);
-}
-void TPpmdModel::Set32(uint32_t ref, uint32_t value) { std::memcpy(base_ + ref, &value, 4); }
-
-TPpmdModel::TStateCopy TPpmdModel::ReadState(uint32_t state) const {
-  return {base_[state], base_[state + 1], Successor(state)};
-}
-
-void TPpmdModel::WriteState(uint32_t state, const TStateCopy& s) {
-  base_[state] = s.symbol;
-  base_[state + 1] = s.freq;
-  Set32(state + 2, s.successor);
-}
-
 void TPpmdModel::SwapStates(uint32_t a, uint32_t b) {
   const TStateCopy t = ReadState(a);
   WriteState(a, ReadState(b));

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "storage/ppmd_allocator.h"
 #include "storage/ppmd_range_coder.h"
@@ -63,10 +64,22 @@ class TPpmdModel {
     uint32_t successor;
   };
 
-  uint16_t Get16(uint32_t ref) const;
-  uint32_t Get32(uint32_t ref) const;
-  void Set16(uint32_t ref, uint32_t value);
-  void Set32(uint32_t ref, uint32_t value);
+  // Heap fields through memcpy: no alignment or aliasing assumptions.
+  uint16_t Get16(uint32_t ref) const {
+    uint16_t v;
+    std::memcpy(&v, base_ + ref, 2);
+    return v;
+  }
+  uint32_t Get32(uint32_t ref) const {
+    uint32_t v;
+    std::memcpy(&v, base_ + ref, 4);
+    return v;
+  }
+  void Set16(uint32_t ref, uint32_t value) {
+    const uint16_t v = static_cast<uint16_t>(value);
+    std::memcpy(base_ + ref, &v, 2);
+  }
+  void Set32(uint32_t ref, uint32_t value) { std::memcpy(base_ + ref, &value, 4); }
   uint32_t NumStats(uint32_t ctx) const { return Get16(ctx); }
   uint32_t SummFreq(uint32_t ctx) const { return Get16(ctx + 2); }
   uint32_t Stats(uint32_t ctx) const { return Get32(ctx + 4); }
@@ -76,8 +89,12 @@ class TPpmdModel {
   uint32_t Freq(uint32_t state) const { return base_[state + 1]; }
   uint32_t Successor(uint32_t state) const { return Get32(state + 2); }
   void SetFreq(uint32_t state, uint32_t freq) { base_[state + 1] = static_cast<uint8_t>(freq); }
-  TStateCopy ReadState(uint32_t state) const;
-  void WriteState(uint32_t state, const TStateCopy& s);
+  TStateCopy ReadState(uint32_t state) const { return {base_[state], base_[state + 1], Successor(state)}; }
+  void WriteState(uint32_t state, const TStateCopy& s) {
+    base_[state] = s.symbol;
+    base_[state + 1] = s.freq;
+    Set32(state + 2, s.successor);
+  }
   void SwapStates(uint32_t a, uint32_t b);
   uint32_t FindState(uint32_t ctx, uint32_t symbol) const;
 
