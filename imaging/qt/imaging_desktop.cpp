@@ -1,6 +1,5 @@
 #include "imaging/qt/imaging_desktop.h"
 
-#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
@@ -9,6 +8,7 @@
 
 #include "imaging/dib_graphic.h"
 #include "imaging/dv_misc.h"
+#include "platform/ui/screen_cursor.h"
 
 namespace imaging {
 
@@ -36,13 +36,11 @@ bool OnGuiThread() {
 }  // namespace
 
 void InstallImagingDesktop() {
+  // The hourglass writes the program's one screen cursor value, which the
+  // editor also reads back as its busy flag.
   SetHourglassHandler([](bool busy) {
     if (!OnGuiThread()) return;
-    if (busy) {
-      QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    } else {
-      QGuiApplication::restoreOverrideCursor();
-    }
+    ui::SetScreenCursor(busy ? ui::crHourGlass : ui::crDefault);
   });
   // Only the GUI thread gets a timer: a picture animated elsewhere (it never
   // is) asks again when it is animated on the GUI thread.

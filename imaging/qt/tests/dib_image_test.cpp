@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/screen_cursor.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QEventLoop>
@@ -108,12 +110,13 @@ TEST(QtDesktop, NestedHourglassRestoresTheCursorOnlyAtTheOutermostEnd) {
   App();
   BeginHourglass();
   BeginHourglass();
+  EXPECT_EQ(ui::ScreenCursor(), ui::crHourGlass);
   ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
   EndHourglass();
-  EXPECT_NE(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(ui::ScreenCursor(), ui::crHourGlass);
   EndHourglass();
-  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(ui::ScreenCursor(), ui::crDefault);
 }
 
 // Three one-pixel frames whose gray level is their number.
