@@ -242,6 +242,8 @@ bool TFreeSpaceManager::GetPages(int32_t count, int32_t hint_page, bool whole_ex
     Rollback(request);
     throw;
   }
+  // Taken pages leave the GAM and SGAM first: an interrupted save leaves at
+  // worst used pages marked used in a map, never handed out twice.
   SaveGAM(request.dirty_gam);
   SavePFS(request.dirty_pfs);
   return true;
@@ -273,8 +275,11 @@ void TFreeSpaceManager::FreePages(const TIntegerArray& pages) {
     SetBit(request, kSGAM, x, false);
     request.dirty_gam[size_t(GAMPageIndex(x))] = 1;
   }
-  SaveGAM(request.dirty_gam);
+  // Freed pages reach the PFS before their extents are called wholly free:
+  // an interrupted save leaves at worst free pages in an extent not marked
+  // so, never a wholly free extent with used pages.
   SavePFS(request.dirty_pfs);
+  SaveGAM(request.dirty_gam);
 }
 
 void TFreeSpaceManager::LoadMapPage(int32_t page_no, uint8_t* data, int32_t size,

@@ -86,6 +86,9 @@ inline std::vector<uint8_t> RandomData(size_t n, uint32_t seed) {
 // parts together: growing past it fails, as on a full disk.
 struct SpaceBudget {
   int64_t left = 0;
+  // Counts every byte written instead of growth only: a device that stops
+  // taking writes (each write lands whole or not at all).
+  bool all_writes = false;
 };
 
 class TBudgetDiskFile : public storage::TSoloDiskFile {
@@ -101,10 +104,10 @@ class TBudgetDiskFile : public storage::TSoloDiskFile {
     TSoloDiskFile::SetSize(new_size);
   }
   int32_t Write(const void* buffer, int32_t count) override {
-    const int64_t grow = position_ + count - GetSize();
-    if (grow > 0) {
-      if (grow > budget_->left) return 0;
-      budget_->left -= grow;
+    const int64_t cost = budget_->all_writes ? count : position_ + count - GetSize();
+    if (cost > 0) {
+      if (cost > budget_->left) return 0;
+      budget_->left -= cost;
     }
     return TSoloDiskFile::Write(buffer, count);
   }

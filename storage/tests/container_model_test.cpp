@@ -297,4 +297,57 @@ TEST(ContainerOutOfSpace, FailedGrowthKeepsTheContainerConsistent) {
   }
 }
 
+// A device that stops taking writes at any point of shrinking, deleting
+// and appending: the entry always lets go of pages before they are freed,
+// so the container reopens with no page owned twice or owned and free.
+TEST(ContainerWriteFailure, InterruptedChangesNeverCrossLink) {
+  const Geometry g{600, 2, false};
+  const auto a = container_test::RandomData(20000, 21);
+  const auto b = container_test::RandomData(5000, 22);
+  const auto c = container_test::RandomData(3000, 23);
+  const auto more = container_test::RandomData(4000, 24);
+  for (int64_t budget = 0; budget < 16000; budget += 600) {
+    TempDir dir;
+    const std::string path = dir / "cut.alb";
+    auto space = std::make_shared<container_test::SpaceBudget>();
+    space->left = int64_t(1) << 40;
+    {
+      auto fs = Open(path, 0xFFFF, "", g, container_test::BudgetFactory(space));
+      WriteAt(*fs, "a.dat", 0, a, true);
+      WriteAt(*fs, "b.dat", 0, b, true);
+      WriteAt(*fs, "c.dat", 0, c, true);
+      space->all_writes = true;
+      space->left = budget;
+      try {
+        const int32_t h = fs->FileOpen("a.dat", 2);
+        fs->FileSetSize(h, 1500);
+        fs->FileClose(h);
+        fs->DeleteFile("b.dat");
+        const int32_t hc = fs->FileOpen("c.dat", 2);
+        fs->FileSeek(hc, 2, 0);
+        fs->FileWrite(hc, more.data(), int32_t(more.size()));
+        fs->FileClose(hc);
+      } catch (const base::Exception&) {
+      }
+    }
+    auto fs = Open(path, 2, "", g);
+    const auto expect_prefix = [&](const std::string& name, const std::vector<uint8_t>& whole) {
+      if (!fs->FileExists(name)) return;
+      const auto got = ReadAll(*fs, name);
+      ASSERT_LE(got.size(), whole.size()) << name << " " << budget;
+      EXPECT_TRUE(std::equal(got.begin(), got.end(), whole.begin())) << name << " " << budget;
+    };
+    expect_prefix("a.dat", a);
+    expect_prefix("b.dat", b);
+    auto c_more = c;
+    c_more.insert(c_more.end(), more.begin(), more.end());
+    expect_prefix("c.dat", c_more);
+    EXPECT_TRUE(fs->FileExists("a.dat"));
+    EXPECT_TRUE(fs->FileExists("c.dat"));
+    fs.reset();
+    const auto check = container_test::RunChecker(path);
+    EXPECT_TRUE(check.clean) << budget << "\n" << check.output;
+  }
+}
+
 }  // namespace
