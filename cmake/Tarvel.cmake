@@ -42,3 +42,20 @@ function(tarvel_fuzzer name source)
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
   add_dependencies(fuzz_all fuzz_${name})
 endfunction()
+
+# tarvel_append_section(<program target> <NAME> <file or target>): after the
+# program links, puts the file (or the other target's program file) into it
+# as its named section, the very last step of its build. The editor carries
+# the player this way, as its section "MSS".
+function(tarvel_append_section target name source)
+  if(TARGET ${source})
+    set(file $<TARGET_FILE:${source}>)
+    add_dependencies(${target} ${source})
+  else()
+    set(file ${source})
+  endif()
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND $<TARGET_FILE:append_section> $<TARGET_FILE:${target}> ${name} ${file}
+    COMMENT "Appending ${name} to ${target}")
+  add_dependencies(${target} append_section)
+endfunction()
