@@ -28,8 +28,9 @@ bool PpmdCompressBuffer(const uint8_t* in, int32_t in_size, int level,
 // than out.size(). True when something was decoded; the caller compares
 // out_size with the expected length. False for damaged input: a length L
 // outside 4 to the bytes remaining, a head of another variant, a stream that
-// reads past its piece or does not end where its piece ends, or more output
-// than expected. The order and memory of each piece come from its head.
+// reads past its piece, codes nothing or does not end where its piece ends,
+// or more output than expected. The order and memory of each piece come
+// from its head.
 bool PpmdDecompressBuffer(const uint8_t* in, int32_t in_size, std::vector<uint8_t>& out,
                           int32_t& out_size);
 

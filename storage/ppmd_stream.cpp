@@ -63,8 +63,9 @@ bool PpmdDecodeStream(const uint8_t* in, uint32_t size, uint8_t* out, uint32_t c
     if (coder.Overrun()) return false;
   }
   if (stats != nullptr) stats->restarts = model->Restarts();
-  // A sound stream ends exactly at its last flush byte.
-  return !coder.Overrun() && coder.Consumed() == size - kHeadSize;
+  // A sound stream codes at least one byte (no piece is empty) and ends
+  // exactly at its last flush byte.
+  return produced > 0 && !coder.Overrun() && coder.Consumed() == size - kHeadSize;
 }
 
 }  // namespace storage

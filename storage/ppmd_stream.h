@@ -28,7 +28,8 @@ bool PpmdEncodeStream(const uint8_t* in, uint32_t size, int order, uint32_t memo
 
 // Decodes one stream of exactly `size` bytes into out[0, capacity). False
 // for a head of another variant, a stream that does not end, ends early or
-// late, would decode past `capacity`, or whose heap cannot be had.
+// late, codes no byte at all, would decode past `capacity`, or whose heap
+// cannot be had.
 bool PpmdDecodeStream(const uint8_t* in, uint32_t size, uint8_t* out, uint32_t capacity, uint32_t& produced,
                       TPpmdStreamStats* stats = nullptr);
 

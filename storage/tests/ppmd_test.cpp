@@ -336,6 +336,13 @@ TEST(PpmdDecompressBuffer, RefusesDamagedInput) {
   TBytes flipped = good;
   flipped[good.size() / 2] ^= 0x10;
   cases.push_back({"flipped bit", flipped, data.size()});
+  TBytes empty_piece(4 + 64);
+  uint32_t empty_length = 0;
+  ASSERT_TRUE(PpmdEncodeStream(nullptr, 0, 5, 20, empty_piece.data() + 4, 64, empty_length));
+  PutLe32(empty_piece, 0, empty_length);
+  empty_piece.resize(4 + empty_length);
+  empty_piece.insert(empty_piece.end(), good.begin(), good.end());
+  cases.push_back({"piece that codes nothing", empty_piece, data.size()});
   TBytes trailing = good;
   trailing.push_back(0);
   cases.push_back({"trailing byte", trailing, data.size()});
