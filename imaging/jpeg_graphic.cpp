@@ -33,7 +33,8 @@ void TJpegGraphic::ReadImage(base::TStream& Stream, int) {
   TJpegDecompressor jpeg(Stream, static_cast<uint64_t>(GetImagingLimits().max_picture_bytes));
   jpeg.ReadHeader();
   TJpegHeaderValues header = jpeg.HeaderValues();
-  jpeg.SetOutColorSpace(header.color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB);
+  // libjpeg-turbo delivers blue, green, red itself: the picture's order.
+  jpeg.SetOutColorSpace(header.color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_EXT_BGR);
   jpeg.StartDecompress();
   header = jpeg.HeaderValues();
 
@@ -51,9 +52,7 @@ void TJpegGraphic::ReadImage(base::TStream& Stream, int) {
   const int height = Height();
   for (int y = 0; y < height; ++y) {
     ReportProgress(y, 0, height - 1);
-    uint8_t* row = ScanLine(y);
-    jpeg.ReadScanline(row);
-    if (format == ifTrueColor) SwapRedBlue(row, int64_t{Width()} * 3);
+    jpeg.ReadScanline(ScanLine(y));
   }
   jpeg.FinishDecompress();
   warnings_ = jpeg.Warnings();
@@ -69,24 +68,20 @@ void TJpegGraphic::SaveToStream(base::TStream& Stream) {
   params.width = Width();
   params.height = Height();
   params.components = ImageFormat() == ifGray256 ? 1 : 3;
-  params.in_color_space = ImageFormat() == ifGray256 ? JCS_GRAYSCALE : JCS_RGB;
+  // Rows go in as they are: libjpeg-turbo reads blue, green, red itself.
+  params.in_color_space = ImageFormat() == ifGray256 ? JCS_GRAYSCALE : JCS_EXT_BGR;
   params.density_unit = 1;
   params.x_density = XDpi();
   params.y_density = YDpi();
   params.quality = quality_;
   params.progressive = progressive_;
   params.optimize_coding = optimize_coding_;
-  const int64_t row_bytes = int64_t{params.width} * params.components;
-  std::vector<uint8_t> row(static_cast<size_t>(row_bytes));
-
   TJpegCompressor jpeg(Stream, static_cast<uint64_t>(GetImagingLimits().max_picture_bytes));
   jpeg.SetCompressParams(params);
   jpeg.StartCompress();
   for (int y = 0; y < params.height; ++y) {
     ReportProgress(y, 0, params.height - 1);
-    std::memcpy(row.data(), ScanLine(y), row.size());
-    if (params.components == 3) SwapRedBlue(row.data(), row_bytes);
-    jpeg.WriteScanline(row.data());
+    jpeg.WriteScanline(ScanLine(y));
   }
   jpeg.FinishCompress();
   ReportProgress(100, 0, 100);

@@ -1,6 +1,7 @@
 // Reading one TIFF page into a TTiffGraphic.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "imaging/dpi_from_file.h"
 #include "imaging/imaging_limits.h"
@@ -241,8 +242,17 @@ void TTiffGraphic::StoreRow(const uint8_t* source, int64_t count, int y, const T
     return;
   }
   const int64_t n = std::min(count, BytesPerLine());
+  if (page.swap_rgb) {
+    // Red, green, blue become blue, green, red in one pass.
+    const int64_t pixels = std::min<int64_t>(n / 3, width);
+    for (int64_t x = 0; x < pixels; ++x) {
+      row[3 * x] = source[3 * x + 2];
+      row[3 * x + 1] = source[3 * x + 1];
+      row[3 * x + 2] = source[3 * x];
+    }
+    return;
+  }
   std::memcpy(row, source, static_cast<size_t>(n));
-  if (page.swap_rgb) SwapRedBlue(row, std::min<int64_t>(n, int64_t{width} * 3));
   if (page.invert) InvertRow(row, width, BitCountOf(page.format));
 }
 
@@ -330,20 +340,24 @@ void TTiffGraphic::ReadStrips(TTiffHandle& handle, const TPageLayout& page) {
   TIFF* tif = handle.Get();
   const int64_t length = page.length;
   const int64_t strip_rows = std::clamp<int64_t>(rows_per_strip_, 1, length);
-  std::vector<uint8_t> strip(static_cast<size_t>(CheckedBufferBytes(strip_rows, page.scanline)));
+  // Not zeroed up front: libtiff fills what it decodes, the rest is zeroed
+  // below.
+  const auto strip_bytes = static_cast<size_t>(CheckedBufferBytes(strip_rows, page.scanline));
+  std::unique_ptr<uint8_t[]> strip(new uint8_t[strip_bytes]);
   for (int64_t first = 0; first < length; first += strip_rows) {
     ReportProgress(first, 0, length - 1);
     const int64_t rows = std::min(strip_rows, length - first);
     const int64_t want = rows * page.scanline;
-    std::memset(strip.data(), 0, static_cast<size_t>(want));
     const tmsize_t got = TIFFReadEncodedStrip(
-        tif, TIFFComputeStrip(tif, static_cast<uint32_t>(first), 0), strip.data(), want);
+        tif, TIFFComputeStrip(tif, static_cast<uint32_t>(first), 0), strip.get(), want);
     if (got < 0) {
       handle.Check();
       RaiseTiffError("TIFFReadEncodedStrip");
     }
+    // A short strip leaves its missing rows zero.
+    if (got < want) std::memset(strip.get() + got, 0, static_cast<size_t>(want - got));
     for (int64_t r = 0; r < rows; ++r)
-      StoreRow(strip.data() + r * page.scanline, page.scanline, static_cast<int>(first + r), page);
+      StoreRow(strip.get() + r * page.scanline, page.scanline, static_cast<int>(first + r), page);
   }
 }
 

@@ -1,0 +1,188 @@
+// bench-libs: imaging
+//
+// Codec speed on a 24-megapixel (6000 x 4000) true-colour picture: decoding
+// and writing JPEG, PNG and TIFF (uncompressed and ZIP), beside Pillow on the
+// same files in the same run. Pillow runs as one /usr/bin/python3 process
+// that times itself (best of the same number of runs) and prints its
+// seconds; both sides read from and write to memory, with the same settings
+// (JPEG quality 80 and 4:2:0, PNG zlib level 5 not interlaced).
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/ratio.h"
+#include "imaging/jpeg_graphic.h"
+#include "imaging/png_graphic.h"
+#include "imaging/tiff_graphic.h"
+#include "platform/base/stream.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kWidth = 6000, kHeight = 4000;
+constexpr int kRepeats = 3;
+
+// A photo-like picture: smooth gradients with a little noise, so that the
+// lossless coders meet realistic data.
+void FillPicture(imaging::TDibGraphic& g) {
+  g.NewImage(kWidth, kHeight, imaging::ifTrueColor, nullptr, 300, 300);
+  uint32_t noise = 12345;
+  for (int y = 0; y < kHeight; ++y) {
+    uint8_t* row = g.ScanLine(y);
+    for (int x = 0; x < kWidth; ++x) {
+      noise = noise * 1103515245u + 12345u;
+      const int n = static_cast<int>(noise >> 29);
+      row[3 * x] = static_cast<uint8_t>((x * 255 / kWidth + n) & 255);
+      row[3 * x + 1] = static_cast<uint8_t>((y * 255 / kHeight + n) & 255);
+      row[3 * x + 2] = static_cast<uint8_t>(((x + y) * 128 / (kWidth + kHeight) + 64 + n) & 255);
+    }
+  }
+}
+
+std::vector<uint8_t> Saved(imaging::TDibGraphic& g) {
+  base::TMemoryStream out;
+  g.SaveToStream(out);
+  return out.Bytes();
+}
+
+// Runs argv with standard output into out_path; true on exit status 0.
+bool Run(const std::vector<std::string>& args, const std::string& out_path) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  return rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+const char* kPillowScript = R"(
+import io, sys, time
+from PIL import Image
+folder, repeats = sys.argv[1], int(sys.argv[2])
+def best(work):
+    times = []
+    for _ in range(repeats):
+        start = time.perf_counter()
+        work()
+        times.append(time.perf_counter() - start)
+    return min(times)
+settings = {'jpeg': ('JPEG', dict(quality=80, subsampling=2)),
+            'png': ('PNG', dict(compress_level=5)),
+            'tiff_none': ('TIFF', dict(compression=None)),
+            'tiff_zip': ('TIFF', dict(compression='tiff_deflate'))}
+for name, (fmt, options) in settings.items():
+    data = open('%s/%s' % (folder, name), 'rb').read()
+    def decode():
+        im = Image.open(io.BytesIO(data))
+        im.load()
+        return im
+    image = decode()
+    print(name, 'decode', best(decode))
+    print(name, 'encode', best(lambda: image.save(io.BytesIO(), fmt, **options)))
+)";
+
+std::map<std::string, double> PillowSeconds(const std::string& folder) {
+  std::map<std::string, double> seconds;
+  const std::string out = folder + "/pillow.txt";
+  if (!Run({"/usr/bin/python3", "-c", kPillowScript, folder, std::to_string(kRepeats)}, out))
+    return seconds;
+  std::ifstream in(out);
+  std::string name, step;
+  double value = 0;
+  while (in >> name >> step >> value) seconds[name + "_" + step] = value;
+  return seconds;
+}
+
+template <class Graphic>
+double DecodeSeconds(const std::vector<uint8_t>& bytes) {
+  base::TMemoryStream stream(bytes);
+  return bench::BestSeconds(
+      [&stream] {
+        stream.SetPosition(0);
+        Graphic g;
+        g.LoadFromStream(stream);
+      },
+      kRepeats);
+}
+
+double EncodeSeconds(imaging::TDibGraphic& g) {
+  return bench::BestSeconds([&g] { Saved(g); }, kRepeats);
+}
+
+}  // namespace
+
+int main() {
+  char folder_name[] = "/tmp/tarvel-bench-codecs-XXXXXX";
+  const char* made = mkdtemp(folder_name);
+  if (!made) return 1;
+  const std::string folder = made;
+
+  imaging::TJpegGraphic jpeg;
+  FillPicture(jpeg);
+  jpeg.SetQuality(80);
+  imaging::TPngGraphic png;
+  png.Assign(&jpeg);
+  png.SetInterlaced(false);
+  png.SetCompressionLevel(1);  // zlib level 5
+  imaging::TTiffGraphic tiff_none;
+  tiff_none.Assign(&jpeg);
+  tiff_none.SetCompression(imaging::tcNone);
+  imaging::TTiffGraphic tiff_zip;
+  tiff_zip.Assign(&jpeg);
+  tiff_zip.SetCompression(imaging::tcZLib);
+
+  const std::map<std::string, std::vector<uint8_t>> files = {
+      {"jpeg", Saved(jpeg)}, {"png", Saved(png)}, {"tiff_none", Saved(tiff_none)},
+      {"tiff_zip", Saved(tiff_zip)}};
+  for (const auto& [name, bytes] : files) base::TMemoryStream(bytes).SaveToFile(folder + "/" + name);
+
+  const std::map<std::string, double> pillow = PillowSeconds(folder);
+  auto ratio = [&pillow](const char* label, const std::string& key, double ours) {
+    const auto it = pillow.find(key);
+    std::printf("# %s: ours %.3f s, Pillow %.3f s\n", key.c_str(), ours,
+                it == pillow.end() ? 0.0 : it->second);
+    bench::PrintRatio(label, ours, it == pillow.end() ? 0.0 : it->second);
+  };
+  ratio("jpeg_decode", "jpeg_decode", DecodeSeconds<imaging::TJpegGraphic>(files.at("jpeg")));
+  ratio("jpeg_encode", "jpeg_encode", EncodeSeconds(jpeg));
+  ratio("png_decode", "png_decode", DecodeSeconds<imaging::TPngGraphic>(files.at("png")));
+  ratio("png_encode", "png_encode", EncodeSeconds(png));
+  const double none_decode = DecodeSeconds<imaging::TTiffGraphic>(files.at("tiff_none"));
+  const double zip_decode = DecodeSeconds<imaging::TTiffGraphic>(files.at("tiff_zip"));
+  const double none_encode = EncodeSeconds(tiff_none);
+  const double zip_encode = EncodeSeconds(tiff_zip);
+  ratio("tiff_none_decode", "tiff_none_decode", none_decode);
+  ratio("tiff_zip_decode", "tiff_zip_decode", zip_decode);
+  ratio("tiff_none_encode", "tiff_none_encode", none_encode);
+  ratio("tiff_zip_encode", "tiff_zip_encode", zip_encode);
+  // The TIFF lines sum both kinds of file.
+  const auto sum = [&pillow](const char* a, const char* b) {
+    return (pillow.count(a) ? pillow.at(a) : 0) + (pillow.count(b) ? pillow.at(b) : 0);
+  };
+  bench::PrintRatio("tiff_decode", none_decode + zip_decode,
+                    sum("tiff_none_decode", "tiff_zip_decode"));
+  bench::PrintRatio("tiff_encode", none_encode + zip_encode,
+                    sum("tiff_none_encode", "tiff_zip_encode"));
+
+  for (const auto& entry : files) std::remove((folder + "/" + entry.first).c_str());
+  std::remove((folder + "/pillow.txt").c_str());
+  rmdir(folder.c_str());
+  return 0;
+}
