@@ -5,6 +5,7 @@
 
 #include "platform/base/exception.h"
 #include "platform/base/fs.h"
+#include "storage/container_signature.h"
 #include "storage/le_bytes.h"
 #include "storage/password_header.h"
 #include "storage/rijndael.h"
@@ -54,7 +55,6 @@ bool PageChecksumHolds(const uint8_t* data, int32_t size, uint8_t type, uint32_t
   return type > 1 || PageChecksum(data, size, type) == expected;
 }
 
-constexpr char kContainerSignature[] = "SOLOCNTR";
 constexpr uint8_t kVersion211[4] = {0x3D, 0x0A, 0x07, 0x40};
 
 }  // namespace
@@ -69,7 +69,7 @@ uint32_t TSoloHeader::ComputeChecksum() const {
 }
 
 bool TSoloHeader::Valid() const {
-  return std::memcmp(bytes_.data(), kContainerSignature, 8) == 0 &&
+  return std::memcmp(bytes_.data(), ContainerSignature().data(), kSignatureSize) == 0 &&
          le::U32(bytes_.data() + 8) == ComputeChecksum();
 }
 
@@ -77,7 +77,7 @@ void TSoloHeader::Seal() { le::PutU32(bytes_.data() + 8, ComputeChecksum()); }
 
 TSoloHeader TSoloHeader::Make(int32_t page_size, int32_t extent_size) {
   TSoloHeader header;
-  std::memcpy(header.bytes_.data(), kContainerSignature, 8);
+  std::memcpy(header.bytes_.data(), ContainerSignature().data(), kSignatureSize);
   std::memcpy(header.bytes_.data() + 12, kVersion211, 4);
   header.Set(16, page_size);
   header.Set(20, extent_size);

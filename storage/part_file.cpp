@@ -6,6 +6,7 @@
 
 #include "platform/base/exception.h"
 #include "platform/base/fs.h"
+#include "storage/container_signature.h"
 #include "storage/le_bytes.h"
 
 namespace storage {
@@ -14,8 +15,6 @@ namespace {
 
 [[noreturn]] void Fail(const std::string& message) { throw base::Exception(message); }
 
-constexpr char kPartSignature[] = "SOLOPART";
-constexpr char kContainerSignature[] = "SOLOCNTR";
 constexpr int64_t kScanBlock = 65535;
 constexpr int64_t kCopyBlock = 61440;
 // A container header must follow the part header; a match needs both
@@ -23,7 +22,7 @@ constexpr int64_t kCopyBlock = 61440;
 constexpr int64_t kContainerProbe = kPartHeaderSize + 8;
 
 bool HasPartSignature(const std::vector<uint8_t>& header) {
-  return std::memcmp(header.data(), kPartSignature, 8) == 0;
+  return std::memcmp(header.data(), PartSignature().data(), kSignatureSize) == 0;
 }
 
 // The next-part name, or false when the field holds no terminator.
@@ -231,7 +230,7 @@ std::string TSoloHugeFile::Directory() const { return base::ExtractFilePath(file
 
 std::vector<uint8_t> TSoloHugeFile::MakePartHeader(const std::string& next_name) const {
   std::vector<uint8_t> header(kPartHeaderSize, 0);
-  std::memcpy(header.data(), kPartSignature, 8);
+  std::memcpy(header.data(), PartSignature().data(), kSignatureSize);
   le::PutI64(header.data() + 8, part_size_);
   std::memcpy(header.data() + 16, next_name.data(),
               std::min<size_t>(next_name.size(), kNextFileNameSize - 1));
@@ -276,8 +275,8 @@ bool TSoloHugeFile::IsContainerAt(TSoloAbstractFile& part, int64_t offset) {
     uint8_t probe[kContainerProbe];
     part.SetPosition(offset);
     found = part.Read(probe, kContainerProbe) == kContainerProbe &&
-            std::memcmp(probe, kPartSignature, 8) == 0 &&
-            std::memcmp(probe + kPartHeaderSize, kContainerSignature, 8) == 0;
+            std::memcmp(probe, PartSignature().data(), kSignatureSize) == 0 &&
+            std::memcmp(probe + kPartHeaderSize, ContainerSignature().data(), kSignatureSize) == 0;
   }
   part.SetPosition(remembered);
   return found;
@@ -289,12 +288,13 @@ void TSoloHugeFile::FindBase(TSoloAbstractFile& part) {
   base_offset_ = 0;
   const int64_t size = part.GetSize();
   std::vector<uint8_t> block(kScanBlock);
+  const char* const signature = PartSignature().data();
   for (int64_t start = 0; start < size;) {
     part.SetPosition(start);
     const int32_t n = part.Read(block.data(), static_cast<int32_t>(kScanBlock));
     if (n <= 0) break;
     for (int32_t k = 0; k + 4 <= n; ++k) {
-      if (std::memcmp(block.data() + k, kPartSignature, 4) == 0 &&
+      if (std::memcmp(block.data() + k, signature, 4) == 0 &&
           IsContainerAt(part, start + k)) {
         base_offset_ = start + k;
         part.SetPosition(0);

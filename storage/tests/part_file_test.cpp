@@ -7,6 +7,7 @@
 
 #include "platform/base/exception.h"
 #include "platform/base/fs.h"
+#include "storage/container_signature.h"
 #include "storage/tests/container_fixture.h"
 
 namespace {
@@ -32,7 +33,7 @@ std::string NextNameOf(const std::vector<uint8_t>& part, size_t header_at = 0) {
 std::vector<uint8_t> MakeContainerBytes(const std::string& path, const std::string& payload) {
   TSoloHugeFile file(path, false, true, false, 1 << 20);
   EXPECT_TRUE(file.Open(true, false));
-  const std::string stream = "SOLOCNTR" + payload;
+  const std::string stream = storage::ContainerSignature() + payload;
   file.WriteBuffer(stream.data(), int32_t(stream.size()));
   file.Close();
   return ReadFile(path);
@@ -116,7 +117,7 @@ TEST(PartFile, BaseScanFindsTheContainerBehindAnyStub) {
   for (size_t stub_length : {0u, 1u, 300u, 65531u, 65532u, 65533u, 65534u, 65535u, 65536u,
                              131067u, 131069u}) {
     std::vector<uint8_t> bytes(stub_length, 'x');
-    if (stub_length >= 400) std::memcpy(bytes.data() + 100, "SOLOPART", 8);
+    if (stub_length >= 400) std::memcpy(bytes.data() + 100, storage::PartSignature().data(), 8);
     bytes.insert(bytes.end(), container.begin(), container.end());
     const std::string path = dir / ("sfx" + std::to_string(stub_length));
     WriteFile(path, bytes);
@@ -126,7 +127,7 @@ TEST(PartFile, BaseScanFindsTheContainerBehindAnyStub) {
     EXPECT_EQ(file.GetSize(), 15) << stub_length;
     char head[15];
     file.ReadBuffer(head, 15);
-    EXPECT_EQ(std::string(head, 15), "SOLOCNTRpayload");
+    EXPECT_EQ(std::string(head, 15), storage::ContainerSignature() + "payload");
   }
 }
 
@@ -137,7 +138,7 @@ TEST(PartFile, BaseBeyondThePartSizeIsRefused) {
   {
     TSoloHugeFile file(dir / "plain", false, true, false, 1000);
     ASSERT_TRUE(file.Open(true, false));
-    file.WriteBuffer("SOLOCNTR", 8);
+    file.WriteBuffer(storage::ContainerSignature().data(), 8);
   }
   const auto container = ReadFile(dir / "plain");
   bytes.insert(bytes.end(), container.begin(), container.end());
@@ -167,7 +168,7 @@ TEST(PartFile, HostileNextPartNamesTouchNothingOutsideTheChain) {
     TSoloHugeFile file(container, false, true, false, 1000);
     ASSERT_TRUE(file.Open(true, false));
     std::vector<uint8_t> data(720, 9);
-    std::memcpy(data.data(), "SOLOCNTR", 8);
+    std::memcpy(data.data(), storage::ContainerSignature().data(), 8);
     file.WriteBuffer(data.data(), int32_t(data.size()));
     file.Close();
     full = ReadFile(container);
