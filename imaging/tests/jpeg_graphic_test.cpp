@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "imaging/graphic_registry.h"
 #include "imaging/imaging_limits.h"
 #include "imaging/jpeg_glue.h"
 #include "imaging/tests/codec_test_support.h"
@@ -195,6 +196,15 @@ TEST(JpegGraphic, StreamFailuresReachTheCaller) {
   FailingStream stream(bytes, 100, true);
   TJpegGraphic copy;
   EXPECT_THROW(copy.LoadFromStream(stream), EInjectedFailure);
+}
+
+TEST(JpegGraphic, RegistersJpgAndJpeg) {
+  RegisterJpegGraphic();
+  EXPECT_EQ(FindDibGraphicClass("photo.JPG"), DibGraphicClassOf<TJpegGraphic>());
+  EXPECT_EQ(FindDibGraphicClass(".jpeg"), DibGraphicClassOf<TJpegGraphic>());
+  base::TMemoryStream stream(SavedJpeg(ifGray256));
+  EXPECT_EQ(FindDibGraphicClassByStream(stream), DibGraphicClassOf<TJpegGraphic>());
+  ClearDibGraphicRegistry();
 }
 
 TEST(JpegGraphic, ReportsProgressFromZeroToHundredOnce) {

@@ -128,6 +128,9 @@ write_tiff(path('rows0'), [page(W, H, 8, 1, 1, gray_bytes, rows=0)])
 write_tiff(path('rows_huge'), [page(W, H, 8, 1, 1, gray_bytes, rows=2 ** 31 + 5)])
 # A strip shorter than its rows.
 write_tiff(path('short_strip'), [page(W, H, 8, 1, 1, gray_bytes[:W * 3 + 5], rows=H)])
+# A two-entry palette at one bit a pixel.
+write_tiff(path('pal1'), [page(W, H, 1, 1, 3, bytes((x * 37 + y * 11) % 256 for y in range(H) for x in range(3)),
+                               more={320: (SHORT, [65535, 8192, 0, 32768, 4096, 65535])})])
 # Palette without a colour map.
 write_tiff(path('pal4_nomap'), [page(W, H, 4, 1, 3, bytes((W + 1) // 2 * H))])
 # Colour map of full 16-bit white and of 65280.

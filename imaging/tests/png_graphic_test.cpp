@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "imaging/codec_warnings.h"
+#include "imaging/graphic_registry.h"
 #include "imaging/imaging_limits.h"
 #include "imaging/tests/codec_test_support.h"
 #include "imaging/tests/probe_harness.h"
@@ -324,6 +325,15 @@ TEST(PngGraphic, HugeTwoBitImageIsRefusedBeforeItsBufferIsMade) {
   for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
   TPngGraphic g;
   EXPECT_THROW(LoadBytes(g, png), base::EOutOfResources);
+}
+
+TEST(PngGraphic, RegistersPng) {
+  RegisterPngGraphic();
+  EXPECT_EQ(FindDibGraphicClass("png"), DibGraphicClassOf<TPngGraphic>());
+  const std::vector<TGraphicFormat> formats = RegisteredGraphicFormats();
+  ASSERT_FALSE(formats.empty());
+  EXPECT_EQ(formats.back().Description, "Portable Network Graphic");
+  ClearDibGraphicRegistry();
 }
 
 TEST(PngGraphic, StreamFailuresReachTheCaller) {

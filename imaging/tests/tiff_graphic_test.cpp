@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "imaging/graphic_registry.h"
 #include "imaging/tests/codec_test_support.h"
 #include "imaging/tests/probe_harness.h"
 
@@ -139,6 +140,11 @@ TEST_F(TiffFixtures, TiffcpVariantsReadLikePillow) {
         "gray_tiles", "pal", "pal_packbits", "pal_tiles", "bilevel", "bilevel_white_g3", "bilevel_white_g32d",
         "bilevel_white_g4", "bilevel_tiles", "gray_minwhite"})
     EXPECT_EQ(Ours(name), PillowRgb(Path(name))) << name;
+  TTiffGraphic pal1;
+  pal1.LoadFromFile(Path("pal1"));
+  EXPECT_EQ(pal1.ImageFormat(), ifColor16) << "1-bit indices unpacked into nibbles";
+  EXPECT_EQ(pal1.LogPalette()->palNumEntries, 2);
+  EXPECT_EQ(RgbOf(pal1), PillowRgb(Path("pal1")));
   for (const char* name : {"rgb_jpeg", "gray_jpeg", "gray_minwhite_jpeg"})
     EXPECT_GT(Psnr(Ours(name), PillowRgb(Path(name))), 40) << name;
 }
@@ -371,6 +377,17 @@ TEST(TiffGraphic, PictureInsideALargerStreamReadsAndWrites) {
   TTiffGraphic copy;
   copy.LoadFromStream(stream);
   EXPECT_EQ(RgbOf(copy), RgbOf(g));
+}
+
+TEST(TiffGraphic, RegistersTifAndTiffAndIsFoundByItsBytes) {
+  RegisterTiffGraphic();
+  EXPECT_EQ(FindDibGraphicClass("/home/u/scan.TIFF"), DibGraphicClassOf<TTiffGraphic>());
+  EXPECT_EQ(FindDibGraphicClass("x.tif"), DibGraphicClassOf<TTiffGraphic>());
+  TTiffGraphic g;
+  FillPattern(g, 3, 3, ifGray16);
+  base::TMemoryStream stream(SaveBytes(g));
+  EXPECT_EQ(FindDibGraphicClassByStream(stream), DibGraphicClassOf<TTiffGraphic>());
+  ClearDibGraphicRegistry();
 }
 
 TEST(TiffGraphic, CompressionSetterChecksTheImageFormat) {
