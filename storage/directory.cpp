@@ -114,7 +114,7 @@ void TDIRManager::WritePageOf(int32_t item_no, bool keep_next, const char* save_
 
 bool TDIRManager::AddDirectoryPage() {
   TIntegerArray got;
-  const bool whole = int32_t(pages_.size()) > g_directory_extent_threshold;
+  const bool whole = int32_t(pages_.size()) > extent_threshold_;
   const int32_t hint = pages_.empty() ? page_file_.Header().FirstExtentPage() : pages_.back();
   if (!free_space_.GetPages(1, hint, whole, got)) {
     last_error_ = -17;

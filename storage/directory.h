@@ -74,6 +74,10 @@ class TDIRManager {
   const TDIRArray& Array() const { return array_; }
   int32_t LastError() const { return last_error_; }
   void SetLastError(int32_t code) { last_error_ = code; }
+  // Past this many pages, new directory pages come from wholly free
+  // extents. Kept per container; starts at DirectoryExtentThreshold().
+  int32_t ExtentThreshold() const { return extent_threshold_; }
+  void SetExtentThreshold(int32_t extents) { extent_threshold_ = extents; }
 
  private:
   struct Split {
@@ -97,6 +101,7 @@ class TDIRManager {
   int32_t last_error_ = 0;
   std::string current_dir_ = "\\";
   int32_t current_item_ = -1;
+  int32_t extent_threshold_ = DirectoryExtentThreshold();
 };
 
 }  // namespace storage

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "platform/base/file.h"
+#include "platform/base/stream.h"
 
 namespace storage {
 
@@ -168,6 +169,10 @@ class TSoloHugeFile {
   // The 280 header bytes this container writes: signature, part size, the
   // given next name.
   std::vector<uint8_t> MakePartHeader(const std::string& next_name = std::string()) const;
+  // Writes a part header (this PartSize, no next part) and the whole logical
+  // content to dest; both positions are set back afterwards, so dest stands
+  // at the part header again (sfx_program.cpp).
+  void CopyToStream(base::TStream& dest);
 
  private:
   struct Place {

@@ -91,6 +91,18 @@ class TSoloFileSystem {
   void DoProgress(double percent_done);
   void DoOutOfSpace();
 
+  // Whole-container rewrites into a fresh copy that takes the container's
+  // place (container_rewrite.h): compaction and repair, and a new password
+  // (or none). False for a read-only or in-memory container; handles opened
+  // before are gone afterwards.
+  bool RepairFile(std::string& log, bool repair);
+  bool ChangePassword(const std::string& new_password, const std::string& question = "",
+                      const std::string& answer = "");
+  // Set when a rewrite could put neither the copy nor the original back in
+  // place: the object is then closed (every call fails cleanly) and the
+  // original content lies under this name.
+  const std::string& BackupFileName() const { return backup_file_name_; }
+
   int32_t LastError() const { return last_error_; }
   bool ReadOnly() const { return read_only_; }
   bool Exclusive() const { return exclusive_; }
@@ -111,6 +123,8 @@ class TSoloFileSystem {
   TSoloPasswordEvent OnPassword;
 
  private:
+  friend class TContainerRewrite;
+
   TUserFileHandle* FindHandle(int32_t handle);
   bool Writable(const TUserFileHandle& h) const;
   int32_t FileCreate(const std::string& file_name, const std::string& password,
@@ -139,6 +153,7 @@ class TSoloFileSystem {
   uint16_t mode_;
   bool in_memory_;
   int32_t last_error_ = 0;
+  std::string backup_file_name_;
   std::vector<uint8_t> run_buffer_;  // pages on their way, reused between calls
 };
 
