@@ -1,28 +1,13 @@
 // fuzz-libs: imaging
 // A TIFF file read from memory with all its pages as frames.
-#include <cstddef>
-#include <cstdint>
-#include <vector>
-
+#include "fuzz/picture_reader.h"
 #include "imaging/tiff_graphic.h"
-#include "imaging/imaging_limits.h"
-#include "platform/base/exception.h"
-
-// Freed pictures of up to the cap pile up in the sanitizer's quarantine.
-extern "C" const char* __asan_default_options() { return "quarantine_size_mb=64"; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  imaging::SetImagingLimits({int64_t{16} << 20});
+  fuzzing::LimitPictures();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  base::TMemoryStream stream(std::vector<uint8_t>(data, data + size));
-  imaging::TTiffGraphic picture;
-  picture.SetLoadAllFrames(true);
-  try {
-    picture.LoadFromStream(stream);
-  } catch (const base::Exception&) {
-  }
-  return 0;
+  return fuzzing::ReadPicture<imaging::TTiffGraphic>(data, size);
 }

@@ -125,6 +125,15 @@ inline void ExpectEveryCutWriteRaises(TDibGraphic& g) {
     }
 }
 
+// A stream that throws part-way through a file it is read from: the
+// stream's own exception reaches the caller of the reader.
+template <class Graphic>
+void ExpectReadFailureArrives(const std::vector<uint8_t>& file, int64_t budget) {
+  FailingStream stream(file, budget, true);
+  Graphic copy;
+  EXPECT_THROW(copy.LoadFromStream(stream), EInjectedFailure);
+}
+
 // The text a tool prints on standard output.
 inline std::string ToolOutput(const std::vector<std::string>& argv, const std::string& scratch,
                               int* status = nullptr) {

@@ -192,10 +192,7 @@ TEST(JpegGraphic, StreamFailuresReachTheCaller) {
   TJpegGraphic g;
   FillPattern(g, 48, 32, ifTrueColor);
   ExpectEveryCutWriteRaises(g);
-  const std::vector<uint8_t> bytes = SaveBytes(g);
-  FailingStream stream(bytes, 100, true);
-  TJpegGraphic copy;
-  EXPECT_THROW(copy.LoadFromStream(stream), EInjectedFailure);
+  ExpectReadFailureArrives<TJpegGraphic>(SaveBytes(g), 100);
 }
 
 TEST(JpegGraphic, RegistersJpgAndJpeg) {

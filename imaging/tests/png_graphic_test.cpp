@@ -345,9 +345,7 @@ TEST(PngGraphic, StreamFailuresReachTheCaller) {
   }
   TPngGraphic g;
   FillPattern(g, 40, 30, ifTrueColor);
-  FailingStream stream(SaveBytes(g), 300, true);
-  TPngGraphic copy;
-  EXPECT_THROW(copy.LoadFromStream(stream), EInjectedFailure);
+  ExpectReadFailureArrives<TPngGraphic>(SaveBytes(g), 300);
 }
 
 }  // namespace

@@ -414,9 +414,7 @@ TEST(TiffGraphic, StreamFailuresReachTheCaller) {
   }
   TTiffGraphic g;
   FillPattern(g, 40, 30, ifTrueColor);
-  FailingStream stream(SaveBytes(g), 200, true);
-  TTiffGraphic copy;
-  EXPECT_THROW(copy.LoadFromStream(stream), EInjectedFailure);
+  ExpectReadFailureArrives<TTiffGraphic>(SaveBytes(g), 200);
 }
 
 }  // namespace
