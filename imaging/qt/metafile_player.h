@@ -1,0 +1,18 @@
+// Plays enhanced and Windows metafiles onto pictures with QPainter: the
+// metafile player that TMetaFileGraphic uses once it is installed.
+#pragma once
+
+#include <vector>
+
+#include "imaging/dib_graphic.h"
+
+namespace imaging {
+
+// Plays the metafile onto the true-colour Target: an enhanced metafile's
+// frame, or a Windows metafile's box, covers the whole picture.
+void PlayMetafile(const std::vector<uint8_t>& Metafile, TDibGraphic& Target);
+
+// Makes TMetaFileGraphic read through PlayMetafile.
+void InstallMetafilePlayer();
+
+}  // namespace imaging

@@ -1,0 +1,115 @@
+#include "imaging/metafile_graphic.h"
+
+#include <gtest/gtest.h>
+
+#include "imaging/bcm_io.h"
+#include "imaging/metafile_header.h"
+#include "imaging/tests/bcm_test_util.h"
+#include "imaging/tests/probe_harness.h"
+
+namespace imaging {
+namespace {
+
+std::vector<uint8_t> SavedEmf(TDibGraphic& picture) {
+  base::TMemoryStream stream;
+  picture.SaveToStream(stream);
+  return stream.TakeBytes();
+}
+
+// A placeable WMF header, a standard header and an end record.
+std::vector<uint8_t> PlaceableWmf(int16_t left, int16_t top, int16_t right, int16_t bottom, uint16_t inch) {
+  std::vector<uint8_t> f(22 + 18 + 6, 0);
+  StoreLe32(&f[0], kPlaceableKey);
+  StoreLe16(&f[6], static_cast<uint16_t>(left));
+  StoreLe16(&f[8], static_cast<uint16_t>(top));
+  StoreLe16(&f[10], static_cast<uint16_t>(right));
+  StoreLe16(&f[12], static_cast<uint16_t>(bottom));
+  StoreLe16(&f[14], inch);
+  StoreLe16(&f[22], 1);
+  StoreLe16(&f[24], 9);
+  StoreLe16(&f[26], 0x300);
+  StoreLe32(&f[40], 3);
+  return f;
+}
+
+class MetaFileGraphicTest : public ::testing::Test {
+ protected:
+  void TearDown() override { SetMetafilePlayer(nullptr); }
+};
+
+TEST_F(MetaFileGraphicTest, SavedEmfCarriesThePictureAndItsSize) {
+  TMetaFileGraphic picture;
+  testing::FillPattern(picture, 37, 21, ifColor256, 4);
+  const std::vector<uint8_t> file = SavedEmf(picture);
+  base::TMemoryStream stream(file);
+  EXPECT_TRUE(TMetaFileGraphic::CanLoadFromStream(stream));
+  const TMetafileHeader header = ParseMetafileHeader(file);
+  EXPECT_EQ(header.kind, TMetafileKind::Emf);
+  EXPECT_EQ(header.width, 37);
+  EXPECT_EQ(header.height, 21);
+  EXPECT_EQ(LoadLe32(&file[48]), file.size());
+  EXPECT_EQ(LoadLe32(&file[header.records_offset]), 81u);  // one stretch-DIB record
+  EXPECT_EQ(LoadLe32(&file[file.size() - 20]), 14u);        // then the end record
+}
+
+TEST_F(MetaFileGraphicTest, WmfAndEmfNamesGetTheSameEnhancedMetafile) {
+  testing::ScratchDir dir;
+  TMetaFileGraphic picture;
+  testing::FillPattern(picture, 8, 8, ifTrueColor, 1);
+  picture.SaveToFile(dir + "/a.wmf");
+  picture.SaveToFile(dir + "/a.emf");
+  EXPECT_EQ(testing::ReadFileBytes(dir + "/a.wmf"), testing::ReadFileBytes(dir + "/a.emf"));
+}
+
+TEST_F(MetaFileGraphicTest, ReadingMakesATrueColourPictureOfTheHeaderSizeOverTheBackground) {
+  std::vector<int> sizes;
+  SetMetafilePlayer([&](const std::vector<uint8_t>&, TDibGraphic& target) {
+    sizes.push_back(target.Width());
+    sizes.push_back(target.Height());
+  });
+  TMetaFileGraphic picture;
+  picture.SetBackgroundColor(MakeRgbQuad(1, 2, 3));
+  const std::vector<uint8_t> wmf = PlaceableWmf(0, 0, 1440, 720, 1440);
+  base::TMemoryStream stream(wmf);
+  picture.LoadFromStream(stream);
+  EXPECT_EQ(picture.ImageFormat(), ifTrueColor);
+  EXPECT_EQ(picture.Width(), ScreenXDpi());
+  EXPECT_EQ(picture.Height(), ScreenYDpi() / 2);
+  EXPECT_EQ(picture.Pixels(3, 3), MakeRgbQuad(1, 2, 3));
+  EXPECT_EQ(sizes.size(), 2u);
+}
+
+TEST_F(MetaFileGraphicTest, ProbeAndHeaderChecks) {
+  TMetaFileGraphic picture;
+  testing::FillPattern(picture, 4, 4, ifTrueColor, 1);
+  testing::ExpectProbeKeepsPosition(&TMetaFileGraphic::CanLoadFromStream, SavedEmf(picture), 4);
+  testing::ExpectProbeKeepsPosition(&TMetaFileGraphic::CanLoadFromStream, PlaceableWmf(0, 0, 10, 10, 96), 4);
+  std::vector<uint8_t> plain = PlaceableWmf(0, 0, 10, 10, 96);
+  plain.erase(plain.begin(), plain.begin() + 22);
+  testing::ExpectProbeRefuses(&TMetaFileGraphic::CanLoadFromStream, plain);
+  const std::vector<std::vector<uint8_t>> broken = {
+      PlaceableWmf(0, 0, 10, 10, 0),      // no units per inch
+      PlaceableWmf(10, 0, 10, 10, 96),    // empty box
+      plain,                              // no window extent to size it
+      std::vector<uint8_t>(100, 0),
+      {},
+  };
+  for (const auto& bytes : broken) {
+    base::TMemoryStream stream(bytes);
+    TMetaFileGraphic reader;
+    SetMetafilePlayer([](const std::vector<uint8_t>&, TDibGraphic&) {});
+    EXPECT_THROW(reader.LoadFromStream(stream), EDedaravuError);
+  }
+}
+
+TEST_F(MetaFileGraphicTest, WithoutAPlayerReadingRaises) {
+  TMetaFileGraphic picture;
+  testing::FillPattern(picture, 4, 4, ifTrueColor, 1);
+  base::TMemoryStream stream(SavedEmf(picture));
+  TMetaFileGraphic reader;
+  EXPECT_THROW(reader.LoadFromStream(stream), EDedaravuError);
+  EXPECT_TRUE(reader.IsEmpty());
+}
+
+}  // namespace
+}  // namespace imaging
