@@ -79,6 +79,7 @@ TEST_F(BlobMap, HeadersRunsAndFreeListRoundTrip) {
     m->BlobHeaders().PartList(2) = {{5, 1}, {9, 1}};
     const engine::BlobPartType free_run{20, 3};
     m->BlobFreeList().AddParts(&free_run, 1);
+    m->BlobDataFile()->SetSize(23 * 256);  // the blocks the runs name
     m->DisconnectDataset(&ds);
   }
   const std::vector<uint8_t> image = Image();

@@ -143,8 +143,10 @@ TEST_F(Database, PropertiesGuardedWhileConnected) {
   EXPECT_FALSE(db.Connected());
 }
 
-TEST_F(Database, SingleFileDatabaseWithoutContainerStore) {
+TEST_F(Database, SingleFileDatabaseThatCannotBeMade) {
   TempDir dir;
+  engine::Engine().PFSManager.SetContainerFactory(
+      [](const storage::TContainerRequest&) { return nullptr; });
   TSoloDatabase db;
   db.SetDatabaseName("album");
   EXPECT_EQ(Error([&] { db.CreateDatabase(); }), "DatabaseFileName property is blank.");
