@@ -5,6 +5,7 @@
 //   24   RecordCount x BlobFieldCount BlobHeaderType, record by record
 //   ...  the run lists of the headers with a positive PartCount, in order
 //   L - 8 x FreeCount  the free list
+#include <algorithm>
 #include <cstring>
 
 #include "engine/byte_image.h"
@@ -19,7 +20,13 @@ namespace {
 constexpr int32_t kBlobFileHeaderSize = 24;
 
 [[noreturn]] void Damaged(const std::string& table) {
-  base::RaiseError("TSoloDataManager", "LoadBLOBHeaders", "damaged BLOB map of table " + table);
+  base::RaiseError("TSoloDataManager", "LoadBLOBHeaders", "BLOB map damaged, table " + table);
+}
+
+// A run lies wholly inside the blocks of ".bdf".
+bool RunInside(const BlobPartType& run, int64_t next_block) {
+  return run.FirstBlock >= 0 && run.BlockCount > 0 &&
+         int64_t(run.FirstBlock) + run.BlockCount <= next_block;
 }
 
 }  // namespace
@@ -44,7 +51,7 @@ void TSoloDataManager::LoadBLOBHeaders() {
       got != length)
     Damaged(table_name_);
   TImageReader r(image.data(), image.size(), "Error in TSoloDataManager.LoadBLOBHeaders - "
-                                             "damaged BLOB map of table " + table_name_);
+                                             "BLOB map damaged, table " + table_name_);
   BlobFileHeaderType& h = blob_file_header_;
   h.BlockSize = r.I32();
   h.FreeCount = r.I32();
@@ -52,9 +59,16 @@ void TSoloDataManager::LoadBLOBHeaders() {
   h.RecordCount = r.I32();
   h.Version = r.F64();
   const int64_t headers = int64_t(h.RecordCount) * h.BlobFieldCount;
-  if (h.BlockSize < 1 || h.FreeCount < 0 || h.RecordCount < 0 || h.BlobFieldCount < 0 ||
-      headers * 32 > static_cast<int64_t>(r.Left()) || int64_t(h.FreeCount) * 8 > length)
+  const int64_t blob_fields = std::count_if(fields_.begin(), fields_.end(), [](const auto& f) {
+    return IsBlobFieldType(f.FieldType);
+  });
+  const int64_t lists_at = kBlobFileHeaderSize + headers * 32;
+  if (h.BlockSize < 1 || h.FreeCount < 0 || h.RecordCount < 0 || h.BlobFieldCount != blob_fields ||
+      headers * 32 > static_cast<int64_t>(r.Left()) ||
+      lists_at + int64_t(h.FreeCount) * 8 > length)
     Damaged(table_name_);
+  const int64_t next_block = blob_data_file_ ? blob_data_file_->GetSize() / h.BlockSize : 0;
+  const bool compressed = header_.BlobCompression != storage::clNone;
   blob_headers_.SetCount(static_cast<int32_t>(headers));
   blob_map_.SetCount(h.RecordCount);
   blob_free_list_.SetCount(0);
@@ -64,15 +78,25 @@ void TSoloDataManager::LoadBLOBHeaders() {
   for (int32_t i = 0; i < headers; ++i) {
     BlobHeaderType& bh = blob_headers_.Header(i);
     if (bh.PartCount <= 0) continue;
-    if (bh.PartListOffset < 0 || int64_t(bh.PartListOffset) + int64_t(bh.PartCount) * 8 > length)
+    if (bh.PartListOffset < lists_at ||
+        int64_t(bh.PartListOffset) + int64_t(bh.PartCount) * 8 > length || bh.StoredSize < 0 ||
+        bh.ValueSize < 0 || (!compressed && bh.ValueSize > bh.StoredSize))
       Damaged(table_name_);
     auto& parts = blob_headers_.PartList(i);
     parts.resize(static_cast<size_t>(bh.PartCount));
     std::memcpy(parts.data(), image.data() + bh.PartListOffset, parts.size() * 8);
+    int64_t blocks = 0;
+    for (const BlobPartType& run : parts) {
+      if (!RunInside(run, next_block)) Damaged(table_name_);
+      blocks += run.BlockCount;
+    }
+    if (bh.StoredSize > blocks * h.BlockSize) Damaged(table_name_);
   }
   const size_t free_at = static_cast<size_t>(length) - size_t(h.FreeCount) * 8;
   blob_free_list_.AddParts(reinterpret_cast<const BlobPartType*>(image.data() + free_at),
                            h.FreeCount);
+  for (int32_t i = 0; i < blob_free_list_.Count(); ++i)
+    if (!RunInside(blob_free_list_[i], next_block)) Damaged(table_name_);
 }
 
 void TSoloDataManager::SaveBLOBHeaders(bool force) {

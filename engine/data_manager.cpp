@@ -7,7 +7,7 @@
 #include "engine/dataset_link.h"
 #include "engine/engine_state.h"
 #include "engine/engine_utils.h"
-#include "engine/key_order.h"
+#include "platform/base/datetime.h"
 #include "platform/base/exception.h"
 #include "platform/base/strings.h"
 
@@ -21,7 +21,7 @@ std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 TSoloDataManager::TSoloDataManager(const std::string& table_name,
                                    TSoloDatabaseManager* database_manager)
-    : CompareKeys(CompareRecordKeysBasic),
+    : UpkeepClock(base::GetTickCount),
       blob_map_(0, 1000, 10000),
       table_name_(table_name),
       database_manager_(database_manager) {
@@ -219,6 +219,7 @@ void TSoloDataManager::CloseFiles() {
 }
 
 void TSoloDataManager::InitTableInfo() {
+  records_.reset();
   blob_headers_.SetCount(0);
   blob_free_list_.SetCount(0);
   blob_map_.SetCount(0);
@@ -306,6 +307,7 @@ void TSoloDataManager::CloseTable(bool raise_errors) {
                            e.what(), first);
     }
   }
+  records_.reset();
   write_log_.reset();
   ClearIndexes();
   fields_.clear();

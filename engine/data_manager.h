@@ -14,9 +14,11 @@
 // LastCloseError; an explicit Disconnect raises the first one afterwards,
 // the destructor never does.
 //
-// Record writes with full index upkeep, the record page cache, key search
-// and BLOB values are built on the primitives here: ReadRecord,
-// QueueRecordWrite, AppendRecord and the index list with BuildIndex.
+// Records live densely in physical numbers 0 .. RecordCount - 1; every read
+// goes through the record page cache, every write keeps the index arrays in
+// key order (CompareIndexKeys) and queues in the write log. A write that
+// fails part way marks every index not valid, so that each is rebuilt on its
+// next use.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +32,11 @@
 #include "engine/field_types.h"
 #include "engine/index_header.h"
 #include "engine/int_arrays.h"
+#include "engine/key_compare.h"
+#include "engine/records_page.h"
 #include "engine/table_format.h"
 #include "platform/base/lock.h"
+#include "platform/base/stream.h"
 #include "storage/abstract_file.h"
 
 namespace engine {
@@ -121,18 +126,59 @@ class TSoloDataManager {
   const IndexHeaderType& Index(int32_t i) const { return *index_list_[static_cast<size_t>(i)]; }
   TSlIntArray& IndexArray(int32_t i) { return *index_arrays_[static_cast<size_t>(i)]; }
   bool IndexValid(int32_t i) const { return index_valid_[static_cast<size_t>(i)] != 0; }
-  // <0, 0, >0: record images a and b over the key fields of an index.
-  std::function<int(const TSoloDataManager&, const IndexHeaderType&, const uint8_t*,
-                    const uint8_t*)>
-      CompareKeys;
+  // CompareIndexKeys over all key fields of the index, a the probe.
+  int32_t CompareKeys(const IndexHeaderType& index, const uint8_t* a, const uint8_t* b,
+                      TKeyOptions options = {}) const {
+    return CompareIndexKeys(a, b, index, index.FieldCount, layout_, fields_, options);
+  }
+  // Adds the index "$_IDX_" + a random suffix, never stored; answers its name.
+  void AddTemporaryIndex(const std::string& fields, const std::string& desc_fields,
+                         const std::string& case_ins_fields, std::string& index_name);
+  // Builds the index when it is not valid: callers of key search, of
+  // FindRecordPosition and of id lookups run it first.
+  void EnsureIndexBuilt(int32_t index_no);
+  // The small-table upkeep throttle, asked once per record write.
+  bool IndexUpkeepAllowed();
+  uint32_t UpkeepInterval = 1000;
+  int32_t UpkeepBurst = 100;
+  int32_t UpkeepRecordLimit = 10;
+  // The millisecond clock of the throttle; tests replace it.
+  std::function<uint32_t()> UpkeepClock;
 
   // Records: plain images of RecordSize() bytes.
   void ReadRecord(int32_t rec_no, uint8_t* buffer);
   // Encrypts a copy for an encrypted table, then queues it.
   void QueueRecordWrite(int32_t rec_no, const uint8_t* plain);
-  // Appends a record whose id the caller set, keeping the record-id
-  // indexes in order and marking the other indexes for a rebuild.
+  // Appends a record whose id the caller set (slAddRecord with no current
+  // index); raises for a read-only table. Answers its physical number.
   int32_t AppendRecord(const uint8_t* plain);
+  // The record page cache, made on first use while the table is open.
+  TSlRecordsArray& Records();
+
+  // Record writes. cur_index is the calling dataset's current index (-1:
+  // none); the others are kept in step when the throttle allows. Add and
+  // update answer the record's position in cur_index, delete the position
+  // the former last record held there (0 when not maintained or none moved).
+  int32_t slAddRecord(const uint8_t* buffer, int32_t cur_index);
+  int32_t slUpdateRecord(const uint8_t* buffer, int32_t cur_index, int32_t rec_no);
+  int32_t slDeleteRecord(int32_t cur_index, int32_t rec_no);
+  // The record and then its BLOB map entry, which mirror the same move of
+  // the last record into the hole: a failed record delete leaves the BLOB
+  // values where they were.
+  int32_t DeleteRecordWithBLOBs(int32_t cur_index, int32_t rec_no);
+  // Position of rec_no among the first count entries of the index (-1:
+  // RecordCount entries); -1 when it is not there.
+  int32_t FindRecordPosition(int32_t index_no, int32_t rec_no, int32_t count = -1);
+
+  // BLOB values. field_no is a table field number of a BLOB field, rec_no a
+  // physical record number below the map's record count.
+  void slAddBLOBRecord();
+  void slDeleteBLOBRecord(int32_t rec_no);
+  void DeleteBLOBValue(int32_t field_no, int32_t rec_no);
+  // Replaces the stream's content with the value; position 0 afterwards.
+  void ReadBLOBValue(base::TStream* stream, int32_t field_no, int32_t rec_no);
+  void WriteBLOBValue(base::TStream* stream, int32_t field_no, int32_t rec_no);
+  static bool IsStreamGraphic(base::TStream& stream);
 
   // State.
   const std::string& TableName() const { return table_name_; }
@@ -184,6 +230,16 @@ class TSoloDataManager {
   bool IndexArrayInOrder(int32_t i);
   std::string FileName(const std::string& ext) const { return table_name_ + ext; }
   int64_t ExpectedDataLength() const;
+  void ReportBuildProgress(double percent, bool start, bool finish);
+  void SortIndex(int32_t index_no, int32_t index_total);
+  void InvalidateIndexes();
+  int32_t FindInsertPosition(int32_t index_no, const uint8_t* probe, int32_t n);
+  int32_t FindRecordPositionIn(int32_t index_no, int32_t rec_no, int32_t count);
+  void WriteStart(const uint8_t* buffer);
+  void WriteEnd();
+  BlobHeaderType* FindFieldHeader(int32_t field_no, int32_t rec_no, const char* method);
+  void CheckBlobMap();
+  void AllocateBlocks(int32_t blocks, std::vector<BlobPartType>& runs);
   void SetDataLength();
   void FlushFilesToDisk();
 
@@ -210,6 +266,9 @@ class TSoloDataManager {
   storage::TAbstractFile* blob_data_file_ = nullptr;
   storage::TAbstractFile* blob_map_file_ = nullptr;
   std::unique_ptr<TSlBufferLogArray> write_log_;
+  std::unique_ptr<TSlRecordsArray> records_;
+  uint32_t upkeep_tick_ = 0;
+  int32_t upkeep_count_ = 0;
   base::TCriticalSection lock_;
   int lock_count_ = 0;
   std::string table_name_;

@@ -50,11 +50,12 @@ void TSoloDataManager::AddIndex(const std::string& index_name, const std::string
     if (InternalGetFieldNo(name, false) == -2)
       throw ETblException::CreateFmt(errCannotAddIndexFieldNotFound, {name});
   const std::string name = index_name.substr(0, 255);
-  if (name.empty()) IndexError("index name is empty!");
-  if (name.size() > (header_.Version <= 4.49 ? 20u : 255u)) IndexError("index name is too long!");
-  if (f.empty()) IndexError("no index fields!");
+  if (name.empty()) IndexError("name is empty.");
+  const size_t limit = header_.Version <= 4.49 ? 20 : 255;
+  if (name.size() > limit) IndexError("name length > " + std::to_string(limit) + ".");
+  if (f.empty()) IndexError("empty field name list");
   for (const auto& existing : index_list_)
-    if (base::SameText(existing->IndexName, name)) IndexError("index already exists!");
+    if (base::SameText(existing->IndexName, name)) IndexError("index \"" + name + "\" already exists!");
   auto def = std::make_unique<IndexHeaderType>();
   def->IndexName = name;
   def->Options = options;
@@ -93,40 +94,6 @@ void TSoloDataManager::CreateAutoIndexes(bool auto_indexes) {
   }
 }
 
-void TSoloDataManager::BuildIndex(int32_t index_no, int32_t /*index_total*/) {
-  TManagerLock l(*this);
-  if (IndexValid(index_no)) return;
-  index_valid_[static_cast<size_t>(index_no)] = 1;
-  TSlIntArray& a = IndexArray(index_no);
-  const int32_t n = header_.RecordCount;
-  a.SetCount(n);
-  if (n == 0) return;
-  const size_t r = static_cast<size_t>(layout_.RecordSize);
-  std::vector<uint8_t> records(static_cast<size_t>(n) * r);
-  for (int32_t k = 0; k < n; ++k) {
-    ReadRecord(k, records.data() + static_cast<size_t>(k) * r);
-    a[k] = k;
-  }
-  const IndexHeaderType& def = Index(index_no);
-  std::sort(a.Data(), a.Data() + n, [&](int32_t x, int32_t y) {
-    return CompareKeys(*this, def, records.data() + static_cast<size_t>(x) * r,
-                       records.data() + static_cast<size_t>(y) * r) < 0;
-  });
-}
-
-void TSoloDataManager::RebuildAllIndexes() {
-  TManagerLock l(*this);
-  for (int32_t i = 0; i < IndexCount(); ++i) {
-    index_valid_[static_cast<size_t>(i)] = 0;
-    BuildIndex(i, IndexCount());
-  }
-}
-
-void TSoloDataManager::BuildMissingIndexes() {
-  TManagerLock l(*this);
-  for (int32_t i = 0; i < IndexCount(); ++i) BuildIndex(i, 1);
-}
-
 // An array read from disk may come from another machine's collation or a
 // damaged file: it must be a permutation of all records in key order.
 bool TSoloDataManager::IndexArrayInOrder(int32_t i) {
@@ -141,7 +108,7 @@ bool TSoloDataManager::IndexArrayInOrder(int32_t i) {
   std::vector<uint8_t> cur(prev.size());
   for (int32_t k = 0; k < n; ++k) {
     ReadRecord(a[k], cur.data());
-    if (k > 0 && CompareKeys(*this, Index(i), prev.data(), cur.data()) > 0) return false;
+    if (k > 0 && CompareKeys(Index(i), prev.data(), cur.data()) > 0) return false;
     prev.swap(cur);
   }
   return true;

@@ -18,6 +18,9 @@ class TSoloDatasetBase {
   virtual void Close() { active_ = false; }
   // Detaches it from its database (the database is closing).
   virtual void Disconnect() { Close(); }
+  // Index building progress of its table: percent 0..100, the start and the
+  // finish of a build or rebuild.
+  virtual void BuildIndexesProgress(double /*percent_done*/, bool /*start*/, bool /*finish*/) {}
 
   bool Active() const { return active_; }
   void SetActive(bool v) { active_ = v; }

@@ -128,7 +128,6 @@ void TSlSortedIntArray::Add(int32_t key, int32_t value) {
 
 void TSlSortedIntArray::Delete(int32_t key) {
   if (Count() == 0) throw base::Exception("TSlSortedIntArray.Delete - no elements in array!");
-  if (Count() == 1) return DeleteAt(0);
   const int32_t i = IndexOf(key);
   if (i < 0)
     throw base::Exception("TSlSortedIntArray.Delete - element not found, key = " +

@@ -77,8 +77,7 @@ class TSlSortedIntArray {
   // Inserts in order, behind equal keys when only one element is present.
   void Add(int32_t key, int32_t value);
   // Raises "TSlSortedIntArray.Delete - no elements in array!" or "...
-  // element not found, key = K, itemCount = N!"; with one element removes it
-  // without comparing.
+  // element not found, key = K, itemCount = N!", also with one element.
   void Delete(int32_t key);
 
  private:

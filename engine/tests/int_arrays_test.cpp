@@ -101,7 +101,10 @@ TEST(SortedIntArray, DeleteMessages) {
     EXPECT_EQ(e.Message(), "TSlSortedIntArray.Delete - no elements in array!");
   }
   s.Add(5, 0);
-  s.Delete(99);  // a single element goes whatever the key
+  // A single element is compared too: a stale key never removes another.
+  EXPECT_THROW(s.Delete(99), base::Exception);
+  EXPECT_EQ(s.Count(), 1);
+  s.Delete(5);
   EXPECT_EQ(s.Count(), 0);
   s.Add(5, 0);
   s.Add(6, 0);

@@ -1,0 +1,280 @@
+// BLOB values of a table: the map entries of records and the values
+// themselves, stored in blocks of ".bdf" (see blob_map.cpp for ".bif").
+//
+// A value as stored: the caller's bytes (a graphic field without its 8-byte
+// graphic header), compressed at the table's BLOB level, then encrypted in
+// an encrypted table, then padded to whole blocks. Its header keeps the
+// stored and the plain size and the CRC string of the plain bytes, which
+// every read checks.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/data_manager.h"
+#include "engine/record_crypto.h"
+#include "platform/base/exception.h"
+#include "storage/compression.h"
+#include "storage/rijndael.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int32_t kGraphicHeaderSize = 8;
+const char* const kRead = "Error in TSoloDataManager.slReadBLOBValue - ";
+const char* const kWrite = "Error in TSoloDataManager.slWriteBLOBValue - ";
+
+[[noreturn]] void Fail(const char* prefix, const std::string& detail) {
+  throw base::Exception(prefix + detail);
+}
+
+std::string Sizes(int32_t level, int32_t k, int32_t t, int32_t h, bool with_k) {
+  return "mode = " + std::to_string(level) + (with_k ? ", k = " + std::to_string(k) : "") +
+         ", tSize = " + std::to_string(t) + ", hSize = " + std::to_string(h);
+}
+
+// Encodes or decodes size bytes in place under the table password.
+void Cipher(const std::string& password, uint8_t* data, int32_t size, bool encode,
+            const char* prefix) {
+  if (password.empty()) Fail(prefix, "no password specified.");
+  try {
+    storage::TCipher_Rijndael cipher(password);
+    if (encode)
+      cipher.EncodeBuffer(data, data, size);
+    else
+      cipher.DecodeBuffer(data, data, size);
+  } catch (const std::exception&) {
+    Fail(prefix, "decoding error.");
+  }
+}
+
+}  // namespace
+
+void TSoloDataManager::CheckBlobMap() {
+  if (!has_blob_fields_)
+    throw base::Exception("Error in TSoloDataManager - table " + table_name_ +
+                          " has no BLOB fields");
+}
+
+BlobHeaderType* TSoloDataManager::FindFieldHeader(int32_t field_no, int32_t rec_no,
+                                                  const char* method) {
+  const std::string prefix = std::string("Error in TSoloDataManager.") + method + " - ";
+  if (rec_no < 0 || rec_no >= blob_map_.Count())
+    throw base::Exception(prefix + "invalid record number " + std::to_string(rec_no));
+  int32_t b = 0;
+  const bool blob = field_no >= 0 && field_no < static_cast<int32_t>(fields_.size()) &&
+                    IsBlobFieldType(fields_[static_cast<size_t>(field_no)].FieldType);
+  if (blob)
+    for (int32_t f = 0; f < field_no; ++f)
+      if (IsBlobFieldType(fields_[static_cast<size_t>(f)].FieldType)) ++b;
+  const int64_t at = int64_t(blob_map_[rec_no]) + b;
+  if (!blob || b >= blob_file_header_.BlobFieldCount || blob_map_[rec_no] < 0 ||
+      at >= blob_headers_.Count())
+    throw base::Exception(prefix + "0 pointer to pFieldHeader, fieldNum = ." +
+                          std::to_string(field_no));
+  return &blob_headers_.Header(static_cast<int32_t>(at));
+}
+
+void TSoloDataManager::slAddBLOBRecord() {
+  TManagerLock l(*this);
+  CheckBlobMap();
+  BlobFileHeaderType& h = blob_file_header_;
+  if (blob_map_.Count() != h.RecordCount)
+    throw base::Exception(
+        "TSoloDataManager.slAddBLOBRecord - blobMap.ItemCount <> blobFileHeader.RecordCount");
+  const int32_t first = blob_headers_.Count();
+  blob_headers_.SetCount(first + h.BlobFieldCount);
+  for (int32_t i = first; i < first + h.BlobFieldCount; ++i) blob_headers_.ClearItem(i);
+  blob_map_.Add(first);
+  ++h.RecordCount;
+}
+
+void TSoloDataManager::slDeleteBLOBRecord(int32_t rec_no) {
+  TManagerLock l(*this);
+  CheckBlobMap();
+  BlobFileHeaderType& h = blob_file_header_;
+  if (h.RecordCount <= 0) return;
+  if (rec_no < 0 || rec_no >= blob_map_.Count())
+    throw base::Exception("Error in TSoloDataManager.slDeleteBLOBRecord - invalid record number " +
+                          std::to_string(rec_no));
+  for (int32_t f = 0; f < static_cast<int32_t>(fields_.size()); ++f)
+    if (IsBlobFieldType(fields_[static_cast<size_t>(f)].FieldType) &&
+        FindFieldHeader(f, rec_no, "DeleteBLOBValue")->StoredSize > 0)
+      DeleteBLOBValue(f, rec_no);
+  const int32_t last = blob_map_.Count() - 1;
+  blob_map_[rec_no] = blob_map_[last];
+  blob_map_.SetCount(last);
+  --h.RecordCount;
+}
+
+void TSoloDataManager::DeleteBLOBValue(int32_t field_no, int32_t rec_no) {
+  TManagerLock l(*this);
+  CheckBlobMap();
+  if (blob_file_header_.RecordCount <= 0) return;
+  BlobHeaderType* h = FindFieldHeader(field_no, rec_no, "DeleteBLOBValue");
+  if (h->PartCount <= 0) return;
+  const int32_t index = static_cast<int32_t>(h - &blob_headers_.Header(0));
+  std::vector<BlobPartType>& runs = blob_headers_.PartList(index);
+  blob_free_list_.AddParts(runs.data(), static_cast<int32_t>(runs.size()));
+  blob_file_header_.FreeCount += static_cast<int32_t>(runs.size());
+  blob_headers_.ClearItem(index);
+  h->PartCount = h->StoredSize = h->ValueSize = 0;
+}
+
+bool TSoloDataManager::IsStreamGraphic(base::TStream& stream) {
+  stream.SetPosition(0);
+  if (stream.Size() < 10) return false;
+  uint8_t head[10];
+  stream.ReadBuffer(head, 10);
+  stream.SetPosition(0);
+  return head[0] == 1 && head[1] == 0 && head[2] == 0 && head[3] == 1 && head[8] == 0x42 &&
+         head[9] == 0x4D;
+}
+
+// Free runs are taken from the end of the free list, where the runs of the
+// values deleted last lie; the first run larger than the rest still needed
+// is split; what the list cannot give comes from the end of ".bdf".
+void TSoloDataManager::AllocateBlocks(int32_t blocks, std::vector<BlobPartType>& runs) {
+  int32_t need = blocks;
+  TSlBLOBPartsArray& free_list = blob_free_list_;
+  while (need > 0 && free_list.Count() > 0) {
+    const int32_t last = free_list.Count() - 1;
+    BlobPartType& run = free_list[last];
+    if (run.BlockCount <= need) {
+      runs.push_back(run);
+      need -= run.BlockCount;
+      free_list.Delete(last);
+      --blob_file_header_.FreeCount;
+    } else {
+      runs.push_back({run.FirstBlock, need});
+      run.FirstBlock += need;
+      run.BlockCount -= need;
+      need = 0;
+    }
+  }
+  if (need > 0) {
+    runs.push_back({blob_headers_.NextBlock, need});
+    blob_headers_.NextBlock += need;
+  }
+}
+
+void TSoloDataManager::WriteBLOBValue(base::TStream* stream, int32_t field_no, int32_t rec_no) {
+  TManagerLock l(*this);
+  CheckBlobMap();
+  if (blob_file_header_.RecordCount <= 0) return;
+  BlobHeaderType* h = FindFieldHeader(field_no, rec_no, "WriteBLOBValue");
+  if (stream == nullptr) Fail(kWrite, "stream is not opened.");
+  int64_t size = stream->Size();
+  if (size <= 0) return DeleteBLOBValue(field_no, rec_no);
+  const int32_t block = blob_file_header_.BlockSize;
+  // Only a graphic field carries the graphic header; other values are
+  // stored whole, whatever their first bytes.
+  const bool graphic = fields_[static_cast<size_t>(field_no)].FieldType == ftGraphic &&
+                       IsStreamGraphic(*stream);
+  stream->SetPosition(graphic ? kGraphicHeaderSize : 0);
+  if (graphic) size -= kGraphicHeaderSize;
+  if (size > (int64_t(1) << 31) - 2 * int64_t(block) - 64)
+    Fail(kWrite, "value too large, size = " + std::to_string(size));
+  const int32_t plain_size = static_cast<int32_t>(size);
+  std::vector<uint8_t> plain(static_cast<size_t>(plain_size));
+  stream->ReadBuffer(plain.data(), plain_size);
+  std::string crc;
+  try {
+    crc = CrcString(plain.data(), plain_size);
+  } catch (const std::exception&) {
+    Fail(kWrite, "crc calc error");
+  }
+  const auto level = static_cast<storage::TCompressionLevel>(header_.BlobCompression);
+  std::vector<uint8_t> packed;
+  int32_t stored = plain_size;
+  const uint8_t* data = plain.data();
+  if (level != storage::clNone) {
+    bool ok = false;
+    try {
+      ok = storage::slCompressBuffer(plain.data(), plain_size, packed, level, stored);
+    } catch (const std::exception&) {
+    }
+    if (!ok)
+      Fail(kWrite, "slCompress compressing error! " + Sizes(level, 0, plain_size, stored, false));
+    data = packed.data();
+  }
+  const int32_t blocks = stored / block + (stored % block != 0 ? 1 : 0);
+  auto buffer = std::make_unique<uint8_t[]>(static_cast<size_t>(blocks) * block);
+  std::memcpy(buffer.get(), data, static_cast<size_t>(stored));
+  std::memset(buffer.get() + stored, 0, static_cast<size_t>(blocks) * block - stored);
+  if (header_.Encrypted != 0) Cipher(password_, buffer.get(), stored, true, kWrite);
+  plain = {};
+  packed = {};
+
+  const int32_t index = static_cast<int32_t>(h - &blob_headers_.Header(0));
+  std::vector<BlobPartType> runs;
+  AllocateBlocks(blocks, runs);
+  h->StoredSize = stored;
+  h->ValueSize = plain_size;
+  std::memset(h->Crc, 0, sizeof h->Crc);
+  h->Crc[0] = static_cast<uint8_t>(std::min<size_t>(crc.size(), 15));
+  std::memcpy(h->Crc + 1, crc.data(), h->Crc[0]);
+  h->PartCount = static_cast<int32_t>(runs.size());
+  blob_headers_.PartList(index) = runs;
+  write_log_->AddBlob(std::move(buffer), blocks * block, runs.data(),
+                      static_cast<int32_t>(runs.size()));
+  CheckAutoFlush();
+}
+
+void TSoloDataManager::ReadBLOBValue(base::TStream* stream, int32_t field_no, int32_t rec_no) {
+  TManagerLock l(*this);
+  CheckBlobMap();
+  if (blob_file_header_.RecordCount <= 0) return;
+  BlobHeaderType* h = FindFieldHeader(field_no, rec_no, "ReadBLOBValue");
+  if (stream == nullptr) Fail(kRead, "stream is not opened.");
+  stream->SetSize(0);
+  if (h->PartCount <= 0) return;
+  if (write_log_->Count() > 0) {
+    write_log_->FlushBuffers();
+    SaveBLOBHeaders(false);
+  }
+  const int32_t index = static_cast<int32_t>(h - &blob_headers_.Header(0));
+  const std::vector<BlobPartType>& runs = blob_headers_.PartList(index);
+  const int64_t block = blob_file_header_.BlockSize;
+  int64_t total = 0;
+  for (const BlobPartType& run : runs) total += int64_t(std::max(run.BlockCount, 0)) * block;
+  const auto level = static_cast<storage::TCompressionLevel>(header_.BlobCompression);
+  if (h->StoredSize < 0 || h->StoredSize > total || h->ValueSize < 0 ||
+      (level == storage::clNone && h->ValueSize > h->StoredSize))
+    Fail(kRead, "BLOB header damaged");
+  std::vector<uint8_t> buffer(static_cast<size_t>(total));
+  int64_t at = 0;
+  for (const BlobPartType& run : runs) {
+    const int64_t bytes = int64_t(run.BlockCount) * block;
+    blob_data_file_->SetPosition(int64_t(run.FirstBlock) * block);
+    blob_data_file_->ReadBuffer(buffer.data() + at, bytes);
+    at += bytes;
+  }
+  if (header_.Encrypted != 0) Cipher(password_, buffer.data(), h->StoredSize, false, kRead);
+  if (level != storage::clNone) {
+    std::vector<uint8_t> out;
+    int32_t got = h->ValueSize;
+    bool ok = false;
+    try {
+      ok = storage::slDecompressBuffer(buffer.data(), h->StoredSize, out, level, got);
+    } catch (const std::exception&) {
+      Fail(kRead, "decompressing error, mode=" + std::to_string(level) + ".");
+    }
+    if (!ok)
+      Fail(kRead, "slDecompress decompressing error! " +
+                      Sizes(level, got, h->ValueSize, h->StoredSize, true));
+    if (got != h->ValueSize || out.size() < static_cast<size_t>(got))
+      Fail(kRead, "decompressing error! " + Sizes(level, got, h->ValueSize, h->StoredSize, true));
+    buffer.swap(out);
+  }
+  stream->WriteBuffer(buffer.data(), h->ValueSize);
+  stream->SetPosition(0);
+  const std::string crc = CrcString(buffer.data(), h->ValueSize);
+  const std::string stored(reinterpret_cast<const char*>(h->Crc) + 1,
+                           std::min<size_t>(std::min<uint8_t>(h->Crc[0], 15), 12));
+  for (size_t i = 0; i < crc.size(); ++i)
+    if (i >= stored.size() || crc[i] != stored[i]) Fail(kRead, "crc error");
+}
+
+}  // namespace engine

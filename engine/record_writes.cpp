@@ -1,0 +1,209 @@
+// The table manager's record writes with index upkeep: add, update, delete
+// (the last record moves into the hole) and the lookup of a record in an
+// index. Placing decisions compare the record being placed (the probe) with
+// records from the page cache in tolerant mode.
+#include <cstring>
+#include <vector>
+
+#include "engine/data_manager.h"
+#include "platform/base/exception.h"
+
+namespace engine {
+
+namespace {
+
+[[noreturn]] void InvalidRecord(const char* method, const char* what, int32_t rec_no) {
+  throw base::Exception(std::string("TSoloDataManager.") + method + " - invalid record Number, " +
+                        what + " = " + std::to_string(rec_no));
+}
+
+}  // namespace
+
+TSlRecordsArray& TSoloDataManager::Records() {
+  if (!opened_ || data_file_ == nullptr)
+    throw base::Exception("TSoloDataManager.Records - table is not open.");
+  if (!records_) records_ = std::make_unique<TSlRecordsArray>(this, CacheDisabled);
+  return *records_;
+}
+
+// A position p in 0..n such that inserting the probe before entry p keeps
+// the order; when equal keys are present, the position of one of them.
+int32_t TSoloDataManager::FindInsertPosition(int32_t index_no, const uint8_t* probe, int32_t n) {
+  const IndexHeaderType& def = Index(index_no);
+  const TSlIntArray& a = IndexArray(index_no);
+  TSlRecordsArray& cache = Records();
+  int32_t lo = 0, hi = n;
+  while (lo < hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    const int32_t c = CompareKeys(def, probe, cache.GetRecordPtr(a[mid]));
+    if (c == 0) return mid;
+    if (c < 0)
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  return lo;
+}
+
+int32_t TSoloDataManager::FindRecordPositionIn(int32_t index_no, int32_t rec_no, int32_t count) {
+  const TSlIntArray& a = IndexArray(index_no);
+  if (count < 0 || count > a.Count()) count = a.Count();
+  if (rec_no < 0 || rec_no >= header_.RecordCount) return -1;
+  TSlRecordsArray& cache = Records();
+  cache.LockRecordPage(rec_no);
+  int32_t p;
+  try {
+    p = FindInsertPosition(index_no, cache.GetRecordPtr(rec_no), count);
+  } catch (...) {
+    cache.UnlockRecordPage(rec_no);
+    throw;
+  }
+  cache.UnlockRecordPage(rec_no);
+  if (p < count && a[p] == rec_no) return p;
+  // Equal keys: walk outward from the hit.
+  for (int32_t j = p - 1, k = p + 1; j >= 0 || k < count; --j, ++k) {
+    if (j >= 0 && a[j] == rec_no) return j;
+    if (k < count && a[k] == rec_no) return k;
+  }
+  return -1;
+}
+
+int32_t TSoloDataManager::FindRecordPosition(int32_t index_no, int32_t rec_no, int32_t count) {
+  TManagerLock l(*this);
+  EnsureIndexBuilt(index_no);
+  return FindRecordPositionIn(index_no, rec_no, count < 0 ? header_.RecordCount : count);
+}
+
+void TSoloDataManager::WriteStart(const uint8_t* buffer) {
+  if (header_.RecordCount > UpkeepRecordLimit) BuildMissingIndexes();
+  if (buffer != nullptr) {
+    int32_t id;
+    std::memcpy(&id, buffer + layout_.DataSize, 4);
+    if (id >= header_.LastRecordId) header_.LastRecordId = id;
+  }
+  ++header_.ChangeCounter;
+}
+
+void TSoloDataManager::WriteEnd() { CheckAutoFlush(); }
+
+int32_t TSoloDataManager::slAddRecord(const uint8_t* buffer, int32_t cur_index) {
+  TManagerLock l(*this);
+  int32_t result = 0;
+  try {
+    WriteStart(buffer);
+    const int32_t new_rec = header_.RecordCount;
+    Records().AppendRecord(buffer);
+    ++header_.RecordCount;
+    const bool allowed = IndexUpkeepAllowed();
+    for (int32_t i = 0; i < IndexCount(); ++i) {
+      if ((i != cur_index && !allowed) || !IndexValid(i)) {
+        index_valid_[static_cast<size_t>(i)] = 0;
+        continue;
+      }
+      const int32_t p = FindInsertPosition(i, buffer, new_rec);
+      IndexArray(i).Insert(p, new_rec);
+      if (i == cur_index) result = p;
+    }
+    QueueRecordWrite(new_rec, buffer);
+  } catch (...) {
+    InvalidateIndexes();
+    throw;
+  }
+  WriteEnd();
+  return result;
+}
+
+int32_t TSoloDataManager::slUpdateRecord(const uint8_t* buffer, int32_t cur_index,
+                                         int32_t rec_no) {
+  TManagerLock l(*this);
+  int32_t result = 0;
+  try {
+    WriteStart(buffer);
+    if (rec_no < 0 || rec_no >= header_.RecordCount)
+      InvalidRecord("slUpdateRecord", "recPos", rec_no);
+    TSlRecordsArray& cache = Records();
+    cache.LockRecordPage(rec_no);
+    try {
+      uint8_t* old = cache.GetRecordPtr(rec_no);
+      const bool allowed = IndexUpkeepAllowed();
+      for (int32_t i = 0; i < IndexCount(); ++i) {
+        if ((i != cur_index && !allowed) || !IndexValid(i)) {
+          index_valid_[static_cast<size_t>(i)] = 0;
+          continue;
+        }
+        const bool same = CompareKeys(Index(i), buffer, old) == 0;
+        if (same && i != cur_index) continue;
+        const int32_t old_pos = FindRecordPositionIn(i, rec_no, header_.RecordCount);
+        if (old_pos < 0) InvalidRecord("slUpdateRecord", "recPos", rec_no);
+        if (same) {
+          result = old_pos;
+          continue;
+        }
+        const int32_t new_pos = FindInsertPosition(i, buffer, header_.RecordCount);
+        if (new_pos != old_pos && new_pos != old_pos + 1) IndexArray(i).Move(old_pos, new_pos);
+        if (i == cur_index) result = new_pos;
+      }
+      std::memcpy(old, buffer, static_cast<size_t>(layout_.RecordSize));
+      QueueRecordWrite(rec_no, buffer);
+    } catch (...) {
+      cache.UnlockRecordPage(rec_no);
+      throw;
+    }
+    cache.UnlockRecordPage(rec_no);
+  } catch (...) {
+    InvalidateIndexes();
+    throw;
+  }
+  WriteEnd();
+  return result;
+}
+
+int32_t TSoloDataManager::slDeleteRecord(int32_t cur_index, int32_t rec_no) {
+  TManagerLock l(*this);
+  int32_t result = 0;
+  try {
+    WriteStart(nullptr);
+    const int32_t last = header_.RecordCount;
+    if (rec_no < 0 || rec_no >= last) InvalidRecord("slDeleteRecord", "recPos", rec_no);
+    const bool moves = last - 1 > rec_no;
+    const bool allowed = IndexUpkeepAllowed();
+    for (int32_t i = 0; i < IndexCount(); ++i) {
+      if ((i != cur_index && !allowed) || !IndexValid(i)) {
+        index_valid_[static_cast<size_t>(i)] = 0;
+        continue;
+      }
+      TSlIntArray& a = IndexArray(i);
+      const int32_t del_pos = FindRecordPositionIn(i, rec_no, last);
+      if (del_pos < 0) InvalidRecord("slDeleteRecord", "recPos", rec_no);
+      int32_t last_pos = 0;
+      if (moves) {
+        last_pos = FindRecordPositionIn(i, last - 1, last);
+        if (last_pos < 0) InvalidRecord("slDeleteRecord", "last", last - 1);
+        a[last_pos] = rec_no;
+      }
+      a.Delete(del_pos);
+      if (i == cur_index) result = last_pos;
+    }
+    // The last record is fetched while the count still holds it: a cache
+    // that has not loaded its last page yet would otherwise miss it.
+    const uint8_t* p = Records().GetRecordPtr(last - 1);
+    const std::vector<uint8_t> moved(p, p + layout_.RecordSize);
+    --header_.RecordCount;
+    if (moves) QueueRecordWrite(rec_no, moved.data());
+    Records().DeleteRecord(rec_no);
+  } catch (...) {
+    InvalidateIndexes();
+    throw;
+  }
+  WriteEnd();
+  return result;
+}
+
+int32_t TSoloDataManager::DeleteRecordWithBLOBs(int32_t cur_index, int32_t rec_no) {
+  TManagerLock l(*this);
+  const int32_t result = slDeleteRecord(cur_index, rec_no);
+  if (has_blob_fields_) slDeleteBLOBRecord(rec_no);
+  return result;
+}
+
+}  // namespace engine
