@@ -30,18 +30,6 @@ TImageFormat FormatOfBpp(int bpp) {
   }
 }
 
-int BppOfFormat(TImageFormat format) {
-  switch (format) {
-    case ifBlackWhite: return 1;
-    case ifGray16:
-    case ifColor16: return 4;
-    case ifGray256:
-    case ifColor256: return 8;
-    case ifTrueColor: return 24;
-  }
-  throw EBcmError("Internal error: Invalid image format");
-}
-
 }  // namespace
 
 void FirePictureProgress(TDibGraphic& Graphic, uint8_t Percent) {
@@ -79,7 +67,7 @@ void WriteBcmGraphic(base::TStream& Stream, TDibGraphic& Graphic, const std::str
   BcmHeader header;
   header.width = Graphic.Width();
   header.height = Graphic.Height();
-  header.bpp = BppOfFormat(Graphic.ImageFormat());
+  header.bpp = BitCountOf(Graphic.ImageFormat());
   BcmRgb palette[kBcmPaletteEntries] = {};
   if (Graphic.ImageFormat() != ifTrueColor) {
     const TLogPalette* source = Graphic.LogPalette();
