@@ -53,6 +53,7 @@ tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t size) {
 
 tmsize_t WriteProc(thandle_t handle, void* buffer, tmsize_t size) {
   TContext& context = ContextOf(handle);
+  if (context.discard_writes) return size;
   try {
     return static_cast<tmsize_t>(context.stream->Write(buffer, size));
   } catch (...) {
@@ -162,7 +163,9 @@ TTiffHandle::TTiffHandle(base::TStream& stream, TTiffOpenMode mode, uint64_t max
 }
 
 TTiffHandle::~TTiffHandle() {
-  if (tif_) TIFFClose(tif_);
+  if (!tif_) return;
+  context_.discard_writes = true;
+  TIFFClose(tif_);
 }
 
 void TTiffHandle::Check() {

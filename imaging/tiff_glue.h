@@ -58,7 +58,9 @@ class TTiffHandle {
   // Rethrows a stream exception that a client procedure caught.
   void Check();
   // Writes what is pending (the directory) and closes: a failed flush
-  // raises "ETiffError TIFFFlush" or the stream's exception.
+  // raises "ETiffError TIFFFlush" or the stream's exception. A handle
+  // destroyed without it (a write that failed) closes without writing, so
+  // a failed append never links a broken page into the file.
   void FlushAndClose();
   const std::string& LastMessage() const { return context_.last_message; }
 
@@ -67,6 +69,7 @@ class TTiffHandle {
     std::exception_ptr pending;
     std::string last_message;
     bool map_memory = false;
+    bool discard_writes = false;  // closing after a failure writes nothing
   };
 
  private:

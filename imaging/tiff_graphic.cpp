@@ -151,11 +151,10 @@ void TTiffGraphic::LoadFromStream(base::TStream& Stream) {
   }
   TPrefetch prefetch;
   const int64_t start = Stream.Position();
-  ReadPages(Stream, prefetch.pages);
-  prefetch.count = static_cast<int>(prefetch.pages.size());
+  prefetch.count = ReadPages(Stream, prefetch.pages);
   Stream.SetPosition(start);
   TPrefetch* outer = prefetched;
-  prefetched = prefetch.count > 0 ? &prefetch : nullptr;
+  prefetched = prefetch.pages.empty() ? nullptr : &prefetch;
   try {
     TDibGraphic::LoadFromStream(Stream);
   } catch (...) {
@@ -165,12 +164,13 @@ void TTiffGraphic::LoadFromStream(base::TStream& Stream) {
   prefetched = outer;
 }
 
-// Reads the pages in file order through one handle. Stops at kMaxTiffFrames
-// pages and before the page that would take the pages past the size cap; a
-// page that fails ends the list there, so that reading it again reports its
-// error.
-void TTiffGraphic::ReadPages(base::TStream& Stream,
-                             std::vector<std::unique_ptr<TTiffGraphic>>& pages) {
+// Reads the pages in file order through one handle and answers how many
+// pages the load takes: it stops at kMaxTiffFrames pages and before the page
+// that would take the pages past the size cap. A page that fails ends the
+// reading there; the load then counts every page and reads the failing one
+// on its own, which raises its error.
+int TTiffGraphic::ReadPages(base::TStream& Stream,
+                            std::vector<std::unique_ptr<TTiffGraphic>>& pages) {
   std::unique_ptr<base::TMemoryStream> copy;
   base::TStream& source = ReadableCopy(Stream, copy);
   const int64_t cap = GetImagingLimits().max_picture_bytes;
@@ -179,16 +179,19 @@ void TTiffGraphic::ReadPages(base::TStream& Stream,
     TTiffHandle handle(source, TTiffOpenMode::Read, TiffAllocationCap());
     do {
       auto page = std::make_unique<TTiffGraphic>();
-      for (int i = 0; i < kUserTagCount; ++i)
-        page->user_tags_[size_t(i)].ReadEnabled = user_tags_[size_t(i)].ReadEnabled;
+      for (size_t i = 0; i < user_tags_.size(); ++i)
+        page->user_tags_[i].ReadEnabled = user_tags_[i].ReadEnabled;
       page->ReadPage(handle);
       total += page->ImageSize();
-      if (total > cap && !pages.empty()) break;
+      if (total > cap && !pages.empty()) return static_cast<int>(pages.size());
       pages.push_back(std::move(page));
     } while (static_cast<int>(pages.size()) < kMaxTiffFrames && TIFFReadDirectory(handle.Get()));
   } catch (const std::exception&) {
-    // The failing page is read again on its own, which raises its error.
+    source.SetPosition(0);
+    TTiffHandle handle(source, TTiffOpenMode::Read, TiffAllocationCap());
+    return TIFFCountDirectories(handle.Get(), kMaxTiffFrames);
   }
+  return static_cast<int>(pages.size());
 }
 
 void TTiffGraphic::TakePage(const TTiffGraphic& page) {

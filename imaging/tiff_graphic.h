@@ -98,7 +98,7 @@ class TTiffGraphic : public TDibGraphic {
   void ReadRgbaRaster(TTiffHandle& handle);
   void ReadStrips(TTiffHandle& handle, const TPageLayout& page);
   void StoreRow(const uint8_t* source, int64_t count, int y, const TPageLayout& page);
-  void ReadPages(base::TStream& Stream, std::vector<std::unique_ptr<TTiffGraphic>>& pages);
+  int ReadPages(base::TStream& Stream, std::vector<std::unique_ptr<TTiffGraphic>>& pages);
   void TakePage(const TTiffGraphic& page);
 
   void WritePage(base::TStream& Stream, TTiffOpenMode Mode);

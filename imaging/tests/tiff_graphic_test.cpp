@@ -367,6 +367,34 @@ TEST(TiffGraphic, AppendedPagesReadBackInOrder) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(RgbOf(all.Frame(i + 1)), written[size_t(i)]) << i;
 }
 
+// An append that fails part-way (here a progress handler that cancels)
+// leaves the file with the pages it had, readable and unchanged.
+TEST(TiffGraphic, FailedAppendKeepsTheStoredPages) {
+  base::TMemoryStream file;
+  std::vector<RgbImage> stored;
+  for (TImageFormat f : {ifGray256, ifColor16}) {
+    TTiffGraphic page;
+    FillPattern(page, 30, 20, f);
+    page.AppendToStream(file);
+    stored.push_back(RgbOf(page));
+  }
+  TTiffGraphic extra;
+  FillPattern(extra, 64, 64, ifTrueColor);
+  extra.OnProgress = [](const void*, uint8_t percent) {
+    if (percent == 50) throw base::Exception("cancelled");
+  };
+  EXPECT_EQ(ErrorOf([&] { extra.AppendToStream(file); }), "cancelled");
+  file.SetPosition(0);
+  TTiffGraphic all;
+  EXPECT_EQ(all.GetImageCount(file), 2);
+  file.SetPosition(0);
+  all.SetLoadAllFrames(true);
+  all.LoadFromStream(file);
+  ASSERT_EQ(all.FrameCount(), 2);
+  EXPECT_EQ(RgbOf(all.Frame(1)), stored[0]);
+  EXPECT_EQ(RgbOf(all.Frame(2)), stored[1]);
+}
+
 TEST(TiffGraphic, PictureInsideALargerStreamReadsAndWrites) {
   TTiffGraphic g;
   FillPattern(g, 9, 9, ifColor16);
