@@ -457,8 +457,19 @@ void TMetafileDc::Blit(const QRectF& dest, const QImage* image, const QRectF& sr
     default: break;
   }
   if (!image || image->isNull()) return;
-  QImage part = image->copy(src_rect.normalized().toRect());
-  part = part.mirrored(dest.width() < 0, dest.height() < 0);
+  // Only the part of the source inside the bitmap is copied, to the part of
+  // the destination it covers.
+  const QRectF src = src_rect.normalized();
+  const QRectF inside = src & QRectF(image->rect());
+  if (inside.isEmpty() || src.width() <= 0 || src.height() <= 0) return;
+  const bool flip_x = dest.width() < 0, flip_y = dest.height() < 0;
+  const double fx = box.width() / src.width(), fy = box.height() / src.height();
+  const double left = flip_x ? box.right() - (inside.right() - src.left()) * fx
+                             : box.left() + (inside.left() - src.left()) * fx;
+  const double top = flip_y ? box.bottom() - (inside.bottom() - src.top()) * fy
+                            : box.top() + (inside.top() - src.top()) * fy;
+  const QRectF target(left, top, inside.width() * fx, inside.height() * fy);
+  QImage part = image->copy(inside.toAlignedRect()).mirrored(flip_x, flip_y);
   switch (op) {
     case 0xEE: painter_.setCompositionMode(QPainter::RasterOp_SourceOrDestination); break;
     case 0x88: painter_.setCompositionMode(QPainter::RasterOp_SourceAndDestination); break;
@@ -469,7 +480,7 @@ void TMetafileDc::Blit(const QRectF& dest, const QImage* image, const QRectF& sr
     case 0xBB: painter_.setCompositionMode(QPainter::RasterOp_NotSourceOrDestination); break;
     default: break;
   }
-  painter_.drawImage(box, part);
+  painter_.drawImage(target, part);
 }
 
 }  // namespace imaging

@@ -1,5 +1,6 @@
 #include "imaging/qt/metafile_dib.h"
 
+#include <cstdlib>
 #include <vector>
 
 #include "imaging/bitmap_graphic.h"
@@ -8,9 +9,31 @@
 
 namespace imaging {
 
+namespace {
+constexpr int64_t kMostRunLengthPixels = int64_t{1} << 24;
+}  // namespace
+
 std::optional<QImage> DecodeMetafileDib(const uint8_t* info, size_t info_size, const uint8_t* bits,
                                         size_t bits_size) {
   if (info_size < 12) return std::nullopt;
+  // The bitmap codec reads short pixel data leniently; inside a record the
+  // pixels the header promises must be there (or, run-length coded, at most
+  // a bounded expansion of them), so a small record cannot ask for a huge
+  // picture.
+  const TRecordView header(info, info_size);
+  const bool core = header.U32(0) == 12;
+  const int64_t width = core ? header.U16(4) : header.I32(4);
+  const int64_t height = std::abs(core ? int64_t{header.U16(6)} : int64_t{header.I32(8)});
+  if (!core && info_size < 16) return std::nullopt;
+  const int bit_count = core ? header.U16(10) : header.U16(14);
+  const uint32_t compression = core || info_size < 20 ? 0 : header.U32(16);
+  const int64_t row = ((width * bit_count + 31) / 32) * 4;
+  if (width <= 0 || height <= 0 || bit_count <= 0 || bit_count > 32) return std::nullopt;
+  if (compression == 1 || compression == 2) {
+    if (width * height > kMostRunLengthPixels) return std::nullopt;
+  } else if (static_cast<int64_t>(bits_size) < row * height) {
+    return std::nullopt;
+  }
   // A bitmap file around the block: "BM", size, 0, offset of the pixels.
   std::vector<uint8_t> file(14, 0);
   file[0] = 'B';

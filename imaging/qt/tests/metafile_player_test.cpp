@@ -168,6 +168,14 @@ TEST(MetafilePlayer, RecordsDrawWhereTheirDeviceWould) {
       {"stretched bitmap",
        [](EmfBuilder& e) { e.Raw(kStretchDibits, StretchDibits2x2(0, 0, 40, 40, 0x00CC0020)); },
        {{10, 10, red}, {30, 10, white}, {10, 30, blue}, {30, 30, qRgb(0, 255, 0)}}},
+      {"source partly outside the bitmap",
+       [](EmfBuilder& e) {
+         std::vector<uint8_t> p = StretchDibits2x2(0, 0, 40, 40, 0x00CC0020);
+         StoreLe32(&p[32], 4);  // a 4 x 4 source of a 2 x 2 bitmap, from its bottom row
+         StoreLe32(&p[36], 4);
+         e.Raw(kStretchDibits, p);
+       },
+       {{5, 25, red}, {5, 35, blue}, {15, 35, qRgb(0, 255, 0)}, {30, 10, white}, {10, 10, white}}},
       {"inverting bitmap",
        [](EmfBuilder& e) { e.Raw(kStretchDibits, StretchDibits2x2(0, 0, 40, 40, 0x00660046)); },
        {{10, 10, qRgb(0, 255, 255)}, {30, 10, qRgb(0, 0, 0)}}},
@@ -215,12 +223,17 @@ TEST(MetafilePlayer, HostileRecordsAreSkipped) {
   std::vector<uint8_t> lying_dib = StretchDibits2x2(0, 0, 40, 40, 0x00CC0020);
   StoreLe32(&lying_dib[40], 0xFFFFFFF0);
   emf.Raw(kStretchDibits, lying_dib);
+  std::vector<uint8_t> huge_dib = StretchDibits2x2(0, 0, 40, 40, 0x00CC0020);
+  StoreLe32(&huge_dib[76], 30000);  // promises far more pixels than it holds
+  StoreLe32(&huge_dib[80], 30000);
+  emf.Raw(kStretchDibits, huge_dib);
   std::vector<uint8_t> lying_text = TextRecord(0, 0, u"A");
   StoreLe32(&lying_text[36], 0x40000000);
   emf.Raw(kExtTextOutW, lying_text);
   emf.Add(kSelectObject, {1}).Add(kRectangle, {0, 0, 10, 10});
   const auto picture = Played(emf.Bytes());
   EXPECT_EQ(picture->Pixels(5, 5), MakeRgbQuad(255, 0, 0));  // playback went on
+  EXPECT_EQ(picture->Pixels(30, 30), MakeRgbQuad(255, 255, 255));
   // A record size past the end stops the playback.
   std::vector<uint8_t> cut = emf.Bytes();
   StoreLe32(&cut[92], 0x7FFFFFF0);
