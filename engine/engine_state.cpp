@@ -4,6 +4,7 @@
 
 #include "engine/data_manager.h"
 #include "engine/database_manager.h"
+#include "storage/solo_plain_file_system.h"
 
 namespace engine {
 
@@ -33,6 +34,7 @@ TEngineState& Engine() {
   std::lock_guard<std::recursive_mutex> g(StateMutex());
   auto& state = State();
   if (!state) {
+    storage::RegisterSoloContainerStore();
     state = std::make_unique<TEngineState>();
     auto session = std::make_unique<TSoloSession>("Default", &state->Sessions);
     state->DefaultSession = session.get();
