@@ -293,7 +293,7 @@ TEST(ContainerOutOfSpace, FailedGrowthKeepsTheContainerConsistent) {
     auto fs = Open(path, 2, "", g);
     ExpectMatchesModel(*fs, model);
     fs.reset();
-    ExpectCheckerAgrees(path, "", model, true);
+    ExpectCheckerAgrees(path, "", model);
   }
 }
 
