@@ -4,7 +4,6 @@
 
 #include "platform/base/exception.h"
 #include "storage/collation.h"
-#include "storage/pfs_manager.h"
 #include "storage/solo_file.h"
 #include "storage/solo_file_system.h"
 
@@ -100,12 +99,14 @@ void TSoloPlainFileSystem::GetFileList(const std::string& extension,
   container_->FindClose(sr);
 }
 
-void RegisterSoloContainerStore() {
-  SetDefaultContainerFactory([](const TContainerRequest& r) -> std::unique_ptr<TAbstractPlainFileSystem> {
+TContainerFactory SoloContainerFactory() {
+  return [](const TContainerRequest& r) -> std::unique_ptr<TAbstractPlainFileSystem> {
     return std::make_unique<TSoloPlainFileSystem>(r.file_name, r.password, fsmContainer,
                                                   r.file_mode, r.read_only, r.in_memory,
                                                   r.create);
-  });
+  };
 }
+
+void RegisterSoloContainerStore() { SetDefaultContainerFactory(SoloContainerFactory()); }
 
 }  // namespace storage

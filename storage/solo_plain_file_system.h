@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/pfs_manager.h"
 #include "storage/plain_file_system.h"
 
 namespace storage {
@@ -68,8 +69,10 @@ class TSoloPlainFileSystem : public TAbstractPlainFileSystem {
   std::unique_ptr<TSoloFileSystem> container_;
 };
 
-// Makes container stores the registry's default (TPFSManager's container
-// factory); the engine calls it once at start-up. Idempotent.
+// The registry's container factory that makes TSoloPlainFileSystem stores.
+TContainerFactory SoloContainerFactory();
+// Makes it the default of every registry (TPFSManager's container factory);
+// the engine calls it once at start-up. Idempotent.
 void RegisterSoloContainerStore();
 
 }  // namespace storage

@@ -47,8 +47,8 @@ std::string MakeAlbum(const std::string& path, int64_t part_size = -1) {
 
 // Opened read-only through the registry, as the player opens itself.
 void ExpectAlbumInside(const std::string& program) {
-  storage::RegisterSoloContainerStore();
   storage::TPFSManager registry;
+  registry.SetContainerFactory(storage::SoloContainerFactory());
   bool read_only = true;
   auto* store = registry.GetPFSHandle(program, "", storage::fsmContainer, read_only, false,
                                       storage::TDatabaseFileMode::dfmNormal);

@@ -116,7 +116,7 @@ TEST(SoloPlainFileSystem, FilesOfAReadOnlyContainerFallBackToReadOnly) {
 
 class SoloStoreRegistry : public ::testing::Test {
  protected:
-  void SetUp() override { storage::RegisterSoloContainerStore(); }
+  void SetUp() override { registry.SetContainerFactory(storage::SoloContainerFactory()); }
   storage::TAbstractPlainFileSystem* Get(const std::string& name, const std::string& password,
                                          bool read_only = false) {
     bool ro = read_only;
@@ -169,6 +169,17 @@ TEST_F(SoloStoreRegistry, ReadOnlyFileAndReleaseWhileFilesAreOpen) {
   store->CloseFile(f);
   EXPECT_TRUE(registry.ReleasePFSHandle(name, false));
   EXPECT_TRUE(registry.Handles().empty());
+}
+
+TEST(SoloStoreRegistration, MakesContainerStoresTheDefault) {
+  TempDir dir;
+  storage::RegisterSoloContainerStore();
+  storage::TPFSManager registry;
+  const bool created =
+      registry.CreateSoloFile(dir / "a.alb", "", false, TDatabaseFileMode::dfmNormal);
+  storage::SetDefaultContainerFactory(nullptr);  // other tests expect none
+  EXPECT_TRUE(created);
+  EXPECT_TRUE(storage::CheckSoloFilePassword(dir / "a.alb", ""));
 }
 
 // The engine's table files open by name in each store mode.
