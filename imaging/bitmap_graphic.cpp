@@ -1,22 +1,19 @@
 #include "imaging/bitmap_graphic.h"
 
-#include <mutex>
-
 #include "imaging/bcm_graphic.h"
 #include "imaging/bcm_io.h"
 #include "imaging/bmp_fallback_reader.h"
 #include "imaging/graphic_registry.h"
+#include "imaging/installed_hook.h"
 
 namespace imaging {
 namespace {
 
-std::mutex loader_mutex;
-TBitmapFallbackLoader fallback_loader;
+TInstalledHook<TBitmapFallbackLoader> fallback_loader;
 
 TBitmapFallbackLoader FallbackLoader() {
-  std::lock_guard lock(loader_mutex);
-  if (fallback_loader) return fallback_loader;
-  return ReadBitmapFallback;
+  TBitmapFallbackLoader loader = fallback_loader.Get();
+  return loader ? loader : ReadBitmapFallback;
 }
 
 void LoadBitmapFallback(base::TStream& Stream, TDibGraphic& Graphic) {
@@ -45,10 +42,7 @@ std::vector<uint8_t> InfoHeaderBytes(const TBitmapInfoHeader& h) {
 
 }  // namespace
 
-void SetBitmapFallbackLoader(TBitmapFallbackLoader Loader) {
-  std::lock_guard lock(loader_mutex);
-  fallback_loader = std::move(Loader);
-}
+void SetBitmapFallbackLoader(TBitmapFallbackLoader Loader) { fallback_loader.Set(std::move(Loader)); }
 
 bool TBitmapGraphic::CanLoadFromStream(base::TStream& Stream) {
   uint8_t magic[2];

@@ -1,31 +1,21 @@
 #include "imaging/metafile_graphic.h"
 
-#include <mutex>
-
 #include "imaging/bcm_graphic.h"
 #include "imaging/bcm_io.h"
 #include "imaging/emf_writer.h"
 #include "imaging/graphic_registry.h"
 #include "imaging/imaging_limits.h"
+#include "imaging/installed_hook.h"
 #include "imaging/metafile_header.h"
 
 namespace imaging {
 namespace {
 
-std::mutex player_mutex;
-TMetafilePlayer installed_player;
-
-TMetafilePlayer Player() {
-  std::lock_guard lock(player_mutex);
-  return installed_player;
-}
+TInstalledHook<TMetafilePlayer> installed_player;
 
 }  // namespace
 
-void SetMetafilePlayer(TMetafilePlayer Player) {
-  std::lock_guard lock(player_mutex);
-  installed_player = std::move(Player);
-}
+void SetMetafilePlayer(TMetafilePlayer Player) { installed_player.Set(std::move(Player)); }
 
 bool TMetaFileGraphic::CanLoadFromStream(base::TStream& Stream) {
   uint8_t head[100];
@@ -40,7 +30,7 @@ void TMetaFileGraphic::ReadImage(base::TStream& Stream, int /*ImageIndex*/) {
   std::vector<uint8_t> bytes(static_cast<size_t>(CheckedBufferBytes(rest > 0 ? rest : 1, 1)));
   bytes.resize(static_cast<size_t>(std::max<int64_t>(0, Stream.Read(bytes.data(), rest))));
   const TMetafileHeader header = ParseMetafileHeader(bytes);
-  const TMetafilePlayer player = Player();
+  const TMetafilePlayer player = installed_player.Get();
   if (!player) throw EDedaravuError("No metafile player is installed");
   FirePictureProgress(*this, 95);
   NewImage(header.width, header.height, ifTrueColor, nullptr, 0, 0);

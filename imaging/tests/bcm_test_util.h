@@ -139,6 +139,13 @@ inline void FillPattern(TDibGraphic& picture, int width, int height, TImageForma
     }
 }
 
+// What the picture's class writes.
+inline std::vector<uint8_t> SavedBytes(TDibGraphic& picture) {
+  base::TMemoryStream stream;
+  picture.SaveToStream(stream);
+  return stream.TakeBytes();
+}
+
 inline std::vector<uint8_t> Prefix(std::vector<uint8_t> bytes, size_t count) {
   bytes.resize(count);
   return bytes;

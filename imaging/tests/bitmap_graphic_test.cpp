@@ -9,12 +9,6 @@
 namespace imaging {
 namespace {
 
-std::vector<uint8_t> SavedBitmap(TDibGraphic& picture) {
-  base::TMemoryStream stream;
-  picture.SaveToStream(stream);
-  return stream.TakeBytes();
-}
-
 void Load(TDibGraphic& picture, const std::vector<uint8_t>& bytes) {
   base::TMemoryStream stream(bytes);
   picture.LoadFromStream(stream);
@@ -26,7 +20,7 @@ TEST(BitmapGraphic, EveryFormatRoundTripsWithItsResolution) {
     testing::FillPattern(picture, 13, 5, format, 7);
     picture.SetXDpi(96);
     picture.SetYDpi(300);
-    const std::vector<uint8_t> file = SavedBitmap(picture);
+    const std::vector<uint8_t> file = testing::SavedBytes(picture);
     EXPECT_EQ(LoadLe32(&file[38]), 3780u);
     EXPECT_EQ(LoadLe32(&file[2]), file.size());
     TBitmapGraphic back;
@@ -47,7 +41,7 @@ TEST(BitmapGraphic, OneBitPaletteKeepsItsFileOrder) {
   picture.NewImage(8, 1, ifBlackWhite, &palette, 0, 0);
   picture.SetPaletteIndex(0, 0, 1);
   TBitmapGraphic back;
-  Load(back, SavedBitmap(picture));
+  Load(back, testing::SavedBytes(picture));
   EXPECT_EQ(back.LogPalette()->palPalEntry[0].peRed, 255);
   EXPECT_EQ(back.PaletteIndex(0, 0), 1);
   EXPECT_EQ(back.PaletteIndex(1, 0), 0);
@@ -99,7 +93,7 @@ TEST(BitmapGraphic, FallbackRefusesBrokenFiles) {
 TEST(BitmapGraphic, ProbeChecksTheMagic) {
   TBitmapGraphic picture;
   testing::FillPattern(picture, 2, 2, ifColor16, 1);
-  testing::ExpectProbeKeepsPosition(&TBitmapGraphic::CanLoadFromStream, SavedBitmap(picture), 2);
+  testing::ExpectProbeKeepsPosition(&TBitmapGraphic::CanLoadFromStream, testing::SavedBytes(picture), 2);
   testing::ExpectProbeRefuses(&TBitmapGraphic::CanLoadFromStream, {'B', 'A'});
 }
 
@@ -139,7 +133,7 @@ TEST_F(BitmapGraphicReference, OurFilesDecodeInPillow) {
     TBitmapGraphic picture;
     testing::FillPattern(picture, 11, 6, format, 4);
     const std::string path = dir_ + "/ours.bmp";
-    testing::WriteFileBytes(path, SavedBitmap(picture));
+    testing::WriteFileBytes(path, testing::SavedBytes(picture));
     testing::RgbImage got;
     ASSERT_TRUE(testing::PillowDecode(path, got));
     EXPECT_EQ(got, testing::PictureToRgb(picture)) << int{format};

@@ -10,12 +10,6 @@
 namespace imaging {
 namespace {
 
-std::vector<uint8_t> SavedIcon(TDibGraphic& picture) {
-  base::TMemoryStream stream;
-  picture.SaveToStream(stream);
-  return stream.TakeBytes();
-}
-
 // The top-left width x height of a picture, black where it has no pixels.
 testing::RgbImage Corner(const TDibGraphic& picture, int width, int height) {
   testing::RgbImage out{width, height, std::vector<uint8_t>(static_cast<size_t>(width * height * 3), 0)};
@@ -33,7 +27,7 @@ TEST(IconGraphic, SavingGivesA32x32IconOfTheTopLeftCorner) {
                                        std::tuple{32, 32, ifBlackWhite}}) {
     TIconGraphic picture;
     testing::FillPattern(picture, width, height, format, 3);
-    const std::vector<uint8_t> file = SavedIcon(picture);
+    const std::vector<uint8_t> file = testing::SavedBytes(picture);
     base::TMemoryStream stream(file);
     EXPECT_TRUE(TIconGraphic::CanLoadFromStream(stream));
     TIconGraphic back;
@@ -46,7 +40,7 @@ TEST(IconGraphic, SavingGivesA32x32IconOfTheTopLeftCorner) {
 TEST(IconGraphic, ProbeAcceptsOnlyCommonSizes) {
   TIconGraphic picture;
   testing::FillPattern(picture, 32, 32, ifTrueColor, 1);
-  const std::vector<uint8_t> file = SavedIcon(picture);
+  const std::vector<uint8_t> file = testing::SavedBytes(picture);
   testing::ExpectProbeKeepsPosition(&TIconGraphic::CanLoadFromStream, file, 22);
   for (const auto& [at, value] : std::vector<std::pair<int, uint8_t>>{{6, 48}, {7, 48}, {2, 2}, {4, 0}}) {
     std::vector<uint8_t> other = file;
@@ -128,7 +122,7 @@ TEST_F(IconGraphicReference, OurIconsDecodeInPillowAndImageMagick) {
   TIconGraphic picture;
   testing::FillPattern(picture, 50, 40, ifTrueColor, 6);
   const std::string path = dir_ + "/ours.ico";
-  testing::WriteFileBytes(path, SavedIcon(picture));
+  testing::WriteFileBytes(path, testing::SavedBytes(picture));
   testing::RgbImage got;
   ASSERT_TRUE(testing::PillowDecode(path, got));
   EXPECT_EQ(got, Corner(picture, 32, 32));

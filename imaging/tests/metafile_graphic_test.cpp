@@ -10,12 +10,6 @@
 namespace imaging {
 namespace {
 
-std::vector<uint8_t> SavedEmf(TDibGraphic& picture) {
-  base::TMemoryStream stream;
-  picture.SaveToStream(stream);
-  return stream.TakeBytes();
-}
-
 // A placeable WMF header, a standard header and an end record.
 std::vector<uint8_t> PlaceableWmf(int16_t left, int16_t top, int16_t right, int16_t bottom, uint16_t inch) {
   std::vector<uint8_t> f(22 + 18 + 6, 0);
@@ -40,7 +34,7 @@ class MetaFileGraphicTest : public ::testing::Test {
 TEST_F(MetaFileGraphicTest, SavedEmfCarriesThePictureAndItsSize) {
   TMetaFileGraphic picture;
   testing::FillPattern(picture, 37, 21, ifColor256, 4);
-  const std::vector<uint8_t> file = SavedEmf(picture);
+  const std::vector<uint8_t> file = testing::SavedBytes(picture);
   base::TMemoryStream stream(file);
   EXPECT_TRUE(TMetaFileGraphic::CanLoadFromStream(stream));
   const TMetafileHeader header = ParseMetafileHeader(file);
@@ -82,7 +76,7 @@ TEST_F(MetaFileGraphicTest, ReadingMakesATrueColourPictureOfTheHeaderSizeOverThe
 TEST_F(MetaFileGraphicTest, ProbeAndHeaderChecks) {
   TMetaFileGraphic picture;
   testing::FillPattern(picture, 4, 4, ifTrueColor, 1);
-  testing::ExpectProbeKeepsPosition(&TMetaFileGraphic::CanLoadFromStream, SavedEmf(picture), 4);
+  testing::ExpectProbeKeepsPosition(&TMetaFileGraphic::CanLoadFromStream, testing::SavedBytes(picture), 4);
   testing::ExpectProbeKeepsPosition(&TMetaFileGraphic::CanLoadFromStream, PlaceableWmf(0, 0, 10, 10, 96), 4);
   std::vector<uint8_t> plain = PlaceableWmf(0, 0, 10, 10, 96);
   plain.erase(plain.begin(), plain.begin() + 22);
@@ -105,7 +99,7 @@ TEST_F(MetaFileGraphicTest, ProbeAndHeaderChecks) {
 TEST_F(MetaFileGraphicTest, WithoutAPlayerReadingRaises) {
   TMetaFileGraphic picture;
   testing::FillPattern(picture, 4, 4, ifTrueColor, 1);
-  base::TMemoryStream stream(SavedEmf(picture));
+  base::TMemoryStream stream(testing::SavedBytes(picture));
   TMetaFileGraphic reader;
   EXPECT_THROW(reader.LoadFromStream(stream), EDedaravuError);
   EXPECT_TRUE(reader.IsEmpty());

@@ -10,12 +10,6 @@
 namespace imaging {
 namespace {
 
-std::vector<uint8_t> SavedPcx(TDibGraphic& picture) {
-  base::TMemoryStream stream;
-  picture.SaveToStream(stream);
-  return stream.TakeBytes();
-}
-
 TEST(PcxGraphic, EveryFormatRoundTripsWithItsResolution) {
   const struct {
     TImageFormat written, read;
@@ -26,7 +20,7 @@ TEST(PcxGraphic, EveryFormatRoundTripsWithItsResolution) {
     testing::FillPattern(picture, 19, 7, c.written, 5);
     picture.SetXDpi(300);
     picture.SetYDpi(72);
-    const std::vector<uint8_t> file = SavedPcx(picture);
+    const std::vector<uint8_t> file = testing::SavedBytes(picture);
     EXPECT_EQ(LoadLe16(&file[12]), 300);
     EXPECT_EQ(LoadLe16(&file[14]), 72);
     TPcxGraphic back;
@@ -59,7 +53,7 @@ TEST(PcxGraphic, ReadsAPcxEmbeddedAfterOtherData) {
   TPcxGraphic picture;
   testing::FillPattern(picture, 10, 4, ifTrueColor, 2);
   std::vector<uint8_t> bytes(1000, 0xAB);
-  const std::vector<uint8_t> file = SavedPcx(picture);
+  const std::vector<uint8_t> file = testing::SavedBytes(picture);
   bytes.insert(bytes.end(), file.begin(), file.end());
   base::TMemoryStream stream(bytes);
   stream.SetPosition(1000);
@@ -71,7 +65,7 @@ TEST(PcxGraphic, ReadsAPcxEmbeddedAfterOtherData) {
 TEST(PcxGraphic, ZeroResolutionFieldsLoadAsZero) {
   TPcxGraphic picture;
   testing::FillPattern(picture, 3, 3, ifColor16, 3);
-  std::vector<uint8_t> file = SavedPcx(picture);
+  std::vector<uint8_t> file = testing::SavedBytes(picture);
   StoreLe32(&file[12], 0);
   base::TMemoryStream stream(file);
   TPcxGraphic back;
@@ -83,7 +77,7 @@ TEST(PcxGraphic, ZeroResolutionFieldsLoadAsZero) {
 TEST(PcxGraphic, ProbeAndFailures) {
   TPcxGraphic picture;
   testing::FillPattern(picture, 3, 3, ifColor256, 3);
-  std::vector<uint8_t> file = SavedPcx(picture);
+  std::vector<uint8_t> file = testing::SavedBytes(picture);
   testing::ExpectProbeKeepsPosition(&TPcxGraphic::CanLoadFromStream, file, 128);
   for (const auto& [at, value] : std::vector<std::pair<int, uint8_t>>{{0, 11}, {1, 1}, {1, 6}, {2, 0}, {3, 3}}) {
     std::vector<uint8_t> other = file;
@@ -115,7 +109,7 @@ TEST(PcxGraphic, ProgressStartsAt0AndEndsAt100) {
   testing::FillPattern(picture, 40, 30, ifTrueColor, 3);
   std::vector<int> heard;
   picture.OnProgress = [&](const void*, uint8_t p) { heard.push_back(p); };
-  const std::vector<uint8_t> file = SavedPcx(picture);
+  const std::vector<uint8_t> file = testing::SavedBytes(picture);
   EXPECT_EQ(heard.front(), 0);
   EXPECT_EQ(heard.back(), 100);
   heard.clear();
