@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
+#include "imaging/codec_limits.h"
 #include "imaging/dpi_from_file.h"
 #include "imaging/graphic_registry.h"
-#include "imaging/imaging_limits.h"
 #include "imaging/jpeg_glue.h"
 
 namespace imaging {
@@ -30,7 +30,7 @@ bool TJpegGraphic::CanLoadFromStream(base::TStream& Stream) {
 void TJpegGraphic::ReadImage(base::TStream& Stream, int) {
   ResetProgress();
   ReportProgress(0, 0, 100);
-  TJpegDecompressor jpeg(Stream, static_cast<uint64_t>(GetImagingLimits().max_picture_bytes));
+  TJpegDecompressor jpeg(Stream, CodecMemoryCap());
   jpeg.ReadHeader();
   TJpegHeaderValues header = jpeg.HeaderValues();
   // libjpeg-turbo delivers blue, green, red itself: the picture's order.
@@ -76,7 +76,7 @@ void TJpegGraphic::SaveToStream(base::TStream& Stream) {
   params.quality = quality_;
   params.progressive = progressive_;
   params.optimize_coding = optimize_coding_;
-  TJpegCompressor jpeg(Stream, static_cast<uint64_t>(GetImagingLimits().max_picture_bytes));
+  TJpegCompressor jpeg(Stream, CodecMemoryCap());
   jpeg.SetCompressParams(params);
   jpeg.StartCompress();
   for (int y = 0; y < params.height; ++y) {

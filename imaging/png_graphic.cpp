@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "imaging/codec_limits.h"
 #include "imaging/codec_warnings.h"
 #include "imaging/dpi_from_file.h"
 #include "imaging/graphic_registry.h"
@@ -84,9 +85,9 @@ void TPngGraphic::ReadImage(base::TStream& Stream, int) {
   if (Stream.Read(signature, 8) != 8 || png_sig_cmp(signature, 0, 8) != 0)
     throw EPNGError(kNotValid);
 
-  const int64_t cap = GetImagingLimits().max_picture_bytes;
-  const auto max_side = static_cast<uint32_t>(std::min<int64_t>(PNG_UINT_31_MAX, cap * 8));
-  TPngReader reader(Stream, max_side, max_side, static_cast<uint64_t>(cap));
+  const uint64_t cap = CodecMemoryCap();
+  const auto max_side = static_cast<uint32_t>(std::min<uint64_t>(PNG_UINT_31_MAX, cap * 8));
+  TPngReader reader(Stream, max_side, max_side, cap);
   png_structp png = reader.Png();
   png_infop info = reader.Info();
   try {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "imaging/codec_limits.h"
 #include "imaging/graphic_registry.h"
 #include "imaging/imaging_limits.h"
 
@@ -34,8 +35,6 @@ bool CompressionAllowed(TImageFormat format, int value) {
 TTiffCompression DefaultCompression(TImageFormat format) {
   return format == ifBlackWhite ? tcGroup4 : tcPackbits;
 }
-
-uint64_t TiffAllocationCap() { return static_cast<uint64_t>(GetImagingLimits().max_picture_bytes); }
 
 // Pages of a file being loaded with all its frames, read through one open
 // handle: the frame pictures the loading loop creates take their page from
@@ -117,7 +116,7 @@ void TTiffGraphic::SetCompression(int Value) {
 
 int TTiffGraphic::GetImageCount(base::TStream& Stream) {
   if (prefetched) return prefetched->count;
-  TTiffHandle handle(Stream, TTiffOpenMode::Read, TiffAllocationCap());
+  TTiffHandle handle(Stream, TTiffOpenMode::Read, CodecMemoryCap());
   const int count = TIFFCountDirectories(handle.Get(), kMaxTiffFrames);
   handle.Check();
   return count;
@@ -135,7 +134,7 @@ void TTiffGraphic::ReadImage(base::TStream& Stream, int ImageIndex) {
   ResetProgress();
   ReportProgress(0, 0, 100);
   std::unique_ptr<base::TMemoryStream> copy;
-  TTiffHandle handle(ReadableCopy(Stream, copy), TTiffOpenMode::Read, TiffAllocationCap());
+  TTiffHandle handle(ReadableCopy(Stream, copy), TTiffOpenMode::Read, CodecMemoryCap());
   if (ImageIndex < 1 || !TIFFSetDirectory(handle.Get(), static_cast<tdir_t>(ImageIndex - 1))) {
     handle.Check();
     RaiseTiffError("TIFFSetDirectory");
@@ -176,7 +175,7 @@ int TTiffGraphic::ReadPages(base::TStream& Stream,
   const int64_t cap = GetImagingLimits().max_picture_bytes;
   int64_t total = 0;
   try {
-    TTiffHandle handle(source, TTiffOpenMode::Read, TiffAllocationCap());
+    TTiffHandle handle(source, TTiffOpenMode::Read, CodecMemoryCap());
     do {
       auto page = std::make_unique<TTiffGraphic>();
       for (size_t i = 0; i < user_tags_.size(); ++i)
@@ -188,7 +187,7 @@ int TTiffGraphic::ReadPages(base::TStream& Stream,
     } while (static_cast<int>(pages.size()) < kMaxTiffFrames && TIFFReadDirectory(handle.Get()));
   } catch (const std::exception&) {
     source.SetPosition(0);
-    TTiffHandle handle(source, TTiffOpenMode::Read, TiffAllocationCap());
+    TTiffHandle handle(source, TTiffOpenMode::Read, CodecMemoryCap());
     return TIFFCountDirectories(handle.Get(), kMaxTiffFrames);
   }
   return static_cast<int>(pages.size());
@@ -236,7 +235,7 @@ void TTiffGraphic::WritePage(base::TStream& Stream, TTiffOpenMode Mode) {
   ResetProgress();
   ReportProgress(0, 0, 100);
   if (IsEmpty()) RaiseTiffError("TIFFWriteScanLine");
-  TTiffHandle handle(Stream, Mode, TiffAllocationCap());
+  TTiffHandle handle(Stream, Mode, CodecMemoryCap());
   const TTiffCompression compression = Compression();
   bool invert_rows = false;
   WriteFields(handle.Get(), compression, invert_rows);

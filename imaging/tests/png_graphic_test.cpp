@@ -241,6 +241,25 @@ TEST(PngGraphic, TransparentPaletteIndexIsComposedOntoTheWrittenBackground) {
   EXPECT_EQ(copy.LogPalette()->palPalEntry[3], g.LogPalette()->palPalEntry[3]);
 }
 
+TEST(PngGraphic, FileBackgroundWinsUnlessIgnored) {
+  TPngGraphic g;
+  FillPattern(g, 8, 8, ifTrueColor);
+  g.SetTransparent(true);
+  g.SetTransparentColor(g.Pixels(2, 2));
+  g.SetSaveBackground(true);
+  g.SetBackgroundColor(MakeRgbQuad(9, 99, 199));
+  const std::vector<uint8_t> png = SaveBytes(g);
+  TPngGraphic file_background;
+  file_background.SetBackgroundColor(MakeRgbQuad(1, 2, 3));
+  LoadBytes(file_background, png);
+  EXPECT_EQ(file_background.Pixels(2, 2), MakeRgbQuad(9, 99, 199));
+  TPngGraphic own_background;
+  own_background.SetBackgroundColor(MakeRgbQuad(1, 2, 3));
+  own_background.SetIgnoreFileBackground(true);
+  LoadBytes(own_background, png);
+  EXPECT_EQ(own_background.Pixels(2, 2), MakeRgbQuad(1, 2, 3));
+}
+
 TEST(PngGraphic, TransparentTrueColourBecomesTheReadersBackground) {
   TPngGraphic g;
   FillPattern(g, 8, 8, ifTrueColor);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "imaging/graphic_registry.h"
+#include "imaging/imaging_limits.h"
 #include "imaging/tests/codec_test_support.h"
 #include "imaging/tests/probe_harness.h"
 
@@ -337,6 +338,17 @@ TEST_F(TiffFixtures, PagesCountAndLoadThroughOneHandle) {
   second.SetImageToLoad(2);
   second.LoadFromFile(Path("three_pages"));
   EXPECT_EQ(second.PaletteIndex(0, 0), 10);
+}
+
+TEST_F(TiffFixtures, PagesStopBeforeTheyPassTheSizeCap) {
+  const ImagingLimits saved = GetImagingLimits();
+  SetImagingLimits(ImagingLimits{20});  // each 3 x 2 gray page takes 8 bytes
+  TTiffGraphic all;
+  all.SetLoadAllFrames(true);
+  const std::string error = ErrorOf([&] { all.LoadFromFile(Path("three_pages")); });
+  SetImagingLimits(saved);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(all.FrameCount(), 2);
 }
 
 TEST_F(TiffFixtures, ManyPagesStopAtTheFrameCap) {
