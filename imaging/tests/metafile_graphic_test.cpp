@@ -96,6 +96,35 @@ TEST_F(MetaFileGraphicTest, ProbeAndHeaderChecks) {
   }
 }
 
+// emf2svg turns the stretch-DIB record into an image element of the
+// picture's size holding the picture's pixels.
+TEST_F(MetaFileGraphicTest, OurEmfRendersInEmf2svg) {
+  if (!testing::ToolExists("/usr/bin/emf2svg-conv")) GTEST_SKIP() << "emf2svg is not installed";
+  testing::ScratchDir dir;
+  for (TImageFormat format : {ifTrueColor, ifColor256, ifBlackWhite}) {
+    TMetaFileGraphic picture;
+    testing::FillPattern(picture, 23, 11, format, 5);
+    const std::string emf = dir + "/ours.emf", svg = dir + "/ours.svg", ppm = dir + "/image.ppm";
+    testing::WriteFileBytes(emf, testing::SavedBytes(picture));
+    ASSERT_EQ(testing::RunTool({"/usr/bin/emf2svg-conv", "-i", emf, "-o", svg}), 0);
+    const std::string size_file = dir + "/size.txt";
+    ASSERT_EQ(testing::RunTool({testing::kPython, "-c",
+                                "import base64, io, re, sys\nfrom PIL import Image\n"
+                                "svg = open(sys.argv[1]).read()\n"
+                                "m = re.search(r'<image width=\"([0-9.]+)\" height=\"([0-9.]+)\"[^>]*base64,([^\"]+)', svg)\n"
+                                "Image.open(io.BytesIO(base64.b64decode(m.group(3)))).convert('RGB').save(sys.argv[2], 'PPM')\n"
+                                "print(round(float(m.group(1))), round(float(m.group(2))))\n",
+                                svg, ppm},
+                               size_file),
+              0);
+    const std::vector<uint8_t> size_text = testing::ReadFileBytes(size_file);
+    EXPECT_EQ(std::string(size_text.begin(), size_text.end()), "23 11\n") << int{format};
+    testing::RgbImage image;
+    ASSERT_TRUE(testing::ParsePnm(testing::ReadFileBytes(ppm), image));
+    EXPECT_EQ(image, testing::PictureToRgb(picture)) << int{format};
+  }
+}
+
 TEST_F(MetaFileGraphicTest, WithoutAPlayerReadingRaises) {
   TMetaFileGraphic picture;
   testing::FillPattern(picture, 4, 4, ifTrueColor, 1);
