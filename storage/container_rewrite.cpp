@@ -96,6 +96,13 @@ bool TContainerRewrite::Run(std::string& log, bool repair, bool change_password,
   log.clear();
   old_.cancel_ = false;
   if (old_.in_memory_ || old_.read_only_) return false;
+  // The copy would be a bare container: the program in front of a
+  // container inside a program file would be lost with the backup.
+  if (old_.page_file_->File().BaseOffset() != 0) {
+    log = CriticalLine("TSoloFileSystem.RepairFile - The container lies inside the program file " +
+                       Quoted(old_.file_name_) + ".");
+    return false;
+  }
   if (!EnoughSpace(log)) return false;
   old_.last_error_ = 0;
   repair_ = repair;
@@ -350,6 +357,7 @@ bool TContainerRewrite::Swap(std::unique_ptr<TSoloFileSystem> copy, std::string&
     DeleteCopy();
     return Refuse();
   }
+  SyncFolder(name);
   std::unique_ptr<TSoloFileSystem> reopened;
   try {
     const uint16_t mode = old_.mode_ == kCreate ? kReadWriteExclusive : old_.mode_;

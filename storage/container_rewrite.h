@@ -32,6 +32,9 @@
 // is closed (every call fails cleanly) and BackupFileName() tells where the
 // original lies. Renames never replace a file.
 //
+// A container inside a program file (a base offset) is not rewritten: the
+// copy would lose the program.
+//
 // Log lines (CRLF ends each line but the first):
 //   Not enough space.                                      too little disk space
 //   RepairFile cancelled. Original file restored.          cancelled by progress

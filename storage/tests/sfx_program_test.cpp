@@ -104,6 +104,22 @@ INSTANTIATE_TEST_SUITE_P(
                       StubCase{"LongerThanTheSourcePartSize", 20000, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(SfxProgramRewrite, ContainerInsideAProgramIsNotRewritten) {
+  TempDir dir;
+  WriteDisk(dir / "stub", std::string(3000, 's'));
+  storage::MakeSFX(MakeAlbum(dir / "a.alb"), dir / "stub", dir / "show");
+  const std::string program = ReadDisk(dir / "show");
+  auto fs = container_test::OpenContainer(dir / "show", 2);
+  std::string log;
+  EXPECT_FALSE(fs->RepairFile(log, false));
+  EXPECT_EQ(log.rfind("Critical error occured. Original file restored.\r\n", 0), 0u) << log;
+  container_test::ExpectContents(*fs, kFiles);
+  fs.reset();
+  const std::string after = ReadDisk(dir / "show");
+  EXPECT_EQ(after.size(), program.size());
+  EXPECT_EQ(after.substr(0, 3000), std::string(3000, 's'));
+}
+
 TEST(SfxProgramInputs, RefusedBeforeAnythingIsWritten) {
   TempDir dir;
   const std::string album = MakeAlbum(dir / "a.alb", 3 * 4096 + 280);
