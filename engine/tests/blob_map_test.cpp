@@ -12,13 +12,10 @@ namespace {
 using engine::TSoloDataManager;
 using engine::TSoloDatasetBase;
 
-class BlobMap : public EngineTest {
+class BlobMap : public DirectoryDatabaseTest {
  protected:
-  TempDir dir;
-  engine::TSoloDatabase db;
   void SetUp() override {
-    db.SetDatabaseName(dir.Path() + "/");
-    db.Open();
+    DirectoryDatabaseTest::SetUp();
     TSoloDataManager* m = engine::slGetDataManager("pics", db.Handle());
     m->CurBLOBBlockSize = 256;
     m->CreateTable({{"ID", engine::ftAutoInc, 0, false},

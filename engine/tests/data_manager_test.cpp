@@ -16,16 +16,7 @@ namespace {
 using engine::TSoloDataManager;
 using engine::TSoloDatasetBase;
 
-class DataManager : public EngineTest {
- protected:
-  TempDir dir;
-  engine::TSoloDatabase db;
-
-  void SetUp() override {
-    db.SetDatabaseName(dir.Path() + "/");
-    db.Open();
-  }
-};
+class DataManager : public DirectoryDatabaseTest {};
 
 TEST_F(DataManager, TwoDatasetsShareOneManagerAndTheLastClosesIt) {
   CreatePeople(db);
@@ -341,15 +332,12 @@ TEST_F(DataManager, CrashWithoutCloseLeavesAConsistentTable) {
 namespace engine_test {
 namespace {
 
-class DamagedTable : public EngineTest {
+class DamagedTable : public DirectoryDatabaseTest {
  protected:
-  TempDir dir;
-  engine::TSoloDatabase db;
   std::vector<uint8_t> good;
 
   void SetUp() override {
-    db.SetDatabaseName(dir.Path() + "/");
-    db.Open();
+    DirectoryDatabaseTest::SetUp();
     CreatePeople(db);
     TSoloDatasetBase ds;
     TSoloDataManager* m = Connect(db, "people", ds);
@@ -427,13 +415,10 @@ TEST_F(DamagedTable, LongerFileIsCutWhenWritable) {
 namespace engine_test {
 namespace {
 
-class StoreCopies : public EngineTest {
+class StoreCopies : public DirectoryDatabaseTest {
  protected:
-  TempDir dir;
-  engine::TSoloDatabase db;
   void SetUp() override {
-    db.SetDatabaseName(dir.Path() + "/");
-    db.Open();
+    DirectoryDatabaseTest::SetUp();
     CreatePeople(db);
   }
 };

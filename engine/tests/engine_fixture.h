@@ -107,4 +107,16 @@ class EngineTest : public ::testing::Test {
   }
 };
 
+// A directory database on a fresh folder, connected.
+class DirectoryDatabaseTest : public EngineTest {
+ protected:
+  TempDir dir;
+  engine::TSoloDatabase db;
+
+  void SetUp() override {
+    db.SetDatabaseName(dir.Path() + "/");
+    db.Open();
+  }
+};
+
 }  // namespace engine_test
