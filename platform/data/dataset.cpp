@@ -104,9 +104,9 @@ void TDataSet::DoOnNewRecord() {
 
 // --- navigation ---
 
-bool TDataSet::Fetch(TGetMode mode) {
+bool TDataSet::Fetch(TGetMode mode, bool do_check) {
   std::vector<uint8_t> fetched(buffer_.size(), 0);
-  if (GetRecord(fetched.data(), mode, true) != grOK) return false;
+  if (GetRecord(fetched.data(), mode, do_check) != grOK) return false;
   buffer_ = std::move(fetched);
   has_record_ = true;
   CalculateFields(buffer_.data());
@@ -117,7 +117,9 @@ void TDataSet::First() {
   CheckActive();
   CheckBrowseMode();
   InternalFirst();
+  cursor_changed_ = true;
   has_record_ = Fetch(gmNext);
+  cursor_changed_ = false;
   bof_ = true;
   eof_ = !has_record_;
   DataEvent(deDataSetChange);
@@ -128,7 +130,9 @@ void TDataSet::Last() {
   CheckActive();
   CheckBrowseMode();
   InternalLast();
+  cursor_changed_ = true;
   has_record_ = Fetch(gmPrior);
+  cursor_changed_ = false;
   eof_ = true;
   bof_ = !has_record_;
   DataEvent(deDataSetChange);
@@ -198,13 +202,21 @@ void TDataSet::GotoBookmark(const TBookmark& bookmark) {
   CheckBrowseMode();
   if (bookmark.empty()) return;
   InternalGotoBookmark(bookmark.data());
-  Resync();
+  Resync(true);
   if (AfterScroll) AfterScroll(*this);
 }
 
-void TDataSet::Resync() {
+void TDataSet::Resync(bool exact) {
   CheckActive();
-  has_record_ = Fetch(gmCurrent) || Fetch(gmNext) || Fetch(gmPrior);
+  cursor_changed_ = exact;
+  try {
+    // Only an exact resync insists on the record the cursor names.
+    has_record_ = Fetch(gmCurrent, exact) || Fetch(gmNext, false) || Fetch(gmPrior, false);
+  } catch (...) {
+    cursor_changed_ = false;
+    throw;
+  }
+  cursor_changed_ = false;
   bof_ = eof_ = !has_record_;
   DataEvent(deDataSetChange);
 }

@@ -65,7 +65,9 @@ class TDataSet {
   virtual bool BookmarkValid(const TBookmark&) { return false; }
   virtual int CompareBookmarks(const TBookmark&, const TBookmark&) { return 0; }
   // Reads the current record again (after the table changed underneath).
-  void Resync();
+  // exact: the engine cursor was positioned anew (a bookmark, a record
+  // number); the engine must not follow the buffer's record first.
+  void Resync(bool exact = false);
   void Refresh();
 
   // --- editing ---
@@ -156,6 +158,9 @@ class TDataSet {
   void SetBookmarkSize(int size) { bookmark_size_ = size; }
   int CalcFieldsSize() const { return calc_fields_size_; }
   bool HasCurrentRecord() const { return has_record_; }
+  // False while a fetch follows a new engine cursor position (First, Last,
+  // an exact Resync) rather than the record the buffer shows.
+  bool CursorFollowsBuffer() const { return has_record_ && !cursor_changed_; }
   // Field objects from FieldDefs (default fields), and binding of all fields
   // to their definitions; the engine's InternalOpen calls them.
   void CreateFields();
@@ -168,7 +173,7 @@ class TDataSet {
   void DoOpen();
   void DoClose();
   // Fetches into the active buffer; false when there is no such record.
-  bool Fetch(TGetMode mode);
+  bool Fetch(TGetMode mode, bool do_check = true);
   void StartInsert(bool append);
   void SetState(TDataSetState state);
 
@@ -178,6 +183,7 @@ class TDataSet {
   bool saved_has_record_ = false;
   uint8_t* calc_buffer_ = nullptr;
   bool has_record_ = false;
+  bool cursor_changed_ = false;
   bool bof_ = true;
   bool eof_ = true;
   bool default_fields_ = true;

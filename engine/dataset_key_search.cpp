@@ -1,0 +1,214 @@
+// Key search in an index or in the visible list, the writes that pass a
+// record to the table manager and keep the visible list in the current
+// index's order, and the index definitions as the dataset shows them.
+#include <cstring>
+
+#include "engine/data_manager.h"
+#include "engine/solo_dataset.h"
+#include "platform/base/exception.h"
+#include "platform/base/strings.h"
+
+namespace engine {
+
+namespace {
+
+// The search result rule shared by the index and the view search: p a
+// position whose entry equals the key or the count of entries before it.
+template <typename Compare>
+int32_t WalkEqualRun(int32_t p, int32_t n, bool last, bool exact, Compare compare_at) {
+  if (p < n) {
+    if (compare_at(p) != 0) return exact ? -1 : p;
+    const int32_t dir = last ? 1 : -1;
+    for (int32_t q = p + dir; q >= 0 && q < n && compare_at(q) == 0; q += dir) p = q;
+    return p;
+  }
+  return exact ? -1 : n - 1;
+}
+
+}  // namespace
+
+int32_t TSoloDataset::CompareKeyAtPosition(const uint8_t* key, int32_t index_no, int32_t position,
+                                           int32_t field_count) {
+  TSlRecordsArray& cache = dm_->Records();
+  const int32_t rec_no = dm_->IndexArray(index_no)[position];
+  cache.LockRecordPage(rec_no);
+  int32_t c;
+  try {
+    TKeyOptions options;
+    options.ExactDates = true;
+    c = CompareIndexKeys(key, cache.GetRecordPtr(rec_no), dm_->Index(index_no), field_count,
+                         dm_->Layout(), dm_->Fields(), options);
+  } catch (...) {
+    cache.UnlockRecordPage(rec_no);
+    throw;
+  }
+  cache.UnlockRecordPage(rec_no);
+  return c;
+}
+
+// The index is made whole before the search: after the small-table
+// throttle its array may hold fewer entries than the table has records.
+int32_t TSoloDataset::FindKeyPosition(const uint8_t* key, int32_t index_no, int32_t field_count,
+                                      bool last, bool exact) {
+  TManagerLock l(*dm_);
+  dm_->EnsureIndexBuilt(index_no);
+  const int32_t n = dm_->Header().RecordCount;
+  const TSlIntArray& a = dm_->IndexArray(index_no);
+  const IndexHeaderType& def = dm_->Index(index_no);
+  TSlRecordsArray& cache = dm_->Records();
+  TKeyOptions options;
+  options.ExactDates = true;
+  auto compare_at = [&](int32_t i) {
+    return CompareIndexKeys(key, cache.GetRecordPtr(a[i]), def, field_count, dm_->Layout(),
+                            dm_->Fields(), options);
+  };
+  int32_t lo = 0, hi = n, p = -1;
+  while (lo < hi && p < 0) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    const int32_t c = compare_at(mid);
+    if (c == 0)
+      p = mid;
+    else if (c < 0)
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  if (p < 0) p = lo;
+  return WalkEqualRun(p, n, last, exact, compare_at);
+}
+
+int32_t TSoloDataset::FindKeyPositionInView(const uint8_t* key, int32_t field_count, bool last,
+                                            bool exact) {
+  CheckVisibleList();
+  const IndexHeaderType& def = dm_->Index(current_index_no_);
+  TSlRecordsArray& cache = dm_->Records();
+  TKeyOptions options;
+  options.ExactDates = true;
+  auto compare_at = [&](int32_t i) {
+    return CompareIndexKeys(key, cache.GetRecordPtr(visible_records_[i]), def, field_count,
+                            dm_->Layout(), dm_->Fields(), options);
+  };
+  int32_t lo = 0, hi = visible_count_, p = -1;
+  while (lo < hi && p < 0) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    const int32_t c = compare_at(mid);
+    if (c == 0)
+      p = mid;
+    else if (c < 0)
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  if (p < 0) p = lo;
+  return WalkEqualRun(p, visible_count_, last, exact, compare_at);
+}
+
+// --- writes through the indexes ---
+
+void TSoloDataset::InsertThroughIndexes(const uint8_t* buffer) {
+  CheckVisibleList();
+  int32_t p = dm_->slAddRecord(buffer, current_index_no_);
+  const int32_t r = dm_->Header().RecordCount - 1;
+  if (p < 0) p = 0;
+  visible_records_.Insert(p, r);
+  cursor_pos_ = p;
+  ++visible_count_;
+}
+
+void TSoloDataset::UpdateThroughIndexes(const uint8_t* buffer) {
+  CheckVisibleList();
+  const int32_t c = cursor_pos_;
+  const int32_t rec_no = visible_records_[c];
+  const int32_t p = dm_->slUpdateRecord(buffer, current_index_no_, rec_no);
+  // The rule the table manager applies to the same record in its arrays.
+  if (p == c || p == c + 1) return;
+  visible_records_.Move(c, p);
+  cursor_pos_ = p > c ? p - 1 : p;
+}
+
+void TSoloDataset::DeleteThroughIndexes() {
+  CheckVisibleList();
+  const int32_t rec_no = visible_records_[cursor_pos_];
+  const int32_t last = dm_->Header().RecordCount - 1;
+  const bool moving = rec_no < last;
+  // The record, then its BLOB map entry: both move the last record into
+  // the hole, so a failed record delete leaves the BLOB values in place.
+  const int32_t q = dm_->DeleteRecordWithBLOBs(current_index_no_, rec_no);
+  if (moving) visible_records_[q] = rec_no;
+  visible_records_.Delete(cursor_pos_);
+  --visible_count_;
+  if (visible_count_ > 0 && cursor_pos_ >= visible_count_) cursor_pos_ = visible_count_ - 1;
+  if (visible_count_ == 0) cursor_pos_ = -1;
+}
+
+// --- index definitions ---
+
+void TSoloDataset::FillIndexDefs() {
+  if (dm_ == nullptr) return;
+  IndexDefs().Clear();
+  const std::vector<FieldHeaderType>& fields = dm_->Fields();
+  auto name_of = [&](int32_t no) {
+    return no < 0 ? dm_->Header().RecordIdFieldName : fields[static_cast<size_t>(no)].FieldName;
+  };
+  auto join = [](std::string& list, const std::string& name) {
+    if (!list.empty()) list += ';';
+    list += name;
+  };
+  for (int32_t i = 0; i < dm_->IndexCount(); ++i) {
+    const IndexHeaderType& ix = dm_->Index(i);
+    std::string names, case_ins, desc;
+    for (int32_t k = 0; k < ix.FieldCount; ++k) {
+      const int32_t no = ix.FieldNumbers[static_cast<size_t>(k)];
+      join(names, name_of(no));
+      if (no < 0) continue;
+      if (ix.CaseInsensitiveField(k)) join(case_ins, name_of(no));
+      if (!ix.Ascending(k)) join(desc, name_of(no));
+    }
+    data::TIndexOptions options = 0;
+    if (ix.CaseInsensitive) options |= data::ixCaseInsensitive;
+    if (ix.Descending) options |= data::ixDescending;
+    if (ix.Options & 1) options |= data::ixPrimary;
+    if (ix.Options & 2) options |= data::ixUnique;
+    data::TIndexDef& def = IndexDefs().Add(ix.IndexName, names, options);
+    def.CaseInsFields = case_ins;
+    def.DescFields = desc;
+  }
+}
+
+int32_t TSoloDataset::FindIndexForFields(const std::string& field_names,
+                                         const std::string& desc_fields, bool case_sensitive) {
+  if (!table_opened_ || field_names.empty()) return -1;
+  const std::vector<std::string> wanted = data::SplitNames(field_names);
+  for (int32_t i = 0; i < IndexDefs().Count(); ++i) {
+    const data::TIndexDef& def = IndexDefs()[i];
+    const std::vector<std::string> have = data::SplitNames(def.Fields);
+    if (have.size() < wanted.size()) continue;
+    bool match = true, all_text = true;
+    for (size_t k = 0; k < wanted.size() && match; ++k) {
+      match = base::SameText(have[k], wanted[k]);
+      const int32_t no = dm_->InternalGetFieldNo(have[k], false);
+      const bool text = no >= 0 && (dm_->Fields()[static_cast<size_t>(no)].FieldType == ftString ||
+                                    dm_->Fields()[static_cast<size_t>(no)].FieldType == ftWideString);
+      all_text = all_text && text;
+    }
+    if (!match) continue;
+    if (all_text && ((def.Options & data::ixCaseInsensitive) == 0) != case_sensitive) continue;
+    if (desc_fields != "*" && desc_fields != def.DescFields) continue;
+    return i;
+  }
+  return -1;
+}
+
+data::TField* TSoloDataset::GetIndexField(int32_t i) {
+  if (i < 0 || i >= CurrentIndexFieldCount())
+    throw base::Exception("Error in TSoloDataSet.GetIndexField - invalid index, index = " +
+                          std::to_string(i) + ".");
+  const int32_t no = dm_->Index(current_index_no_).FieldNumbers[static_cast<size_t>(i)];
+  if (no < 0) return FindField(dm_->Header().RecordIdFieldName);
+  for (int f = 0; f < FieldCount(); ++f)
+    if (Fields(f).FieldNo() == no + 1 && !Fields(f).Calculated()) return &Fields(f);
+  throw base::Exception("Error in TSoloDataSet.GetIndexField - no such field, FieldNo = " +
+                        std::to_string(no) + ".");
+}
+
+}  // namespace engine
