@@ -82,16 +82,18 @@ void TSoloDataManager::SortIndex(int32_t index_no, int32_t index_total) {
       throw;
     }
     cache.UnlockRecordPage(pivot_rec);
-    if (left < j) {
-      if (j == right) sorting_error();
-      ranges.emplace_back(left, j);
-    }
+    // The left part goes on top, so entries before a range taken from the
+    // stack are in their final place: the progress is that share.
     if (i < right) {
       if (i <= left) sorting_error();
       ranges.emplace_back(i, right);
     }
+    if (left < j) {
+      if (j == right) sorting_error();
+      ranges.emplace_back(left, j);
+    }
     if (last > 0) {
-      const double share = static_cast<double>(right) / last;
+      const double share = static_cast<double>(ranges.empty() ? last : ranges.back().first) / last;
       ReportBuildProgress(index_total == 1 ? share * 100 : (index_no + share) / index_total * 100,
                           false, false);
     }
