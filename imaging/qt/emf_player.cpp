@@ -127,11 +127,13 @@ void CreatePen(const TRecordView& r, TMetafileDc& dc, bool extended) {
     pen.style = static_cast<int>(r.U32(28));
     pen.width = r.U32(32);
     pen.color = ColorOfRef(r.U32(40));
+    pen.cosmetic = (pen.style & 0xF0000) == 0 || pen.width == 0;  // PS_COSMETIC
     if (r.U32(36) == 1) pen.style = (pen.style & ~0x0F) | 5;  // a null brush draws nothing
   } else {
     pen.style = static_cast<int>(r.U32(12));
     pen.width = r.I32(16);
     pen.color = ColorOfRef(r.U32(24));
+    pen.cosmetic = pen.width == 0;
   }
   dc.PutObject(r.U32(8), pen);
 }

@@ -25,9 +25,9 @@ std::optional<TGdiObject> StockObject(uint32_t n) {
     case 3: return TGdiBrush{0, QColor(64, 64, 64), 0, {}};
     case 4: return TGdiBrush{0, Qt::black, 0, {}};
     case 5: return TGdiBrush{BS_NULL, Qt::black, 0, {}};
-    case 6: return TGdiPen{0, 0, Qt::white};
-    case 7: return TGdiPen{0, 0, Qt::black};
-    case 8: return TGdiPen{PS_NULL, 0, Qt::black};
+    case 6: return TGdiPen{0, 0, Qt::white, true};
+    case 7: return TGdiPen{0, 0, Qt::black, true};
+    case 8: return TGdiPen{PS_NULL, 0, Qt::black, true};
     case 10: case 11: case 16: return TGdiFont{"Monospace", -13, 0, 0, 400, false, false, false};
     case 12: case 13: case 14: case 17: return TGdiFont{"Sans Serif", -13, 0, 0, 400, false, false, false};
     default: return std::nullopt;
@@ -170,7 +170,7 @@ void TMetafileDc::Prepare(const QTransform& transform) {
 QPen TMetafileDc::QtPen() const {
   const TGdiPen& p = state_.pen;
   QPen pen(p.color);
-  pen.setWidthF(p.width <= 1 && (p.style & 0x10000) == 0 ? 0 : p.width);
+  pen.setWidthF(p.cosmetic ? 0 : p.width);
   switch (p.style & PS_STYLE_MASK) {
     case 1: pen.setStyle(Qt::DashLine); break;
     case 2: pen.setStyle(Qt::DotLine); break;

@@ -26,8 +26,9 @@ enum : int { MM_TEXT = 1, MM_LOMETRIC, MM_HIMETRIC, MM_LOENGLISH, MM_HIENGLISH, 
 
 struct TGdiPen {
   int style = 0;  // PS_SOLID .. PS_NULL in the low bits, caps and joins above
-  double width = 0;  // logical units; 0 is one pixel
+  double width = 0;  // logical units, scaled by the mapping
   QColor color = Qt::black;
+  bool cosmetic = true;  // one pixel wide whatever the mapping
 };
 struct TGdiBrush {
   int style = 0;  // BS_SOLID 0, BS_NULL 1, BS_HATCHED 2, pattern 3/5/6

@@ -163,7 +163,8 @@ void Dispatch(uint16_t function, const TRecordView& r, TMetafileDc& dc, const TM
     case META_SELECTOBJECT: dc.SelectObject(r.U16(6)); break;
     case META_DELETEOBJECT: dc.DeleteObject(r.U16(6)); break;
     case META_CREATEPENINDIRECT:
-      dc.AddObject(TGdiPen{r.U16(6), static_cast<double>(P(r, 1)), ColorOfRef(r.U32(12))}, slot_count);
+      dc.AddObject(TGdiPen{r.U16(6), static_cast<double>(P(r, 1)), ColorOfRef(r.U32(12)), P(r, 1) == 0},
+                   slot_count);
       break;
     case META_CREATEBRUSHINDIRECT:
       dc.AddObject(TGdiBrush{r.U16(6), ColorOfRef(r.U32(8)), r.U16(12), {}}, slot_count);

@@ -265,6 +265,71 @@ TEST(MetafilePlayer, MutatedMetafilesNeverCrash) {
   }
 }
 
+// Pixels inside flat areas of our rendering (two pixels from any edge) that
+// clearly differ in the reference: edges are left out, since the references
+// anti-alias them and draw outlines a little wider.
+int DifferingInteriorPixels(const testing::RgbImage& mine, const testing::RgbImage& theirs) {
+  const auto at = [&](const testing::RgbImage& image, int x, int y, int c) {
+    return int{image.rgb[static_cast<size_t>(3 * (y * image.width + x) + c)]};
+  };
+  int differing = 0;
+  for (int y = 2; y + 2 < mine.height; ++y)
+    for (int x = 2; x + 2 < mine.width; ++x) {
+      bool flat = true;
+      for (int dy = -2; dy <= 2 && flat; ++dy)
+        for (int dx = -2; dx <= 2 && flat; ++dx)
+          for (int c = 0; c < 3; ++c) flat = flat && at(mine, x + dx, y + dy, c) == at(mine, x, y, c);
+      int most = 0;
+      for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(at(mine, x, y, c) - at(theirs, x, y, c)));
+      differing += flat && most > 96;
+    }
+  return differing;
+}
+
+TEST(MetafilePlayer, EnhancedMetafilesRenderLikeEmf2svg) {
+  if (!testing::ToolExists("/usr/bin/emf2svg-conv")) GTEST_SKIP() << "emf2svg is not installed";
+  const int size = 80;
+  const auto shapes = [](EmfBuilder& e, bool outlined) {
+    e.Add(kCreateBrush, {1, 0, static_cast<int32_t>(Rgb(200, 0, 0)), 0});
+    e.Add(kCreatePen, {2, 0, 1, 0, static_cast<int32_t>(Rgb(0, 0, 128))});
+    e.Add(kSelectObject, {1}).Add(kSelectObject, {outlined ? 2 : kNullPen}).Add(kRectangle, {5, 5, 40, 40});
+    e.Add(kCreateBrush, {3, 0, static_cast<int32_t>(Rgb(0, 160, 0)), 0}).Add(kSelectObject, {3});
+    e.Add(kEllipse, {40, 30, 78, 78});
+    e.Add(kPolygon16, {0, 0, 0, 0, 3, 5 | 75 << 16, 35 | 75 << 16, 20 | 50 << 16});
+  };
+  const std::vector<std::function<void(EmfBuilder&)>> fixtures = {
+      [&](EmfBuilder& e) { shapes(e, true); },
+      // The same drawing through a mapping and a world transform; without
+      // outlines, since emf2svg does not scale pen widths by the mapping.
+      [&](EmfBuilder& e) {
+        e.Add(kSetMapMode, {8}).Add(kSetWindowExt, {160, 160}).Add(kSetViewportExt, {80, 80});
+        e.Add(kSetWorldTransform, {Float(2), 0, 0, Float(2), 0, 0});
+        shapes(e, false);
+      },
+  };
+  testing::ScratchDir dir;
+  int n = 0;
+  for (const auto& records : fixtures) {
+    EmfBuilder emf(size, size);
+    records(emf);
+    std::vector<uint8_t> bytes = emf.Bytes();
+    StoreLe32(&bytes[16], size);  // emf2svg sizes its canvas by the bounds' extent
+    StoreLe32(&bytes[20], size);
+    const std::string path = dir + "/fixture" + std::to_string(n++);
+    testing::WriteFileBytes(path + ".emf", bytes);
+    ASSERT_EQ(testing::RunTool({"/usr/bin/emf2svg-conv", "-i", path + ".emf", "-o", path + ".svg"}), 0);
+    ASSERT_EQ(testing::RunTool({testing::kConvert, path + ".svg", "-background", "white", "-flatten",
+                                "-depth", "8", "ppm:" + path + ".ppm"}),
+              0);
+    testing::RgbImage theirs;
+    ASSERT_TRUE(testing::ParsePnm(testing::ReadFileBytes(path + ".ppm"), theirs));
+    const testing::RgbImage mine = testing::PictureToRgb(*Played(bytes));
+    ASSERT_EQ(mine.width, theirs.width);
+    ASSERT_EQ(mine.height, theirs.height);
+    EXPECT_LT(DifferingInteriorPixels(mine, theirs), size * size / 100) << path;
+  }
+}
+
 // WMF records, for the comparison with ImageMagick's renderer (libwmf).
 enum : uint16_t {
   kWmfCreateBrush = 0x02FC, kWmfCreatePen = 0x02FA, kWmfSelect = 0x012D, kWmfRectangle = 0x041B,
@@ -326,14 +391,7 @@ TEST(MetafilePlayer, WindowsMetafilesRenderLikeImageMagick) {
     const testing::RgbImage mine = testing::PictureToRgb(*ours);
     ASSERT_EQ(mine.width, theirs.width);
     ASSERT_EQ(mine.height, theirs.height);
-    // Edges are anti-aliased there and not here: count clearly different pixels.
-    int differing = 0;
-    for (size_t i = 0; i < mine.rgb.size(); i += 3) {
-      int most = 0;
-      for (size_t c = 0; c < 3; ++c) most = std::max(most, std::abs(mine.rgb[i + c] - theirs.rgb[i + c]));
-      differing += most > 96;
-    }
-    EXPECT_LT(differing, mine.width * mine.height / 20) << path;
+    EXPECT_LT(DifferingInteriorPixels(mine, theirs), mine.width * mine.height / 100) << path;
   }
 }
 
