@@ -3,11 +3,12 @@ JOBS      ?= $(shell nproc)
 BUILD     ?= build
 ASAN      ?= build-asan
 FUZZBUILD ?= build-fuzz
+TSAN      ?= build-tsan
 GEN       := -G Ninja
 # Seconds each fuzz target runs in `make test`.
 FUZZ_SECONDS ?= 20
 
-.PHONY: deps configure build test test-normal test-asan test-fuzz run bench clean
+.PHONY: deps configure build test test-normal test-asan test-tsan test-fuzz run bench clean
 
 deps:
 	@tools/deps.sh
@@ -18,7 +19,7 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-test: deps test-normal test-asan test-fuzz
+test: deps test-normal test-asan test-tsan test-fuzz
 
 test-normal: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -28,6 +29,14 @@ test-asan: deps
 	@cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
+
+# Only the tests that run threads of their own, under ThreadSanitizer.
+TSAN_TESTS := imaging_tests storage_tests
+TSAN_FILTER := CodecConcurrency|ParallelRows|WarningsReachTheSinkOnItsOwnThreadOnly|CallsOnDifferentThreadsDoNotShareAModel
+test-tsan: deps
+	@cmake -S . -B $(TSAN) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEL_WERROR=ON -DTARVEL_TSAN=ON >/dev/null
+	@cmake --build $(TSAN) -j $(JOBS) --target $(TSAN_TESTS)
+	cd $(TSAN) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -R '$(TSAN_FILTER)'
 
 test-fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZBUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEL_FUZZ=ON -DTARVEL_WERROR=ON >/dev/null
@@ -43,4 +52,4 @@ bench: configure
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(FUZZBUILD)
+	rm -rf $(BUILD) $(ASAN) $(TSAN) $(FUZZBUILD)
