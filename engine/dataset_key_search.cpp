@@ -25,6 +25,24 @@ int32_t WalkEqualRun(int32_t p, int32_t n, bool last, bool exact, Compare compar
   return exact ? -1 : n - 1;
 }
 
+// The key search over n entries in key order: a binary search for an equal
+// entry (or the count of entries before the key), then the run rule.
+template <typename Compare>
+int32_t SearchKey(int32_t n, bool last, bool exact, Compare compare_at) {
+  int32_t lo = 0, hi = n, p = -1;
+  while (lo < hi && p < 0) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    const int32_t c = compare_at(mid);
+    if (c == 0)
+      p = mid;
+    else if (c < 0)
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  return WalkEqualRun(p < 0 ? lo : p, n, last, exact, compare_at);
+}
+
 }  // namespace
 
 int32_t TSoloDataset::CompareKeyAtPosition(const uint8_t* key, int32_t index_no, int32_t position,
@@ -62,19 +80,7 @@ int32_t TSoloDataset::FindKeyPosition(const uint8_t* key, int32_t index_no, int3
     return CompareIndexKeys(key, cache.GetRecordPtr(a[i]), def, field_count, dm_->Layout(),
                             dm_->Fields(), options);
   };
-  int32_t lo = 0, hi = n, p = -1;
-  while (lo < hi && p < 0) {
-    const int32_t mid = lo + (hi - lo) / 2;
-    const int32_t c = compare_at(mid);
-    if (c == 0)
-      p = mid;
-    else if (c < 0)
-      hi = mid;
-    else
-      lo = mid + 1;
-  }
-  if (p < 0) p = lo;
-  return WalkEqualRun(p, n, last, exact, compare_at);
+  return SearchKey(n, last, exact, compare_at);
 }
 
 int32_t TSoloDataset::FindKeyPositionInView(const uint8_t* key, int32_t field_count, bool last,
@@ -88,19 +94,7 @@ int32_t TSoloDataset::FindKeyPositionInView(const uint8_t* key, int32_t field_co
     return CompareIndexKeys(key, cache.GetRecordPtr(visible_records_[i]), def, field_count,
                             dm_->Layout(), dm_->Fields(), options);
   };
-  int32_t lo = 0, hi = visible_count_, p = -1;
-  while (lo < hi && p < 0) {
-    const int32_t mid = lo + (hi - lo) / 2;
-    const int32_t c = compare_at(mid);
-    if (c == 0)
-      p = mid;
-    else if (c < 0)
-      hi = mid;
-    else
-      lo = mid + 1;
-  }
-  if (p < 0) p = lo;
-  return WalkEqualRun(p, visible_count_, last, exact, compare_at);
+  return SearchKey(visible_count_, last, exact, compare_at);
 }
 
 // --- writes through the indexes ---
