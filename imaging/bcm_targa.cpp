@@ -1,5 +1,6 @@
 #include "imaging/bcm_targa.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -86,8 +87,22 @@ void Expand16(uint8_t* row, int64_t width) {
   }
 }
 
+// Bottom-up rows of 8 or 24 bits without padding lie in the file as in
+// memory: they are read a block of about a hundredth of the image at a time.
+bool ReadRowBlocks(BcmFd fd, const RowOrder& rows, BcmProgress& report) {
+  const int64_t block = std::max<int64_t>(1, rows.height / 100);
+  for (int64_t r = 0; r < rows.height; r += block) {
+    report.Report(r, 0, rows.height - 1);
+    const int64_t count = std::min(block, rows.height - r);
+    if (!BcmReadAll(fd, rows.Row(r), count * rows.row_bytes)) return false;
+  }
+  return true;
+}
+
 int ReadUncompressed(BcmFd fd, const TgaFields& f, const RowOrder& rows, BcmProgress& report) {
   const int64_t width = f.width;
+  if (!rows.top_first && (f.depth == 8 || f.depth == 24) && rows.row_bytes == width * f.depth / 8)
+    return ReadRowBlocks(fd, rows, report) ? kBcmOk : kBcmReadFailed;
   std::vector<uint8_t> quad;
   if (f.depth == 32) quad.resize(static_cast<size_t>(4 * width));
   for (int64_t r = 0; r < rows.height; ++r) {

@@ -60,21 +60,24 @@ TEST(BcmTarga, RoundTripsEveryWrittenDepthAndOrder) {
   } cases[] = {{8, "", 8},       {24, "", 24},       {24, "24", 24},
                {24, "16", 16},   {24, "32", 32},     {24, "32 ydown", 32},
                {8, "ydown", 8},  {24, "yup,16", 16}};
-  for (const auto& c : cases) {
-    BcmImage image = PatternImage(13, 6, c.bpp, 11);
-    if (c.depth == 16)  // 16-bit files keep 5 bits a channel
-      for (uint8_t& b : image.pixels) b &= 0xF8;
-    int rc = -1;
-    std::vector<int> progress;
-    const std::vector<uint8_t> file = EncodeBcm(image, kBcmTypeTarga, c.options, &rc, &progress);
-    ASSERT_EQ(rc, kBcmOk) << c.options;
-    EXPECT_TRUE(testing::ProgressWellFormed(progress));
-    EXPECT_EQ(file[16], c.depth) << c.options;
-    EXPECT_EQ(file[2], c.bpp == 8 ? 1 : 2);
-    const testing::BcmRun run = DecodeBcm(file, kBcmTypeTarga);
-    ASSERT_EQ(run.rc, kBcmOk) << c.options;
-    EXPECT_EQ(testing::ToRgb(run.image), testing::ToRgb(image)) << c.options;
-    EXPECT_TRUE(testing::ProgressWellFormed(run.progress));
+  // Width 4 has rows without padding, which are read in blocks.
+  for (int width : {13, 4}) {
+    for (const auto& c : cases) {
+      BcmImage image = PatternImage(width, 6, c.bpp, 11);
+      if (c.depth == 16)  // 16-bit files keep 5 bits a channel
+        for (uint8_t& b : image.pixels) b &= 0xF8;
+      int rc = -1;
+      std::vector<int> progress;
+      const std::vector<uint8_t> file = EncodeBcm(image, kBcmTypeTarga, c.options, &rc, &progress);
+      ASSERT_EQ(rc, kBcmOk) << c.options;
+      EXPECT_TRUE(testing::ProgressWellFormed(progress));
+      EXPECT_EQ(file[16], c.depth) << c.options;
+      EXPECT_EQ(file[2], c.bpp == 8 ? 1 : 2);
+      const testing::BcmRun run = DecodeBcm(file, kBcmTypeTarga);
+      ASSERT_EQ(run.rc, kBcmOk) << c.options;
+      EXPECT_EQ(testing::ToRgb(run.image), testing::ToRgb(image)) << c.options;
+      EXPECT_TRUE(testing::ProgressWellFormed(run.progress));
+    }
   }
 }
 
