@@ -13,6 +13,7 @@
 
 #include "engine/data_manager.h"
 #include "engine/record_crypto.h"
+#include "engine/stored_deflate.h"
 #include "platform/base/exception.h"
 #include "storage/compression.h"
 #include "storage/rijndael.h"
@@ -159,6 +160,59 @@ void TSoloDataManager::AllocateBlocks(int32_t blocks, std::vector<BlobPartType>&
   }
 }
 
+namespace {
+
+// The bytes a value keeps in its blocks: compressed at the table's level,
+// encrypted in an encrypted table, zero-padded to whole blocks.
+struct TStoredValue {
+  std::unique_ptr<uint8_t[]> blocks;
+  int32_t stored = 0;
+  int32_t block_count = 0;
+};
+
+TStoredValue PackValue(const uint8_t* plain, int32_t size, storage::TCompressionLevel level,
+                       int32_t block, bool encrypted, const std::string& password) {
+  TStoredValue v;
+  std::vector<uint8_t> packed;
+  const uint8_t* data = plain;
+  // Photos do not compress: their stream is stored blocks at once, which is
+  // what a level-1 search ends with anyway.
+  const bool store = level == storage::clFastest && LooksIncompressible(plain, size);
+  v.stored = store ? static_cast<int32_t>(StoredZlibSize(static_cast<size_t>(size))) : size;
+  if (level != storage::clNone && !store) {
+    bool ok = false;
+    try {
+      ok = storage::slCompressBuffer(plain, size, packed, level, v.stored);
+    } catch (const std::exception&) {
+    }
+    if (!ok)
+      Fail(kWrite, "slCompress compressing error! " + Sizes(level, 0, size, v.stored, false));
+    data = packed.data();
+  }
+  v.block_count = v.stored / block + (v.stored % block != 0 ? 1 : 0);
+  const size_t bytes = static_cast<size_t>(v.block_count) * block;
+  v.blocks = std::make_unique<uint8_t[]>(bytes);
+  if (store)
+    WriteStoredZlibStream(plain, static_cast<size_t>(size), v.blocks.get());
+  else
+    std::memcpy(v.blocks.get(), data, static_cast<size_t>(v.stored));
+  std::memset(v.blocks.get() + v.stored, 0, bytes - static_cast<size_t>(v.stored));
+  if (encrypted) Cipher(password, v.blocks.get(), v.stored, true, kWrite);
+  return v;
+}
+
+// A value's bytes straight from a memory stream, else read into scratch.
+const uint8_t* SourceBytes(base::TStream& s, int64_t offset, int32_t size,
+                           std::vector<uint8_t>& scratch) {
+  if (auto* memory = dynamic_cast<base::TMemoryStream*>(&s)) return memory->Memory() + offset;
+  scratch.resize(static_cast<size_t>(size));
+  s.SetPosition(offset);
+  s.ReadBuffer(scratch.data(), size);
+  return scratch.data();
+}
+
+}  // namespace
+
 void TSoloDataManager::WriteBLOBValue(base::TStream* stream, int32_t field_no, int32_t rec_no) {
   TManagerLock l(*this);
   CheckBlobMap();
@@ -172,55 +226,55 @@ void TSoloDataManager::WriteBLOBValue(base::TStream* stream, int32_t field_no, i
   // stored whole, whatever their first bytes.
   const bool graphic = fields_[static_cast<size_t>(field_no)].FieldType == ftGraphic &&
                        IsStreamGraphic(*stream);
-  stream->SetPosition(graphic ? kGraphicHeaderSize : 0);
   if (graphic) size -= kGraphicHeaderSize;
   if (size > (int64_t(1) << 31) - 2 * int64_t(block) - 64)
     Fail(kWrite, "value too large, size = " + std::to_string(size));
   const int32_t plain_size = static_cast<int32_t>(size);
-  std::vector<uint8_t> plain(static_cast<size_t>(plain_size));
-  stream->ReadBuffer(plain.data(), plain_size);
+  std::vector<uint8_t> scratch;
+  const uint8_t* plain = SourceBytes(*stream, graphic ? kGraphicHeaderSize : 0, plain_size, scratch);
   std::string crc;
   try {
-    crc = CrcString(plain.data(), plain_size);
+    crc = CrcString(plain, plain_size);
   } catch (const std::exception&) {
     Fail(kWrite, "crc calc error");
   }
-  const auto level = static_cast<storage::TCompressionLevel>(header_.BlobCompression);
-  std::vector<uint8_t> packed;
-  int32_t stored = plain_size;
-  const uint8_t* data = plain.data();
-  if (level != storage::clNone) {
-    bool ok = false;
-    try {
-      ok = storage::slCompressBuffer(plain.data(), plain_size, packed, level, stored);
-    } catch (const std::exception&) {
-    }
-    if (!ok)
-      Fail(kWrite, "slCompress compressing error! " + Sizes(level, 0, plain_size, stored, false));
-    data = packed.data();
-  }
-  const int32_t blocks = stored / block + (stored % block != 0 ? 1 : 0);
-  auto buffer = std::make_unique<uint8_t[]>(static_cast<size_t>(blocks) * block);
-  std::memcpy(buffer.get(), data, static_cast<size_t>(stored));
-  std::memset(buffer.get() + stored, 0, static_cast<size_t>(blocks) * block - stored);
-  if (header_.Encrypted != 0) Cipher(password_, buffer.get(), stored, true, kWrite);
-  plain = {};
-  packed = {};
-
+  TStoredValue v = PackValue(plain, plain_size,
+                             static_cast<storage::TCompressionLevel>(header_.BlobCompression),
+                             block, header_.Encrypted != 0, password_);
+  scratch = {};
   const int32_t index = static_cast<int32_t>(h - &blob_headers_.Header(0));
   std::vector<BlobPartType> runs;
-  AllocateBlocks(blocks, runs);
-  h->StoredSize = stored;
+  AllocateBlocks(v.block_count, runs);
+  h->StoredSize = v.stored;
   h->ValueSize = plain_size;
   std::memset(h->Crc, 0, sizeof h->Crc);
   h->Crc[0] = static_cast<uint8_t>(std::min<size_t>(crc.size(), 15));
   std::memcpy(h->Crc + 1, crc.data(), h->Crc[0]);
   h->PartCount = static_cast<int32_t>(runs.size());
   blob_headers_.PartList(index) = runs;
-  write_log_->AddBlob(std::move(buffer), blocks * block, runs.data(),
+  write_log_->AddBlob(std::move(v.blocks), v.block_count * block, runs.data(),
                       static_cast<int32_t>(runs.size()));
   CheckAutoFlush();
 }
+
+namespace {
+
+void Unpack(const uint8_t* in, int32_t stored, int32_t value_size,
+            storage::TCompressionLevel level, std::vector<uint8_t>& out) {
+  int32_t got = value_size;
+  bool ok = false;
+  try {
+    ok = storage::slDecompressBuffer(in, stored, out, level, got);
+  } catch (const std::exception&) {
+    Fail(kRead, "decompressing error, mode=" + std::to_string(level) + ".");
+  }
+  if (!ok)
+    Fail(kRead, "slDecompress decompressing error! " + Sizes(level, got, value_size, stored, true));
+  if (got != value_size || out.size() < static_cast<size_t>(got))
+    Fail(kRead, "decompressing error! " + Sizes(level, got, value_size, stored, true));
+}
+
+}  // namespace
 
 void TSoloDataManager::ReadBLOBValue(base::TStream* stream, int32_t field_no, int32_t rec_no) {
   TManagerLock l(*this);
@@ -252,25 +306,19 @@ void TSoloDataManager::ReadBLOBValue(base::TStream* stream, int32_t field_no, in
     at += bytes;
   }
   if (header_.Encrypted != 0) Cipher(password_, buffer.data(), h->StoredSize, false, kRead);
+  const uint8_t* value = buffer.data();
+  std::vector<uint8_t> out;
   if (level != storage::clNone) {
-    std::vector<uint8_t> out;
-    int32_t got = h->ValueSize;
-    bool ok = false;
-    try {
-      ok = storage::slDecompressBuffer(buffer.data(), h->StoredSize, out, level, got);
-    } catch (const std::exception&) {
-      Fail(kRead, "decompressing error, mode=" + std::to_string(level) + ".");
-    }
-    if (!ok)
-      Fail(kRead, "slDecompress decompressing error! " +
-                      Sizes(level, got, h->ValueSize, h->StoredSize, true));
-    if (got != h->ValueSize || out.size() < static_cast<size_t>(got))
-      Fail(kRead, "decompressing error! " + Sizes(level, got, h->ValueSize, h->StoredSize, true));
-    buffer.swap(out);
+    out.resize(static_cast<size_t>(h->ValueSize));
+    if (level != storage::clFastest ||
+        !ReadStoredZlibStream(buffer.data(), static_cast<size_t>(h->StoredSize), out.data(),
+                              out.size()))
+      Unpack(buffer.data(), h->StoredSize, h->ValueSize, level, out);
+    value = out.data();
   }
-  stream->WriteBuffer(buffer.data(), h->ValueSize);
+  stream->WriteBuffer(value, h->ValueSize);
   stream->SetPosition(0);
-  const std::string crc = CrcString(buffer.data(), h->ValueSize);
+  const std::string crc = CrcString(value, h->ValueSize);
   const std::string stored(reinterpret_cast<const char*>(h->Crc) + 1,
                            std::min<size_t>(std::min<uint8_t>(h->Crc[0], 15), 12));
   for (size_t i = 0; i < crc.size(); ++i)

@@ -1,0 +1,89 @@
+#include "engine/stored_deflate.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "storage/compression.h"
+
+namespace engine {
+
+uint32_t Adler32(const uint8_t* data, size_t size) {
+  constexpr uint32_t kBase = 65521;
+  constexpr size_t kMax = 5552;  // the longest run whose sums cannot overflow
+  uint32_t a = 1, b = 0;
+  while (size > 0) {
+    const size_t n = std::min(size, kMax);
+    for (size_t i = 0; i < n; ++i) {
+      a += data[i];
+      b += a;
+    }
+    a %= kBase;
+    b %= kBase;
+    data += n;
+    size -= n;
+  }
+  return (b << 16) | a;
+}
+
+namespace {
+
+constexpr size_t kBlock = 65535;
+
+size_t BlockCount(size_t size) { return size == 0 ? 1 : (size + kBlock - 1) / kBlock; }
+
+}  // namespace
+
+size_t StoredZlibSize(size_t size) { return 2 + BlockCount(size) * 5 + size + 4; }
+
+void WriteStoredZlibStream(const uint8_t* data, size_t size, uint8_t* p) {
+  *p++ = 0x78;
+  *p++ = 0x01;
+  const size_t blocks = BlockCount(size);
+  size_t done = 0;
+  for (size_t k = 0; k < blocks; ++k) {
+    const auto n = static_cast<uint16_t>(std::min(size - done, kBlock));
+    const auto nn = static_cast<uint16_t>(~n);
+    *p++ = k + 1 == blocks ? 1 : 0;
+    *p++ = static_cast<uint8_t>(n);
+    *p++ = static_cast<uint8_t>(n >> 8);
+    *p++ = static_cast<uint8_t>(nn);
+    *p++ = static_cast<uint8_t>(nn >> 8);
+    if (n > 0) std::memcpy(p, data + done, n);
+    p += n;
+    done += n;
+  }
+  const uint32_t adler = Adler32(data, size);
+  for (int shift = 24; shift >= 0; shift -= 8) *p++ = static_cast<uint8_t>(adler >> shift);
+}
+
+bool ReadStoredZlibStream(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size) {
+  if (in_size < 6 || in[0] != 0x78 || (in[0] * 256 + in[1]) % 31 != 0 || (in[1] & 0x20) != 0)
+    return false;
+  size_t at = 2, done = 0;
+  for (bool last = false; !last;) {
+    if (at + 5 > in_size || (in[at] & 0xFE) != 0) return false;  // only stored blocks
+    last = (in[at] & 1) != 0;
+    const size_t n = in[at + 1] | in[at + 2] << 8;
+    const size_t nn = in[at + 3] | in[at + 4] << 8;
+    at += 5;
+    if ((n ^ nn) != 0xFFFF || at + n > in_size || done + n > out_size) return false;
+    std::memcpy(out + done, in + at, n);
+    at += n;
+    done += n;
+  }
+  if (done != out_size || at + 4 > in_size) return false;
+  const uint32_t adler = uint32_t(in[at]) << 24 | uint32_t(in[at + 1]) << 16 |
+                         uint32_t(in[at + 2]) << 8 | in[at + 3];
+  return adler == Adler32(out, out_size);
+}
+
+bool LooksIncompressible(const uint8_t* data, int32_t size) {
+  constexpr int32_t kSample = 16 * 1024;
+  if (size < 4 * kSample) return false;  // small values: compressing costs little
+  std::vector<uint8_t> out;
+  int32_t got = 0;
+  if (!storage::slCompressBuffer(data, kSample, out, storage::clFastest, got)) return false;
+  return got > kSample - kSample / 50;
+}
+
+}  // namespace engine
