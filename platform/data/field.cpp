@@ -1,5 +1,6 @@
 #include "platform/data/field.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -150,8 +151,10 @@ std::string TField::AsString() const {
   if (IsBlob()) {
     if (IsNull()) return "";
     auto stream = dataset_->CreateBlobStream(const_cast<TField*>(this), bmRead);
-    const auto bytes = stream->ReadAll();
-    return std::string(bytes.begin(), bytes.end());
+    // Read straight into the text: values are whole pictures.
+    std::string bytes(static_cast<size_t>(std::max<int64_t>(0, stream->Size() - stream->Position())), '\0');
+    bytes.resize(static_cast<size_t>(stream->Read(bytes.data(), static_cast<int64_t>(bytes.size()))));
+    return bytes;
   }
   std::vector<uint8_t> native;
   if (!GetData(native)) return "";
