@@ -1,0 +1,120 @@
+// The dataset core beside the album surface: read-only and encrypted
+// tables, record numbers, index-building progress and calculated fields.
+#include "engine/solo_dataset.h"
+
+#include <gtest/gtest.h>
+
+#include "album_tables.h"
+#include "engine/engine_state.h"
+
+namespace engine_test {
+namespace {
+
+using engine::TSoloTable;
+
+class SoloDataset : public AlbumTest {};
+
+TEST_F(SoloDataset, ReadOnlyTableRefusesWrites) {
+  TSoloTable& w = Pictures();
+  w.CreateTable();
+  w.Open();
+  AddPicture(w, "a.jpg", "", "pic");
+  w.Close();
+  TSoloTable& t = Pictures();
+  t.SetReadOnly(true);
+  t.Open();
+  EXPECT_EQ(t.FieldValues("PICTURE").AsString(), "pic");
+  EXPECT_EQ(Error([&] { t.CreateBlobStream(t.FindField("PICTURE"), data::bmWrite); }),
+            "Error in TSoloDataset.CreateBlobStream - Dataset is read only!");
+  EXPECT_EQ(Error([&] { t.Delete(); }), "Error in TSoloDataSet.InternalDelete - table is read only.");
+  EXPECT_THROW(t.Edit(), data::EDatabaseError);
+  EXPECT_EQ(t.RecordCount(), 1);
+}
+
+TEST_F(SoloDataset, EncryptedTableNeedsItsPassword) {
+  TSoloTable& t = Pictures();
+  t.SetEncrypted(true);
+  t.SetPassword("secret");
+  t.CreateTable();
+  t.Open();
+  EXPECT_TRUE(t.Encrypted());
+  AddPicture(t, "a.jpg", "", "hidden picture");
+  t.Close();
+  EXPECT_TRUE(t.IsTableEncrypted());
+  TSoloTable& wrong = Pictures();
+  wrong.SetPassword("guess");
+  EXPECT_EQ(Error([&] { wrong.Open(); }), "TSoloDataset.OpenTable - invalid password.");
+  EXPECT_FALSE(wrong.Active());
+  EXPECT_EQ(wrong.Database(), nullptr);
+  EXPECT_TRUE(engine::Engine().DataManagers.empty());
+  t.Open();
+  EXPECT_EQ(t.FieldValues("PICTURE").AsString(), "hidden picture");
+}
+
+TEST_F(SoloDataset, RecordNumbers) {
+  TSoloTable& t = Pictures();
+  t.CreateTable();
+  t.SetIndexName("FNAMECAT");
+  t.Open();
+  EXPECT_EQ(t.RecNo(), 0);
+  for (const char* n : {"c", "a", "b"}) AddPicture(t, n, "");
+  t.SetRecNo(2);
+  EXPECT_EQ(t.FieldValues("FILENAME").AsString(), "b");
+  t.SetRecNo(9);  // beyond the records: nothing happens
+  EXPECT_EQ(t.RecNo(), 2);
+  t.Append();
+  EXPECT_EQ(t.RecNo(), 4);  // a record being inserted
+  t.Cancel();
+  EXPECT_EQ(t.RecNo(), 2);
+  t.Next();
+  t.Next();
+  EXPECT_TRUE(t.Eof());
+  EXPECT_EQ(t.FieldValues("FILENAME").AsString(), "c");  // Next on the last stays on it
+  t.First();
+  t.Prior();
+  EXPECT_TRUE(t.Bof());
+  EXPECT_EQ(t.FieldValues("FILENAME").AsString(), "a");
+}
+
+TEST_F(SoloDataset, IndexBuildsReportProgressOnlyToAHandler) {
+  TSoloTable& t = Pictures();
+  t.CreateTable();
+  t.Open();
+  for (const char* n : {"c", "a", "b"}) AddPicture(t, n, "");
+  t.RebuildAllIndexes();  // no handler: nothing shown, nothing raised
+  int starts = 0, finishes = 0;
+  double last = -1;
+  t.OnBuildIndexesProgress = [&](void*, double percent, bool start, bool finish) {
+    starts += start;
+    finishes += finish;
+    last = percent;
+  };
+  t.RebuildAllIndexes();
+  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(finishes, 1);
+  EXPECT_EQ(last, 100);
+  t.SetIndexName("FNAMECAT");
+  t.First();
+  EXPECT_EQ(t.FieldValues("FILENAME").AsString(), "a");
+}
+
+TEST_F(SoloDataset, CalculatedFieldsLiveBehindTheRecord) {
+  Pictures().CreateTable();
+  TSoloTable& t = Pictures();
+  t.AddField("FILENAME", data::ftString, 150);
+  t.AddField("CRC", data::ftInteger);
+  t.AddField("CRC2", data::ftInteger, 0, data::fkCalculated);
+  t.OnCalcFields = [](data::TDataSet& ds) {
+    ds.FieldByName("CRC2").SetAsInteger(ds.FieldByName("CRC").AsInteger() * 2);
+  };
+  t.Open();
+  t.Append();
+  t.SetFieldValues("FILENAME", "a");
+  t.SetFieldValues("CRC", 21);
+  t.Post();
+  EXPECT_EQ(t.FieldValues("CRC2").AsInteger(), 42);
+  EXPECT_EQ(t.FieldValues("CRC").AsInteger(), 21);
+}
+
+}  // namespace
+}  // namespace engine_test
