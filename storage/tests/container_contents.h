@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +18,25 @@
 namespace container_test {
 
 using TContents = std::map<std::string, std::vector<uint8_t>>;
+
+inline std::string ReadDisk(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteDisk(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The message f raises, empty when it raises nothing.
+inline std::string Error(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const base::Exception& e) {
+    return e.what();
+  }
+  return "";
+}
 
 inline std::unique_ptr<storage::TSoloFileSystem> OpenContainer(
     const std::string& path, uint16_t mode, const std::string& password = "",

@@ -15,8 +15,10 @@ using container_test::ExpectContents;
 using container_test::OpenContainer;
 using container_test::RandomData;
 using container_test::ReadAll;
+using container_test::ReadDisk;
 using container_test::TContents;
 using container_test::WriteAll;
+using container_test::WriteDisk;
 using storage::TContainerRewrite;
 using storage::TSoloFileSystem;
 using storage_test::TempDir;
@@ -24,15 +26,6 @@ using storage_test::TempDir;
 constexpr uint16_t kCreate = 0xFFFF;
 constexpr uint16_t kReadWrite = 2;
 constexpr int32_t kData = 4096 - 32;  // page data size
-
-std::string ReadDisk(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteDisk(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::set<std::string> FolderNames(const TempDir& dir) {
   std::set<std::string> names;

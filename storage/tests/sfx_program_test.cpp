@@ -14,27 +14,12 @@
 
 namespace {
 
+using container_test::Error;
 using container_test::RandomData;
+using container_test::ReadDisk;
 using container_test::TContents;
+using container_test::WriteDisk;
 using storage_test::TempDir;
-
-std::string Error(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const base::Exception& e) {
-    return e.what();
-  }
-  return "";
-}
-
-std::string ReadDisk(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteDisk(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 const TContents kFiles = {{"pictures.dat", RandomData(20000, 1)},
                           {"pictures.bdf", RandomData(9000, 2)}};

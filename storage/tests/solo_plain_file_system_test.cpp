@@ -7,23 +7,15 @@
 #include "platform/base/fs.h"
 #include "storage/pfs_manager.h"
 #include "storage/solo_file_system.h"
-#include "storage/tests/container_fixture.h"
+#include "storage/tests/container_contents.h"
 
 namespace {
 
+using container_test::Error;
 using storage::TAbstractFile;
 using storage::TDatabaseFileMode;
 using storage::TSoloPlainFileSystem;
 using storage_test::TempDir;
-
-std::string Error(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const base::Exception& e) {
-    return e.what();
-  }
-  return "";
-}
 
 std::unique_ptr<TSoloPlainFileSystem> Store(const std::string& path, bool create,
                                             bool read_only = false,
