@@ -259,8 +259,8 @@ void TSoloDataManager::WriteBLOBValue(base::TStream* stream, int32_t field_no, i
 
 namespace {
 
-void Unpack(const uint8_t* in, int32_t stored, int32_t value_size,
-            storage::TCompressionLevel level, std::vector<uint8_t>& out) {
+void Inflate(const uint8_t* in, int32_t stored, int32_t value_size,
+             storage::TCompressionLevel level, std::vector<uint8_t>& out) {
   int32_t got = value_size;
   bool ok = false;
   try {
@@ -272,6 +272,44 @@ void Unpack(const uint8_t* in, int32_t stored, int32_t value_size,
     Fail(kRead, "slDecompress decompressing error! " + Sizes(level, got, value_size, stored, true));
   if (got != value_size || out.size() < static_cast<size_t>(got))
     Fail(kRead, "decompressing error! " + Sizes(level, got, value_size, stored, true));
+}
+
+// The plain value of compressed stored bytes. A stored-block stream is
+// copied out without the inflater, straight into a memory stream when the
+// caller gave one (in_stream then says so).
+const uint8_t* Unpack(const uint8_t* in, int32_t stored, int32_t value_size,
+                      storage::TCompressionLevel level, base::TStream& stream,
+                      std::vector<uint8_t>& out, bool& in_stream) {
+  const size_t n = static_cast<size_t>(value_size);
+  in_stream = false;
+  if (level == storage::clFastest) {
+    if (auto* memory = dynamic_cast<base::TMemoryStream*>(&stream)) {
+      memory->SetSize(value_size);
+      in_stream = ReadStoredZlibStream(in, static_cast<size_t>(stored), memory->Memory(), n);
+      if (in_stream) return memory->Memory();
+      memory->SetSize(0);
+    }
+  }
+  out.resize(n);
+  if (level != storage::clFastest ||
+      !ReadStoredZlibStream(in, static_cast<size_t>(stored), out.data(), n))
+    Inflate(in, stored, value_size, level, out);
+  return out.data();
+}
+
+// Every byte of the runs is read before use: the buffer is not cleared.
+std::unique_ptr<uint8_t[]> ReadRuns(storage::TAbstractFile& file,
+                                    const std::vector<BlobPartType>& runs, int64_t block,
+                                    int64_t total) {
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[static_cast<size_t>(total)]);
+  int64_t at = 0;
+  for (const BlobPartType& run : runs) {
+    const int64_t bytes = int64_t(run.BlockCount) * block;
+    file.SetPosition(int64_t(run.FirstBlock) * block);
+    file.ReadBuffer(buffer.get() + at, bytes);
+    at += bytes;
+  }
+  return buffer;
 }
 
 }  // namespace
@@ -297,26 +335,14 @@ void TSoloDataManager::ReadBLOBValue(base::TStream* stream, int32_t field_no, in
   if (h->StoredSize < 0 || h->StoredSize > total || h->ValueSize < 0 ||
       (level == storage::clNone && h->ValueSize > h->StoredSize))
     Fail(kRead, "BLOB header damaged");
-  std::vector<uint8_t> buffer(static_cast<size_t>(total));
-  int64_t at = 0;
-  for (const BlobPartType& run : runs) {
-    const int64_t bytes = int64_t(run.BlockCount) * block;
-    blob_data_file_->SetPosition(int64_t(run.FirstBlock) * block);
-    blob_data_file_->ReadBuffer(buffer.data() + at, bytes);
-    at += bytes;
-  }
-  if (header_.Encrypted != 0) Cipher(password_, buffer.data(), h->StoredSize, false, kRead);
-  const uint8_t* value = buffer.data();
+  const std::unique_ptr<uint8_t[]> bytes = ReadRuns(*blob_data_file_, runs, block, total);
+  if (header_.Encrypted != 0) Cipher(password_, bytes.get(), h->StoredSize, false, kRead);
+  const uint8_t* value = bytes.get();
   std::vector<uint8_t> out;
-  if (level != storage::clNone) {
-    out.resize(static_cast<size_t>(h->ValueSize));
-    if (level != storage::clFastest ||
-        !ReadStoredZlibStream(buffer.data(), static_cast<size_t>(h->StoredSize), out.data(),
-                              out.size()))
-      Unpack(buffer.data(), h->StoredSize, h->ValueSize, level, out);
-    value = out.data();
-  }
-  stream->WriteBuffer(value, h->ValueSize);
+  bool in_stream = false;
+  if (level != storage::clNone)
+    value = Unpack(bytes.get(), h->StoredSize, h->ValueSize, level, *stream, out, in_stream);
+  if (!in_stream) stream->WriteBuffer(value, h->ValueSize);
   stream->SetPosition(0);
   const std::string crc = CrcString(value, h->ValueSize);
   const std::string stored(reinterpret_cast<const char*>(h->Crc) + 1,

@@ -13,7 +13,18 @@ uint32_t Adler32(const uint8_t* data, size_t size) {
   uint32_t a = 1, b = 0;
   while (size > 0) {
     const size_t n = std::min(size, kMax);
-    for (size_t i = 0; i < n; ++i) {
+    size_t i = 0;
+    // Sixteen bytes at a time: b gains 16 a plus the bytes weighted 16..1.
+    for (; i + 16 <= n; i += 16) {
+      uint32_t sum = 0, weighted = 0;
+      for (uint32_t k = 0; k < 16; ++k) {
+        sum += data[i + k];
+        weighted += (16 - k) * data[i + k];
+      }
+      b += 16 * a + weighted;
+      a += sum;
+    }
+    for (; i < n; ++i) {
       a += data[i];
       b += a;
     }
@@ -67,7 +78,7 @@ bool ReadStoredZlibStream(const uint8_t* in, size_t in_size, uint8_t* out, size_
     const size_t nn = in[at + 3] | in[at + 4] << 8;
     at += 5;
     if ((n ^ nn) != 0xFFFF || at + n > in_size || done + n > out_size) return false;
-    std::memcpy(out + done, in + at, n);
+    if (n > 0) std::memcpy(out + done, in + at, n);
     at += n;
     done += n;
   }
