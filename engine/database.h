@@ -71,6 +71,10 @@ class TSoloDatabase {
   void SetConnected(bool value);
   void Open();
   void Close();
+  // Writes what the open tables of the database have queued (records, BLOB
+  // blocks, headers and maps) to their files. Queued writes otherwise wait
+  // for the next write, a BLOB read or the table's close.
+  void Flush();
 
   // Connected with a file: the open container's flag; disconnected: whether
   // DatabaseFileName names an existing encrypted container (raises when the

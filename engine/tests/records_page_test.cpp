@@ -99,6 +99,22 @@ TEST_F(RecordsCache, PendingWritesAreReadFromTheLog) {
   EXPECT_EQ(N(cache.GetRecordPtr(2), m->Layout()), 2);
 }
 
+// Queued writes wait in the log until a flush: the database flushes all
+// its open tables on request.
+TEST_F(RecordsCache, DatabaseFlushWritesQueuedRecords) {
+  Make(0);
+  m->slAddRecord(Record(4).Data(), -1);
+  ASSERT_GT(m->WriteLog()->Count(), 0);
+  db.Flush();
+  EXPECT_EQ(m->WriteLog()->Count(), 0);
+  engine::TableHeaderType on_disk;
+  m->ReadTableHeader(on_disk);
+  EXPECT_EQ(on_disk.RecordCount, 1);
+  const std::vector<uint8_t> dat = FileBytes(dir / (table + ".dat"));
+  ASSERT_EQ(static_cast<int64_t>(dat.size()), m->Layout().RecordOffset(1));
+  EXPECT_EQ(N(dat.data() + m->Layout().RecordOffset(0), m->Layout()), 4);
+}
+
 TEST_F(RecordsCache, ShortDataFileRaisesAReadError) {
   Make(3);
   m->DataFile()->SetSize(m->Layout().RecordOffset(2) + 5);
