@@ -179,11 +179,10 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase {
   void ClearCalcFields(uint8_t* buffer) override;
   bool GetCanModify() override { return !ReadOnly(); }
 
- public:
-  // Adds a whole record without an edit buffer (checks as for a post).
-  void InternalAddRecord(uint8_t* buffer, bool append);
+  // Adds a whole record (AppendRecord, InsertRecord): the checks of a post,
+  // without the fresh id for a colliding one.
+  void InternalAddRecord(uint8_t* buffer, bool append) override;
 
- protected:
   void OpenTable();
   void CloseTable();
   void SetNames(const std::string* table, const std::string* database,

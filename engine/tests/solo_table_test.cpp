@@ -193,6 +193,11 @@ TEST_F(SoloTable, RefusedRecordsWriteNothing) {
             "Unique index name = \"ByName\".");
   t.Cancel();
   EXPECT_EQ(t.RecordCount(), 1);
+  // A whole record in one step is checked the same way.
+  EXPECT_THROW(t.AppendRecord({base::Variant("Trips"), base::Variant("z")}), data::EDatabaseError);
+  t.AppendRecord({base::Variant("Zoo")});
+  EXPECT_EQ(t.RecordCount(), 2);
+  t.Delete();
   t.Edit();  // the record's own key is no violation
   t.SetFieldValues("CATEGORYX", "y");
   t.Post();

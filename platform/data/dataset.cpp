@@ -259,6 +259,22 @@ void TDataSet::StartInsert(bool append) {
 }
 
 void TDataSet::Append() { StartInsert(true); }
+
+void TDataSet::AddRecord(const std::vector<base::Variant>& values, bool append) {
+  StartInsert(append);
+  try {
+    for (size_t i = 0; i < values.size() && i < fields_.size(); ++i)
+      if (!values[i].IsEmpty()) fields_[i]->SetValue(values[i]);
+    if (BeforePost) BeforePost(*this);
+    InternalAddRecord(buffer_.data(), append);
+  } catch (...) {
+    Cancel();
+    throw;
+  }
+  SetState(dsBrowse);
+  Resync();
+  if (AfterPost) AfterPost(*this);
+}
 void TDataSet::Insert() { StartInsert(false); }
 
 void TDataSet::Edit() {

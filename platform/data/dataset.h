@@ -73,6 +73,11 @@ class TDataSet {
   // --- editing ---
   void Append();
   void Insert();
+  // A whole new record in one step: values in field order (Empty leaves a
+  // field null), written through InternalAddRecord. A refused record is
+  // cancelled and the exception passed on.
+  void AppendRecord(const std::vector<base::Variant>& values) { AddRecord(values, true); }
+  void InsertRecord(const std::vector<base::Variant>& values) { AddRecord(values, false); }
   void Edit();
   virtual void Post();
   void Cancel();
@@ -126,6 +131,8 @@ class TDataSet {
   virtual void InternalInsert() {}
   virtual void InternalEdit() {}
   virtual void InternalPost() = 0;
+  // Writes the record of AppendRecord / InsertRecord; by default a post.
+  virtual void InternalAddRecord(uint8_t* /*buffer*/, bool /*append*/) { InternalPost(); }
   virtual void InternalCancel() {}
   virtual void InternalDelete() = 0;
   virtual void InternalRefresh() {}
@@ -175,6 +182,7 @@ class TDataSet {
   // Fetches into the active buffer; false when there is no such record.
   bool Fetch(TGetMode mode, bool do_check = true);
   void StartInsert(bool append);
+  void AddRecord(const std::vector<base::Variant>& values, bool append);
   void SetState(TDataSetState state);
 
   TDataSetState state_ = dsInactive;

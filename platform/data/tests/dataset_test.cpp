@@ -60,6 +60,17 @@ TEST(DataSetTest, PostKeepsTheRecordCurrentAndWalksInOrder) {
   EXPECT_TRUE(t->Bof());
 }
 
+TEST(DataSetTest, AppendRecordSetsFieldsInOrderAndCancelsWhenRefused) {
+  auto t = MakeTable();
+  t->AppendRecord({base::Variant("x"), base::Variant(int32_t(7)), base::Variant(), base::Variant(true)});
+  EXPECT_EQ(t->State(), dsBrowse);
+  EXPECT_EQ(t->FieldByName("NUM").AsInteger(), 7);
+  EXPECT_TRUE(t->FieldByName("WHEN").IsNull());  // Empty leaves the field null
+  EXPECT_THROW(t->AppendRecord({base::Variant("y"), base::Variant("not a number")}), base::Exception);
+  EXPECT_EQ(t->State(), dsBrowse);
+  EXPECT_EQ(Walk(*t), std::vector<std::string>{"x"});
+}
+
 TEST(DataSetTest, EditCancelRestoresAndDeleteMakesTheNextCurrent) {
   auto t = MakeTable();
   for (const char* n : {"a", "b", "c"}) AppendRow(*t, n, 0);
