@@ -212,3 +212,44 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace engine_test
+
+namespace engine_test {
+namespace {
+
+// An index out of step with the table makes a write raise; the write then
+// leaves every index to be rebuilt by the next one, which finds them right.
+class BrokenIndex : public TableTest {};
+
+TEST_F(BrokenIndex, FailedLookupRaisesAndLeavesIndexesToBeRebuilt) {
+  Create({{"N", engine::ftInteger, 0, false}}, {{"ByN", "N", 0, "", ""}});
+  ASSERT_NE(m, nullptr);
+  auto rec = [&](int32_t n, int32_t id) { return Rec(m->Layout()).Put<int32_t>(0, n).Id(id); };
+  for (int32_t i = 0; i < 15; ++i) m->slAddRecord(rec(i, i + 1).Data(), 1);
+  struct Case {
+    const char* what;
+    std::function<void()> write;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"update", [&] { m->slUpdateRecord(rec(99, 4).Data(), 1, 3); },
+       "TSoloDataManager.slUpdateRecord - invalid record Number, recPos = 3"},
+      {"delete", [&] { m->slDeleteRecord(1, 3); },
+       "TSoloDataManager.slDeleteRecord - invalid record Number, recPos = 3"},
+      {"update out of range", [&] { m->slUpdateRecord(rec(1, 1).Data(), 1, 15); },
+       "TSoloDataManager.slUpdateRecord - invalid record Number, recPos = 15"},
+  };
+  for (const Case& c : cases) {
+    engine::TSlIntArray& a = m->IndexArray(1);
+    a[3] = a[4];  // record 3 is gone from the index, record 4 twice
+    const int32_t counter = m->Header().ChangeCounter;
+    EXPECT_EQ(Error(c.write), c.message) << c.what;
+    EXPECT_EQ(m->Header().ChangeCounter, counter + 1) << c.what;
+    for (int32_t i = 0; i < m->IndexCount(); ++i) EXPECT_FALSE(m->IndexValid(i)) << c.what;
+    m->slUpdateRecord(rec(3, 4).Data(), 1, 3);  // rebuilds first
+    EXPECT_EQ(m->FindRecordPosition(1, 3), 3) << c.what;
+    for (int32_t k = 0; k < 15; ++k) EXPECT_EQ(m->IndexArray(1)[k], k) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace engine_test
