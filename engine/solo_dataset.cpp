@@ -34,9 +34,13 @@ TSoloDataset::~TSoloDataset() {
   } catch (...) {
     // A close error of the table manager was reported through its handler.
   }
-  while (database_flags_ != 0) {
-    for (int flag = 0; flag < 16; ++flag)
-      if (database_flags_ & (1u << flag)) SetDatabaseFlag(flag, false);
+  for (int flag = 0; flag < 16; ++flag) {
+    if (!DatabaseFlag(flag)) continue;
+    try {
+      SetDatabaseFlag(flag, false);
+    } catch (...) {
+      // The database is let go as far as it can be; a destructor never raises.
+    }
   }
 }
 
