@@ -325,6 +325,15 @@ TEST_F(SoloTable, TwoTablesInOneContainerFile) {
   category.Open();
   EXPECT_EQ(pictures.FieldValues("PICTURE").AsString(), std::string(70000, 'z'));
   EXPECT_EQ(category.FieldValues("CATEGORY").AsString(), "Trips");
+  // The player's way: the file opened read-only, the pictures read.
+  file_db.Close();
+  file_db.SetReadOnly(true);
+  file_db.Open();
+  pictures.SetIndexName("FNAMECAT");
+  pictures.Open();
+  EXPECT_TRUE(pictures.ReadOnly());
+  EXPECT_EQ(Walk(pictures, "THUMB"), std::vector<std::string>{"t"});
+  EXPECT_THROW(pictures.Edit(), data::EDatabaseError);
   tables.clear();
 }
 
