@@ -51,6 +51,38 @@ TEST_F(SoloDataset, EncryptedTableNeedsItsPassword) {
   EXPECT_EQ(t.FieldValues("PICTURE").AsString(), "hidden picture");
 }
 
+TEST_F(SoloDataset, BlobStreamsOfTheCurrentRecord) {
+  TSoloTable& t = Pictures();
+  t.CreateTable();
+  t.Open();
+  AddPicture(t, "a.jpg", "", "first");
+  AddPicture(t, "b.jpg", "", "second");
+  std::vector<std::string> changed;
+  t.OnDataEvent = [&](data::TDataEvent e, data::TField* f) {
+    if (e == data::deFieldChange && f != nullptr) changed.push_back(f->FieldName());
+  };
+  {
+    auto read = t.CreateBlobStream(t.FindField("PICTURE"), data::bmRead);
+    EXPECT_EQ(Error([&] { read->Write("x", 1); }),
+              "Error in TSoloBlobStream.Write - blob stream is read only!");
+  }
+  t.Edit();
+  EXPECT_EQ(t.FieldValues("PICTURE").AsString(), "second");  // read during the edit
+  {
+    auto s = t.CreateBlobStream(t.FindField("THUMB"), data::bmReadWrite);
+    s->WriteBuffer("tt", 2);
+  }
+  EXPECT_EQ(changed, std::vector<std::string>{"THUMB"});
+  t.Post();
+  t.Close();
+  t.Open();
+  t.Last();
+  EXPECT_EQ(t.FieldValues("PICTURE").AsString(), "second");  // written back unchanged
+  EXPECT_EQ(t.FieldValues("THUMB").AsString(), "tt");
+  t.First();
+  EXPECT_EQ(t.FieldValues("PICTURE").AsString(), "first");  // each record its own stream
+}
+
 TEST_F(SoloDataset, RecordNumbers) {
   TSoloTable& t = Pictures();
   t.CreateTable();
