@@ -276,7 +276,8 @@ void Inflate(const uint8_t* in, int32_t stored, int32_t value_size,
 
 // The plain value of compressed stored bytes. A stored-block stream is
 // copied out without the inflater, straight into a memory stream when the
-// caller gave one (in_stream then says so).
+// caller gave one (in_stream then says so); the CRC string of the value
+// stands for its Adler-32.
 const uint8_t* Unpack(const uint8_t* in, int32_t stored, int32_t value_size,
                       storage::TCompressionLevel level, base::TStream& stream,
                       std::vector<uint8_t>& out, bool& in_stream) {
@@ -285,14 +286,15 @@ const uint8_t* Unpack(const uint8_t* in, int32_t stored, int32_t value_size,
   if (level == storage::clFastest) {
     if (auto* memory = dynamic_cast<base::TMemoryStream*>(&stream)) {
       memory->SetSize(value_size);
-      in_stream = ReadStoredZlibStream(in, static_cast<size_t>(stored), memory->Memory(), n);
+      in_stream =
+          ReadStoredZlibStream(in, static_cast<size_t>(stored), memory->Memory(), n, false);
       if (in_stream) return memory->Memory();
       memory->SetSize(0);
     }
   }
   out.resize(n);
   if (level != storage::clFastest ||
-      !ReadStoredZlibStream(in, static_cast<size_t>(stored), out.data(), n))
+      !ReadStoredZlibStream(in, static_cast<size_t>(stored), out.data(), n, false))
     Inflate(in, stored, value_size, level, out);
   return out.data();
 }

@@ -1,9 +1,8 @@
 #include "engine/stored_deflate.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
-
-#include "storage/compression.h"
 
 namespace engine {
 
@@ -67,7 +66,8 @@ void WriteStoredZlibStream(const uint8_t* data, size_t size, uint8_t* p) {
   for (int shift = 24; shift >= 0; shift -= 8) *p++ = static_cast<uint8_t>(adler >> shift);
 }
 
-bool ReadStoredZlibStream(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size) {
+bool ReadStoredZlibStream(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size,
+                          bool check_adler) {
   if (in_size < 6 || in[0] != 0x78 || (in[0] * 256 + in[1]) % 31 != 0 || (in[1] & 0x20) != 0)
     return false;
   size_t at = 2, done = 0;
@@ -85,16 +85,21 @@ bool ReadStoredZlibStream(const uint8_t* in, size_t in_size, uint8_t* out, size_
   if (done != out_size || at + 4 > in_size) return false;
   const uint32_t adler = uint32_t(in[at]) << 24 | uint32_t(in[at + 1]) << 16 |
                          uint32_t(in[at + 2]) << 8 | in[at + 3];
-  return adler == Adler32(out, out_size);
+  return !check_adler || adler == Adler32(out, out_size);
 }
 
+// Huffman coding cannot save more than 8 - H bits a byte of data whose
+// byte entropy is H; such data hardly ever has repeats for LZ77 either.
 bool LooksIncompressible(const uint8_t* data, int32_t size) {
   constexpr int32_t kSample = 16 * 1024;
+  constexpr double kBitsPerByte = 7.9;
   if (size < 4 * kSample) return false;  // small values: compressing costs little
-  std::vector<uint8_t> out;
-  int32_t got = 0;
-  if (!storage::slCompressBuffer(data, kSample, out, storage::clFastest, got)) return false;
-  return got > kSample - kSample / 50;
+  uint32_t counts[256] = {};
+  for (int32_t i = 0; i < kSample; ++i) ++counts[data[i]];
+  double bits = 0;
+  for (uint32_t c : counts)
+    if (c != 0) bits -= c * std::log2(static_cast<double>(c) / kSample);
+  return bits / kSample > kBitsPerByte;
 }
 
 }  // namespace engine

@@ -46,6 +46,8 @@ TEST(StoredDeflate, OtherStreamsAreLeftToTheInflater) {
   EXPECT_FALSE(engine::ReadStoredZlibStream(stream.data(), stream.size(), out.data(), 99999));
   stream[stream.size() - 1] ^= 1;  // the checksum
   EXPECT_FALSE(engine::ReadStoredZlibStream(stream.data(), stream.size(), out.data(), out.size()));
+  EXPECT_TRUE(engine::ReadStoredZlibStream(stream.data(), stream.size(), out.data(), out.size(),
+                                           false));
   EXPECT_FALSE(engine::ReadStoredZlibStream(stream.data(), 100, out.data(), out.size()));
   EXPECT_TRUE(engine::LooksIncompressible(Random(300000).data(), 300000));
   EXPECT_FALSE(engine::LooksIncompressible(v.data(), 100000));
