@@ -93,7 +93,8 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase {
   void DisableViewUpdates() { ++view_update_count_; }
   void EnableViewUpdates(bool reset = false);
   bool ViewUpdatesDisabled() const { return view_update_count_ > 0; }
-  bool IsViewRestricted() const { return false; }  // filters and master links: not yet
+  // No filter or master link restricts the list: it holds every record.
+  bool IsViewRestricted() const { return false; }
 
   // --- indexes ---
   void OpenIndex(const std::string& index_name, int32_t index_no);
