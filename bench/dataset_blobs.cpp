@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/ratio.h"
@@ -80,8 +81,8 @@ class Album {
         v.Get(i, photo, thumb);
         t.Append();
         t.SetFieldValues("KEY", i);
-        t.SetFieldValues("PHOTO", photo);
-        t.SetFieldValues("THUMB", thumb);
+        t.SetFieldValues("PHOTO", std::move(photo));  // the value is handed over, not copied
+        t.SetFieldValues("THUMB", std::move(thumb));
         t.Post();
       }
     });
