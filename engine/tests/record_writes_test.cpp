@@ -207,7 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteCase{"large_pages", Store::Directory, false, 30, "", 120, false},
                       WriteCase{"falls_back", Store::Directory, false, 6, "", 150, false},
                       WriteCase{"no_cache", Store::Directory, true, 1000, "", 90, false},
-                      WriteCase{"encrypted", Store::Memory, true, 1000, "pw", 40, false}),
+                      WriteCase{"encrypted", Store::Memory, true, 1000, "pw", 40, false},
+                      WriteCase{"container", Store::Container, false, 1000, "", 40, false}),
     [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
