@@ -198,6 +198,9 @@ void ReplaceFileAtomically(const std::string& target, const std::string& data) {
 void CommitAndRestart() {
   if (!image_loaded || image.empty()) return;
   const std::string exe = ExecutablePath();
+  // A program file its owner made read-only stays as it is, even where the
+  // folder would let a rename replace it.
+  if (!ProgramFileWritable()) throw base::Exception("The program file \"" + exe + "\" is not writable.");
   ReplaceFileAtomically(exe, image);
   restart_path = exe;
   restart_pending = true;

@@ -107,6 +107,8 @@ class RestartTest : public ::testing::Test {
     chmod(program_.c_str(), 0755);
   }
 
+
+ public:
   int Run(const std::string& program, const std::vector<std::string>& args) {
     const pid_t pid = fork();
     if (pid == 0) {
@@ -151,6 +153,52 @@ TEST_F(RestartTest, UnwritableFolderKeepsTheProgramUnchanged) {
   chmod(dir_.c_str(), 0755);
   EXPECT_EQ(ReadFile(program_), before);
   EXPECT_EQ(base::ListDirectory(dir_).size(), 1u);
+}
+
+// Root may write any file; an immutable one refuses root as well.
+bool MakeUnwritable(RestartTest& t, const std::string& path, bool on);
+
+TEST_F(RestartTest, ReadOnlyProgramFileIsReportedAndKept) {
+  const std::string before = ReadFile(program_);
+  if (!MakeUnwritable(*this, program_, true)) GTEST_SKIP() << "no way to make the file unwritable here";
+  EXPECT_EQ(Run(program_, {"append", "XSL", "x"}), 3);
+  MakeUnwritable(*this, program_, false);
+  EXPECT_EQ(ReadFile(program_), before);
+  EXPECT_EQ(base::ListDirectory(dir_).size(), 1u);
+}
+
+TEST_F(RestartTest, ReadOnlyPlayerHandsOverToAFreshUserCopy) {
+  const std::string data_home = TempDir();
+  setenv("XDG_DATA_HOME", data_home.c_str(), 1);
+  setenv("PROBE_HANDOVER", "1", 1);
+  const std::string copy = data_home + "/tarvel/run/probe/probe";
+  auto run_unwritable = [&] {
+    if (!MakeUnwritable(*this, program_, true)) return false;
+    EXPECT_EQ(Run(program_, {}), 0);
+    MakeUnwritable(*this, program_, false);
+    return true;
+  };
+  if (!run_unwritable()) {
+    unsetenv("PROBE_HANDOVER");
+    GTEST_SKIP() << "no way to make the file unwritable here";
+  }
+  ASSERT_TRUE(base::FileExists(copy));
+  EXPECT_EQ(ReadFile(copy), ReadFile(program_));
+  // Another show of the same name (here: the same file with another album)
+  // replaces the old copy instead of starting it.
+  ASSERT_EQ(Run(program_, {"append", "XSL", "other album"}), 0);
+  run_unwritable();
+  EXPECT_EQ(ReadFile(copy), ReadFile(program_));
+  struct stat st {};
+  ASSERT_EQ(stat(copy.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  unsetenv("PROBE_HANDOVER");
+  unsetenv("XDG_DATA_HOME");
+}
+
+bool MakeUnwritable(RestartTest& t, const std::string& path, bool on) {
+  if (geteuid() == 0) return t.Run("/usr/bin/chattr", {on ? "+i" : "-i", path}) == 0;
+  return false;  // an owner can always make its own file writable again
 }
 
 TEST_F(RestartTest, TempHelperReplacesOnlyAPlainFileOfItsOwnFolder) {
