@@ -1,5 +1,6 @@
 #include "storage/page_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -263,86 +264,177 @@ bool TPageFileManager::WritePage(TPageBuffer& page, int32_t page_no, int32_t dat
   return true;
 }
 
-TCipher_Rijndael& TPageFileManager::CipherFor(const std::string& key) {
-  auto it = ciphers_.find(key);
-  if (it == ciphers_.end()) {
-    if (ciphers_.size() >= 16) ciphers_.clear();
-    it = ciphers_.emplace(key, std::make_unique<TCipher_Rijndael>(key)).first;
+TCipher_Rijndael& TPageFileManager::CipherFor(const std::string& key, int slot) {
+  auto& ciphers = ciphers_[size_t(slot)];
+  auto it = ciphers.find(key);
+  if (it == ciphers.end()) {
+    if (ciphers.size() >= 16) ciphers.clear();
+    it = ciphers.emplace(key, std::make_unique<TCipher_Rijndael>(key)).first;
   }
   it->second->ResetFeedback();
   return *it->second;
 }
 
-bool TPageFileManager::EncodeBuffer(uint8_t* data, int32_t size, const std::string& key,
-                                    uint8_t type) {
+bool TPageFileManager::Encode(uint8_t* data, int32_t size, const std::string& key, uint8_t type,
+                              int slot) {
   if (type == 0) return true;
   if (type != 1) Fail("TPageFileManager.EncodeBuffer - Unknown encryption type");
   try {
-    CipherFor(key).EncodeBuffer(data, data, size);
+    CipherFor(key, slot).EncodeBuffer(data, data, size);
     return true;
   } catch (const base::Exception&) {
     return false;
   }
+}
+
+bool TPageFileManager::Decode(uint8_t* data, int32_t size, const std::string& key, uint8_t type,
+                              int slot) {
+  if (type == 0) return true;
+  if (type != 1) return false;
+  try {
+    CipherFor(key, slot).DecodeBuffer(data, data, size);
+    return true;
+  } catch (const base::Exception&) {
+    return false;
+  }
+}
+
+bool TPageFileManager::EncodeBuffer(uint8_t* data, int32_t size, const std::string& key,
+                                    uint8_t type) {
+  return Encode(data, size, key, type, 0);
 }
 
 bool TPageFileManager::DecodeBuffer(uint8_t* data, int32_t size, const std::string& key,
                                     uint8_t type) {
-  if (type == 0) return true;
-  if (type != 1) return false;
-  try {
-    CipherFor(key).DecodeBuffer(data, data, size);
-    return true;
-  } catch (const base::Exception&) {
-    return false;
-  }
+  return Decode(data, size, key, type, 0);
 }
 
-bool TPageFileManager::SealPage(uint8_t* raw, int32_t next_page, uint8_t page_type,
-                                uint8_t encryption, const std::string& key) {
-  last_error_ = 0;
+int32_t TPageFileManager::Seal(uint8_t* raw, int32_t next_page, uint8_t page_type,
+                               uint8_t encryption, const std::string& key, int slot) {
   uint8_t* data = raw + kPageHeaderSize;
-  if (!EncodeBuffer(data, PageDataSize(), key.empty() ? data_key_ : key, encryption)) {
-    last_error_ = errPageEncrypt;
-    return false;
-  }
+  if (!Encode(data, PageDataSize(), key.empty() ? data_key_ : key, encryption, slot))
+    return errPageEncrypt;
   std::memset(raw, 0, kPageHeaderSize);
   le::PutI32(raw, next_page);
   le::PutU32(raw + 4, XorChecksum(data, PageDataSize()));
   raw[8] = page_type;
   raw[9] = encryption;
-  return true;
+  return 0;
+}
+
+// With dest null the page opens in place; otherwise the plain data lands in
+// dest and raw stays as stored.
+int32_t TPageFileManager::Open(uint8_t* raw, uint8_t* dest, const std::string& key, int slot) {
+  const uint8_t* data = raw + kPageHeaderSize;
+  const uint32_t stored = le::U32(raw + 4);
+  const int32_t size = PageDataSize();
+  bool sound;
+  if (dest == nullptr) {
+    dest = raw + kPageHeaderSize;
+    sound = PageChecksumHolds(data, size, raw[10], stored);
+  } else if (raw[10] == 0) {
+    sound = XorChecksumCopy(data, dest, size) == stored;
+  } else {
+    std::memcpy(dest, data, size_t(size));
+    sound = PageChecksumHolds(data, size, raw[10], stored);
+  }
+  if (!sound) return errPageChecksum;
+  if (!Decode(dest, size, key.empty() ? data_key_ : key, raw[9], slot)) return errPageDecrypt;
+  return 0;
+}
+
+bool TPageFileManager::SealPage(uint8_t* raw, int32_t next_page, uint8_t page_type,
+                                uint8_t encryption, const std::string& key) {
+  last_error_ = Seal(raw, next_page, page_type, encryption, key, 0);
+  return last_error_ == 0;
 }
 
 bool TPageFileManager::OpenPage(uint8_t* raw, const std::string& key) {
-  last_error_ = 0;
-  uint8_t* data = raw + kPageHeaderSize;
-  if (!PageChecksumHolds(data, PageDataSize(), raw[10], le::U32(raw + 4))) {
-    last_error_ = errPageChecksum;
-    return false;
-  }
-  if (!DecodeBuffer(data, PageDataSize(), key.empty() ? data_key_ : key, raw[9])) {
-    last_error_ = errPageDecrypt;
-    return false;
-  }
-  return true;
+  last_error_ = Open(raw, nullptr, key, 0);
+  return last_error_ == 0;
 }
 
 bool TPageFileManager::OpenPageInto(const uint8_t* raw, uint8_t* dest, const std::string& key) {
+  last_error_ = Open(const_cast<uint8_t*>(raw), dest, key, 0);
+  return last_error_ == 0;
+}
+
+int32_t TPageFileManager::RunPages(int32_t count, bool enciphered, const TPageRunWork& work) {
+  // Each slice stops at its first failure; the run's result is the first
+  // failure of all, whatever slice found it.
+  std::array<int32_t, kMaxPageThreads> failed_at;
+  std::array<int32_t, kMaxPageThreads> codes{};
+  failed_at.fill(count);
+  // A slice is worth a thread's wake-up only with some 32 KB of pages to
+  // encipher; checksums and copies alone are faster on the thread whose
+  // cache holds the pages.
+  const int32_t min_slice = enciphered ? std::max<int32_t>(3, 32768 / PageSize()) : count;
+  RunPageSlices(count, min_slice, [&](int slot, int32_t begin, int32_t end) {
+    const auto s = size_t(slot);
+    const int32_t failed = work(slot, begin, end, codes[s]);
+    if (failed < end) failed_at[s] = failed;
+  });
+  int32_t first = count;
   last_error_ = 0;
-  const uint8_t* data = raw + kPageHeaderSize;
-  const uint32_t stored = le::U32(raw + 4);
-  const bool sound = raw[10] == 0 ? XorChecksumCopy(data, dest, PageDataSize()) == stored
-                                  : (std::memcpy(dest, data, size_t(PageDataSize())),
-                                     PageChecksumHolds(data, PageDataSize(), raw[10], stored));
-  if (!sound) {
-    last_error_ = errPageChecksum;
-    return false;
-  }
-  if (!DecodeBuffer(dest, PageDataSize(), key.empty() ? data_key_ : key, raw[9])) {
-    last_error_ = errPageDecrypt;
-    return false;
-  }
-  return true;
+  for (size_t slot = 0; slot < failed_at.size(); ++slot)
+    if (failed_at[slot] < first) {
+      first = failed_at[slot];
+      last_error_ = codes[slot];
+    }
+  return first;
+}
+
+// Pages are enciphered a group at a time, the chains of a group side by
+// side (TCipher_Rijndael::EncodeBuffersFromStart).
+int32_t TPageFileManager::SealPages(uint8_t* raw, int32_t page_count, uint8_t page_type,
+                                    uint8_t encryption, const std::string& key,
+                                    const std::function<const uint8_t*(int32_t)>& plain) {
+  if (encryption > 1) Fail("TPageFileManager.EncodeBuffer - Unknown encryption type");
+  const auto page_size = size_t(PageSize());
+  const int32_t d = PageDataSize();
+  const std::string& use_key = key.empty() ? data_key_ : key;
+  return RunPages(page_count, encryption != 0, [&](int slot, int32_t begin, int32_t end, int32_t& code) {
+    for (int32_t group = begin; group < end; group += TCipher_Rijndael::kMaxChains) {
+      const int32_t n = std::min(end - group, TCipher_Rijndael::kMaxChains);
+      uint8_t* data[TCipher_Rijndael::kMaxChains];
+      for (int32_t k = 0; k < n; ++k) {
+        data[k] = raw + size_t(group + k) * page_size + kPageHeaderSize;
+        if (plain)
+          if (const uint8_t* source = plain(group + k)) std::memcpy(data[k], source, size_t(d));
+      }
+      if (encryption == 1) {
+        try {
+          CipherFor(use_key, slot).EncodeBuffersFromStart(data, n, d);
+        } catch (const base::Exception&) {
+          code = errPageEncrypt;
+          return group;
+        }
+      }
+      for (int32_t k = 0; k < n; ++k) {
+        uint8_t* page = data[k] - kPageHeaderSize;
+        std::memset(page, 0, kPageHeaderSize);
+        le::PutI32(page, -1);
+        le::PutU32(page + 4, XorChecksum(data[k], d));
+        page[8] = page_type;
+        page[9] = encryption;
+      }
+    }
+    return end;
+  });
+}
+
+int32_t TPageFileManager::OpenPages(uint8_t* raw, int32_t page_count, const std::string& key,
+                                    const std::function<uint8_t*(int32_t)>& dest) {
+  const auto page_size = size_t(PageSize());
+  bool enciphered = false;
+  for (int32_t k = 0; k < page_count && !enciphered; ++k) enciphered = raw[size_t(k) * page_size + 9] != 0;
+  return RunPages(page_count, enciphered, [&](int slot, int32_t begin, int32_t end, int32_t& code) {
+    for (int32_t k = begin; k < end; ++k) {
+      code = Open(raw + size_t(k) * page_size, dest ? dest(k) : nullptr, key, slot);
+      if (code != 0) return k;
+    }
+    return end;
+  });
 }
 
 bool TPageFileManager::ReadRaw(int32_t first_page, uint8_t* raw, int32_t page_count) {

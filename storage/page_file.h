@@ -35,12 +35,14 @@
 #pragma once
 
 #include <array>
-#include <map>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "storage/page_work_pool.h"
 #include "storage/part_file.h"
 
 namespace storage {
@@ -161,6 +163,18 @@ class TPageFileManager {
   // OpenPage with the plain data landing in dest (PageDataSize bytes); raw
   // stays as stored.
   bool OpenPageInto(const uint8_t* raw, uint8_t* dest, const std::string& key = std::string());
+  // SealPage and OpenPage / OpenPageInto over page_count consecutive
+  // images at raw (next page -1), shared among the page threads
+  // (page_work_pool.h) with the same bytes as one page after the other.
+  // SealPages first copies plain(k), when not null, into the data of page
+  // k; OpenPages opens page k into dest(k), or in place when that is null.
+  // The result is the count of leading pages that succeeded; LastError is
+  // that of the first page that failed, as a page-by-page pass would stop.
+  int32_t SealPages(uint8_t* raw, int32_t page_count, uint8_t page_type, uint8_t encryption,
+                    const std::string& key,
+                    const std::function<const uint8_t*(int32_t)>& plain = nullptr);
+  int32_t OpenPages(uint8_t* raw, int32_t page_count, const std::string& key,
+                    const std::function<uint8_t*(int32_t)>& dest = nullptr);
   bool ReadRaw(int32_t first_page, uint8_t* raw, int32_t page_count);
   bool WriteRaw(int32_t first_page, const uint8_t* raw, int32_t page_count);
 
@@ -192,10 +206,23 @@ class TPageFileManager {
 
  private:
   void LoadHeader();
-  // A keyed cipher per key, back at its start vector: the same bytes as a
-  // new cipher for every buffer, without a key setup per page.
-  TCipher_Rijndael& CipherFor(const std::string& key);
+  // A keyed cipher per key and page-thread slot, back at its start vector:
+  // the same bytes as a new cipher for every buffer, without a key setup
+  // per page. A slot's ciphers are used by one thread at a time.
+  TCipher_Rijndael& CipherFor(const std::string& key, int slot);
   void CheckGeometry() const;
+  // The page functions without LastError: 0 or the page's error code.
+  int32_t Seal(uint8_t* raw, int32_t next_page, uint8_t page_type, uint8_t encryption,
+               const std::string& key, int slot);
+  int32_t Open(uint8_t* raw, uint8_t* dest, const std::string& key, int slot);
+  bool Encode(uint8_t* data, int32_t size, const std::string& key, uint8_t type, int slot);
+  bool Decode(uint8_t* data, int32_t size, const std::string& key, uint8_t type, int slot);
+  // work(slot, begin, end, code) handles pages begin .. end - 1 and
+  // returns end, or the first page that failed with its code. RunPages
+  // shares the pages among the page threads when they are enciphered; the
+  // result and LastError as for SealPages.
+  using TPageRunWork = std::function<int32_t(int, int32_t, int32_t, int32_t&)>;
+  int32_t RunPages(int32_t count, bool enciphered, const TPageRunWork& work);
 
   std::unique_ptr<TSoloHugeFile> file_;
   std::string file_name_;
@@ -207,7 +234,7 @@ class TPageFileManager {
   int32_t last_error_ = 0;
   std::string password_;
   bool password_accepted_ = true;
-  std::map<std::string, std::unique_ptr<TCipher_Rijndael>> ciphers_;
+  std::array<std::map<std::string, std::unique_ptr<TCipher_Rijndael>>, kMaxPageThreads> ciphers_;
 };
 
 }  // namespace storage

@@ -2,9 +2,11 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 #include "platform/base/strings.h"
 
@@ -267,6 +269,45 @@ __attribute__((target("aes,sse4.1"))) void DecodeChainAesNi(const uint8_t* keys,
   _mm_storeu_si128(reinterpret_cast<__m128i*>(feedback), f);
 }
 
+// Up to eight separate chains from one start feedback, a block of each per
+// step: the chains do not wait on each other, so the block functions of
+// all of them run at once.
+template <int kChains>
+__attribute__((target("aes,sse4.1"))) void EncodeChainsAesNi(const uint8_t* keys, int rounds,
+                                                              uint8_t* const* buffers,
+                                                              int32_t blocks,
+                                                              const uint8_t* start) {
+  const auto* rk = reinterpret_cast<const __m128i*>(keys);
+  __m128i f[kChains];
+  for (int k = 0; k < kChains; ++k) f[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
+  for (int32_t i = 0; i < blocks; ++i) {
+    __m128i s[kChains];
+    const __m128i first = _mm_loadu_si128(rk);
+    for (int k = 0; k < kChains; ++k) {
+      const auto* in = reinterpret_cast<const __m128i*>(buffers[k]) + i;
+      s[k] = _mm_xor_si128(_mm_xor_si128(_mm_loadu_si128(in), f[k]), first);
+    }
+    for (int r = 1; r < rounds; ++r) {
+      const __m128i key = _mm_loadu_si128(rk + r);
+      for (int k = 0; k < kChains; ++k) s[k] = _mm_aesenc_si128(s[k], key);
+    }
+    const __m128i last = _mm_loadu_si128(rk + rounds);
+    for (int k = 0; k < kChains; ++k) {
+      s[k] = _mm_aesenclast_si128(s[k], last);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(buffers[k]) + i, s[k]);
+      f[k] = _mm_xor_si128(f[k], s[k]);
+    }
+  }
+}
+
+template <int... kCounts>
+void EncodeChainsAesNi(int count, const uint8_t* keys, int rounds, uint8_t* const* buffers,
+                       int32_t blocks, const uint8_t* start, std::integer_sequence<int, kCounts...>) {
+  ((count == kCounts + 1 ? EncodeChainsAesNi<kCounts + 1>(keys, rounds, buffers, blocks, start)
+                         : void()),
+   ...);
+}
+
 }  // namespace
 
 bool RijndaelHasAesNi() { return __builtin_cpu_supports("aes") && __builtin_cpu_supports("sse4.1"); }
@@ -358,6 +399,24 @@ void TCipher_Rijndael::DecodeChain(const uint8_t* in, uint8_t* out, int32_t bloc
     return;
   }
   DecodeChainAesNi(User() + kDecodeKeys, rounds_, in, out, blocks, MutableFeedback());
+}
+
+void TCipher_Rijndael::EncodeBuffersFromStart(uint8_t* const* buffers, int32_t count,
+                                              int32_t size) {
+  CheckInitialized();
+  if (!g_use_aesni.load(std::memory_order_relaxed) || size % kBlockSize != 0) {
+    for (int32_t k = 0; k < count; ++k) {
+      ResetFeedback();
+      EncodeBuffer(buffers[k], buffers[k], size);
+    }
+    return;
+  }
+  for (int32_t done = 0; done < count;) {
+    const int n = std::min(count - done, kMaxChains);
+    EncodeChainsAesNi(n, User(), rounds_, buffers + done, size / kBlockSize, Vector(),
+                      std::make_integer_sequence<int, kMaxChains>());
+    done += n;
+  }
 }
 
 std::unique_ptr<TCipher> CreateCipherByName(const std::string& name, const std::string& password) {

@@ -41,6 +41,13 @@ class TCipher_Rijndael : public TCipher {
 
   void Wipe() override;
 
+  // Encodes `count` buffers of `size` bytes each in place, every one from
+  // the start vector: the bytes of ResetFeedback and EncodeBuffer for one
+  // buffer after the other, with the chains of several buffers interleaved.
+  // The feedback is left undefined: ResetFeedback before the next use.
+  void EncodeBuffersFromStart(uint8_t* const* buffers, int32_t count, int32_t size);
+  static constexpr int kMaxChains = 8;
+
   // The encryption round-key word i (0 <= i < 4 x (Rounds() + 1)).
   uint32_t RoundKeyWord(int index) const;
 

@@ -155,56 +155,82 @@ void TSoloFileSystem::FileClose(int32_t handle) {
 }
 
 // Moves bytes between `buffer` and the listed pages, whole runs of
-// consecutive pages at a time. Pages at file index fresh_from or later were
-// just appended and hold nothing yet: they are written whole, never read.
+// consecutive pages at a time; the pages of a run are sealed or opened on
+// the page threads. Pages at file index fresh_from or later were just
+// appended and hold nothing yet: they are written whole, never read. A run
+// ends before its first failed page; on a read, the buffer from that page on
+// is cleared, so nothing unverified or half-decrypted stays in it.
 int32_t TSoloFileSystem::TransferPages(const TIntegerArray& pages, int64_t position,
                                        int64_t count, bool write, uint8_t* buffer,
                                        uint8_t encryption, const std::string& key,
                                        int32_t first_index, int32_t fresh_from) {
   TPageFileManager& pf = *page_file_;
-  const int32_t page_size = pf.PageSize();
+  const auto page_size = size_t(pf.PageSize());
   const int64_t d = pf.PageDataSize();
   const int64_t needed_pages = (position + count - 1) / d - position / d + 1;
   const size_t page_count = size_t(std::min<int64_t>(needed_pages, int64_t(pages.size())));
-  const size_t run_bytes = std::min<size_t>(page_count, size_t(kRunPages)) * size_t(page_size);
+  const size_t run_bytes = std::min<size_t>(page_count, size_t(kRunPages)) * page_size;
   if (run_buffer_.size() < run_bytes) run_buffer_.resize(run_bytes);
   uint8_t* const run = run_buffer_.data();
+  std::vector<int64_t> at;  // buffer offset of each page of the run, and the run's end
   int64_t done = 0;
+  int32_t error = 0;
   for (size_t i = 0; i < page_count && done < count;) {
     size_t n = 1;
     while (i + n < page_count && n < size_t(kRunPages) && pages[i + n] == pages[i] + int32_t(n)) ++n;
-    if (!write && !pf.ReadRaw(pages[i], run, int32_t(n))) break;
-    int64_t run_done = 0;
-    bool ok = true;
-    for (size_t k = 0; k < n && ok; ++k) {
-      uint8_t* raw = run + k * size_t(page_size);
-      uint8_t* data = raw + kPageHeaderSize;
-      const int64_t start = i + k == 0 ? position % d : 0;
-      const int64_t piece = std::min(d - start, count - done - run_done);
-      if (!write && piece == d) {
-        ok = pf.OpenPageInto(raw, buffer + done + run_done, key);
-      } else if (!write) {
-        ok = pf.OpenPage(raw, key);
-        if (ok) std::memcpy(buffer + done + run_done, data + start, size_t(piece));
-      } else {
-        if (start != 0 || piece != d) {
-          if (first_index + int32_t(i + k) >= fresh_from) std::memset(data, 0, size_t(d));
-          else ok = pf.ReadRaw(pages[i + k], raw, 1) && pf.OpenPage(raw, key);
-        }
-        if (ok) {
-          std::memcpy(data + start, buffer + done + run_done, size_t(piece));
-          ok = pf.SealPage(raw, -1, ptFileData, encryption, key);
-        }
+    const int64_t first_start = i == 0 ? position % d : 0;
+    at.assign(1, 0);
+    for (size_t k = 0; k < n; ++k)
+      at.push_back(at[k] + std::max<int64_t>(0, std::min((k == 0 ? d - first_start : d), count - done - at[k])));
+    const auto start = [&](size_t k) { return k == 0 ? first_start : 0; };
+    const auto whole = [&](size_t k) { return start(k) == 0 && at[k + 1] - at[k] == d; };
+    uint8_t* const bytes = buffer + done;
+    int32_t good = int32_t(n);
+    if (!write) {
+      if (!pf.ReadRaw(pages[i], run, int32_t(n))) {
+        error = pf.LastError();
+        break;
       }
-      if (ok) run_done += piece;
-      else n = k;  // the run ends before the failed page
+      good = pf.OpenPages(run, int32_t(n), key, [&](int32_t k) {
+        return whole(size_t(k)) ? bytes + at[size_t(k)] : nullptr;
+      });
+      if (good < int32_t(n)) error = pf.LastError();
+      for (size_t k = 0; k < size_t(good); ++k)
+        if (!whole(k))
+          std::memcpy(bytes + at[k], run + k * page_size + kPageHeaderSize + start(k),
+                      size_t(at[k + 1] - at[k]));
+      std::memset(bytes + at[size_t(good)], 0, size_t(at[n] - at[size_t(good)]));
+    } else {
+      // Pages written in part keep the rest of their stored data.
+      for (size_t k = 0; k < n && good == int32_t(n); ++k) {
+        if (whole(k)) continue;
+        uint8_t* raw = run + k * page_size;
+        if (first_index + int32_t(i + k) >= fresh_from) {
+          std::memset(raw + kPageHeaderSize, 0, size_t(d));
+        } else if (!pf.ReadRaw(pages[i + k], raw, 1) || !pf.OpenPage(raw, key)) {
+          error = pf.LastError();
+          good = int32_t(k);
+          break;
+        }
+        std::memcpy(raw + kPageHeaderSize + start(k), bytes + at[k], size_t(at[k + 1] - at[k]));
+      }
+      const int32_t sealed = pf.SealPages(run, good, ptFileData, encryption, key, [&](int32_t k) {
+        return whole(size_t(k)) ? bytes + at[size_t(k)] : nullptr;
+      });
+      if (sealed < good) {
+        error = pf.LastError();
+        good = sealed;
+      }
+      if (good > 0 && !pf.WriteRaw(pages[i], run, good)) {
+        error = pf.LastError();
+        break;
+      }
     }
-    if (write && n > 0 && !pf.WriteRaw(pages[i], run, int32_t(n))) break;
-    done += run_done;
-    if (!ok) break;
+    done += at[size_t(good)];
+    if (good < int32_t(n)) break;
     i += n;
   }
-  if (done < count) last_error_ = pf.LastError() ? pf.LastError() : errPageDataRead;
+  if (done < count) last_error_ = error ? error : errPageDataRead;
   return int32_t(done);
 }
 

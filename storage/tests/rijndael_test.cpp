@@ -141,6 +141,29 @@ TEST(RijndaelPaths, AesNiAndTablesAgreeOnRandomKeysAndBuffers) {
   }
 }
 
+// Side-by-side chains must give each buffer the bytes of a new cipher, for
+// every group size around the interleave width and sizes with and without
+// a partial last block.
+TEST_P(Rijndael, BuffersEncodedSideBySideMatchOneAtATime) {
+  std::mt19937 random(5);
+  for (const int32_t size : {16, 4064, 600 - 32, 17}) {
+    for (int32_t count = 1; count <= 2 * TCipher_Rijndael::kMaxChains + 1; count += 3) {
+      std::vector<std::vector<uint8_t>> buffers(static_cast<size_t>(count));
+      std::vector<uint8_t*> pointers;
+      for (auto& b : buffers) {
+        b.resize(static_cast<size_t>(size));
+        for (auto& x : b) x = static_cast<uint8_t>(random());
+        pointers.push_back(b.data());
+      }
+      auto expected = buffers;
+      for (auto& b : expected) TCipher_Rijndael("page key").EncodeBuffer(b.data(), b.data(), size);
+      TCipher_Rijndael cipher("page key");
+      cipher.EncodeBuffersFromStart(pointers.data(), count, size);
+      EXPECT_TRUE(buffers == expected) << "size " << size << ", count " << count;
+    }
+  }
+}
+
 TEST(RijndaelRegistry, FindsTheCipherByItsShortName) {
   auto cipher = CreateCipherByName("Rijndael", "pw");
   ASSERT_NE(cipher, nullptr);
