@@ -101,6 +101,7 @@ void TDibGraphic::NewImage(int64_t Width, int64_t Height, TImageFormat ImageForm
   SetXDpi(XDpi != 0 ? XDpi : ScreenXDpi());
   SetYDpi(YDpi != 0 ? YDpi : ScreenYDpi());
   if (ImageFormat != ifTrueColor) converter_ = std::make_unique<TRgbToPaletteConverter>(&palette_);
+  OnNewImage();
 }
 
 void TDibGraphic::SetWidth(int) {
@@ -225,10 +226,9 @@ void TDibGraphic::LoadFromStream(base::TStream& Stream) {
       std::unique_ptr<TDibGraphic> frame = CreateNew();
       Stream.SetPosition(start);
       frame->ReadImage(Stream, i);
-      frames_.push_back(std::move(frame));
+      AppendFrame(std::move(frame));
     }
-    current_frame_ = -1;
-    SetCurrentFrame(1);
+    ShowFirstFrame();
   } else {
     ReadImage(Stream, image_to_load_);
   }
@@ -271,6 +271,11 @@ void TDibGraphic::SetCurrentFrame(int Index) {
   Assign(&Frame(Index));
   Changed();
   current_frame_ = Index;
+}
+
+void TDibGraphic::ShowFirstFrame() {
+  current_frame_ = -1;
+  SetCurrentFrame(1);
 }
 
 void TDibGraphic::StartTimer() {

@@ -103,7 +103,9 @@ class TDibGraphic {
   // Life and allocation. NewImage discards the current image; a nullptr
   // Palette selects the format's default palette (ignored for true colour); a
   // resolution of 0 selects the screen's. Sizes are refused by ImagingLimits
-  // with EOutOfResources; any failure leaves the picture empty.
+  // with EOutOfResources; any failure leaves the picture empty. A picture
+  // made calls OnNewImage last, whoever asked for it (Assign, transforms,
+  // readers).
   void NewImage(int64_t Width, int64_t Height, TImageFormat ImageFormat,
                 const TLogPalette* Palette, uint16_t XDpi, uint16_t YDpi);
   void FreeImage();
@@ -188,6 +190,13 @@ class TDibGraphic {
   TDedaravuProgressEvent OnProgress;
 
  protected:
+  // The end of every NewImage that made a picture: a subclass sets here what
+  // follows from the image format (a file option the format decides).
+  virtual void OnNewImage() {}
+  // The loading loop's steps, for a class that reads all its frames its own
+  // way: add a frame after the last, then show frame 1.
+  void AppendFrame(std::unique_ptr<TDibGraphic> Frame) { frames_.push_back(std::move(Frame)); }
+  void ShowFirstFrame();
   // Fires OnProgress with this picture as Sender and keeps LastPercent.
   void ReportProgress(int64_t Position, int64_t Min, int64_t Max);
   // Start a read or write: the next ReportProgress of 0 % is fired.

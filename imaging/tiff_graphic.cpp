@@ -36,15 +36,6 @@ TTiffCompression DefaultCompression(TImageFormat format) {
   return format == ifBlackWhite ? tcGroup4 : tcPackbits;
 }
 
-// Pages of a file being loaded with all its frames, read through one open
-// handle: the frame pictures the loading loop creates take their page from
-// here instead of opening the file again and walking to the page.
-struct TPrefetch {
-  std::vector<std::unique_ptr<TTiffGraphic>> pages;
-  int count = 0;
-};
-thread_local TPrefetch* prefetched = nullptr;
-
 // The stream libtiff reads: a plain memory stream at its start as it is
 // (libtiff maps it), anything else copied from its position into memory
 // (libtiff's offsets count from the start of what it reads, and its mapped
@@ -89,21 +80,11 @@ bool TTiffGraphic::CanLoadFromStream(base::TStream& Stream) {
 
 void TTiffGraphic::Assign(const TDibGraphic* Source) {
   TDibGraphic::Assign(Source);
-  if (!IsEmpty()) compression_ = DefaultCompression(ImageFormat());
   if (const auto* tiff = dynamic_cast<const TTiffGraphic*>(Source))
     rows_per_strip_ = tiff->rows_per_strip_;
 }
 
-void TTiffGraphic::NewImage(int64_t Width, int64_t Height, TImageFormat ImageFormat,
-                            const TLogPalette* Palette, uint16_t XDpi, uint16_t YDpi) {
-  TDibGraphic::NewImage(Width, Height, ImageFormat, Palette, XDpi, YDpi);
-  compression_ = DefaultCompression(ImageFormat);
-}
-
-TTiffCompression TTiffGraphic::Compression() const {
-  return CompressionAllowed(ImageFormat(), compression_) ? compression_
-                                                         : DefaultCompression(ImageFormat());
-}
+void TTiffGraphic::OnNewImage() { compression_ = DefaultCompression(ImageFormat()); }
 
 void TTiffGraphic::SetCompression(int Value) {
   if (Value < 0 || Value > 6 || !CompressionAllowed(ImageFormat(), Value))
@@ -115,7 +96,6 @@ void TTiffGraphic::SetCompression(int Value) {
 // --- reading ---
 
 int TTiffGraphic::GetImageCount(base::TStream& Stream) {
-  if (prefetched) return prefetched->count;
   TTiffHandle handle(Stream, TTiffOpenMode::Read, CodecMemoryCap());
   const int count = TIFFCountDirectories(handle.Get(), kMaxTiffFrames);
   handle.Check();
@@ -123,14 +103,6 @@ int TTiffGraphic::GetImageCount(base::TStream& Stream) {
 }
 
 void TTiffGraphic::ReadImage(base::TStream& Stream, int ImageIndex) {
-  if (prefetched && ImageIndex >= 1 && ImageIndex <= static_cast<int>(prefetched->pages.size())) {
-    std::unique_ptr<TTiffGraphic>& page = prefetched->pages[static_cast<size_t>(ImageIndex - 1)];
-    if (page) {
-      TakePage(*page);
-      page.reset();
-      return;
-    }
-  }
   ResetProgress();
   ReportProgress(0, 0, 100);
   std::unique_ptr<base::TMemoryStream> copy;
@@ -143,24 +115,30 @@ void TTiffGraphic::ReadImage(base::TStream& Stream, int ImageIndex) {
   ReportProgress(100, 0, 100);
 }
 
+// All pages are read through one open handle. A file of one page, a load
+// that the size cap stops after one page, and a page that fails go the
+// inherited way: the single picture, or the failing page's error.
 void TTiffGraphic::LoadFromStream(base::TStream& Stream) {
-  if (!LoadAllFrames()) {
+  const int64_t start = Stream.Position();
+  const bool one_page = !LoadAllFrames() || GetImageCount(Stream) <= 1;
+  Stream.SetPosition(start);
+  if (one_page) {
     TDibGraphic::LoadFromStream(Stream);
     return;
   }
-  TPrefetch prefetch;
-  const int64_t start = Stream.Position();
-  prefetch.count = ReadPages(Stream, prefetch.pages);
+  std::vector<std::unique_ptr<TTiffGraphic>> pages;
+  const int count = ReadPages(Stream, pages);
   Stream.SetPosition(start);
-  TPrefetch* outer = prefetched;
-  prefetched = prefetch.pages.empty() ? nullptr : &prefetch;
-  try {
+  if (count == 1) SetLoadAllFrames(false);
+  if (count == 1 || static_cast<int>(pages.size()) < count) {
     TDibGraphic::LoadFromStream(Stream);
-  } catch (...) {
-    prefetched = outer;
-    throw;
+    return;
   }
-  prefetched = outer;
+  const bool was_animated = Animate();
+  SetAnimate(false);
+  for (std::unique_ptr<TTiffGraphic>& page : pages) AppendFrame(std::move(page));
+  ShowFirstFrame();
+  SetAnimate(was_animated);
 }
 
 // Reads the pages in file order through one handle and answers how many
@@ -193,22 +171,6 @@ int TTiffGraphic::ReadPages(base::TStream& Stream,
   return static_cast<int>(pages.size());
 }
 
-void TTiffGraphic::TakePage(const TTiffGraphic& page) {
-  Assign(&page);
-  compression_ = page.compression_;
-  for (size_t i = 0; i < user_tags_.size(); ++i)
-    user_tags_[i].Value = user_tags_[i].ReadEnabled ? page.user_tags_[i].Value : std::string();
-  DocumentName = page.DocumentName;
-  ImageDescription = page.ImageDescription;
-  Make = page.Make;
-  Model = page.Model;
-  PageName = page.PageName;
-  Software = page.Software;
-  DateTime = page.DateTime;
-  Artist = page.Artist;
-  HostComputer = page.HostComputer;
-}
-
 // --- writing ---
 
 void TTiffGraphic::SaveToStream(base::TStream& Stream) {
@@ -236,7 +198,7 @@ void TTiffGraphic::WritePage(base::TStream& Stream, TTiffOpenMode Mode) {
   ReportProgress(0, 0, 100);
   if (IsEmpty()) RaiseTiffError("TIFFWriteScanLine");
   TTiffHandle handle(Stream, Mode, CodecMemoryCap());
-  const TTiffCompression compression = Compression();
+  const TTiffCompression compression = compression_;
   bool invert_rows = false;
   WriteFields(handle.Get(), compression, invert_rows);
   handle.Check();

@@ -66,15 +66,9 @@ class TTiffGraphic : public TDibGraphic {
   void SaveToStream(base::TStream& Stream) override;
   void AppendToStream(base::TStream& Stream) override;
 
-  // The inherited allocation, then the format's default compression
-  // (Group 4 for black and white, Packbits otherwise).
-  void NewImage(int64_t Width, int64_t Height, TImageFormat ImageFormat,
-                const TLogPalette* Palette, uint16_t XDpi, uint16_t YDpi);
-
-  // The compression chosen, or the format's default when the picture was
-  // remade in a format that does not allow it (NewImage through the base
-  // class keeps the old value).
-  TTiffCompression Compression() const;
+  // The compression chosen; every new image starts with its format's
+  // default (Group 4 for black and white, Packbits otherwise).
+  TTiffCompression Compression() const { return compression_; }
   // Raises EDedaravuError "%s compression not supported with %s images".
   void SetCompression(int Value);
   int RowsPerStrip() const { return rows_per_strip_; }
@@ -86,6 +80,9 @@ class TTiffGraphic : public TDibGraphic {
 
   std::string DocumentName, ImageDescription, Make, Model, PageName, Software, DateTime, Artist,
       HostComputer;
+
+ protected:
+  void OnNewImage() override;
 
  private:
   struct TPageLayout;
@@ -99,7 +96,6 @@ class TTiffGraphic : public TDibGraphic {
   void ReadStrips(TTiffHandle& handle, const TPageLayout& page);
   void StoreRow(const uint8_t* source, int64_t count, int y, const TPageLayout& page);
   int ReadPages(base::TStream& Stream, std::vector<std::unique_ptr<TTiffGraphic>>& pages);
-  void TakePage(const TTiffGraphic& page);
 
   void WritePage(base::TStream& Stream, TTiffOpenMode Mode);
   void WriteFields(TIFF* tif, TTiffCompression compression, bool& invert_rows);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "imaging/graphic_registry.h"
+#include "imaging/image_transform.h"
 #include "imaging/imaging_limits.h"
 #include "imaging/tests/codec_test_support.h"
 #include "imaging/tests/probe_harness.h"
@@ -442,6 +443,33 @@ TEST(TiffGraphic, CompressionSetterChecksTheImageFormat) {
   EXPECT_EQ(bw.Compression(), tcGroup4);
   EXPECT_EQ(TiffCompressionName(2), "CCITT Group 3, 1D");
   EXPECT_EQ(TiffCompressionName(7), "");
+}
+
+// However the picture is remade (through the base class, a format
+// transform, an Assign), it starts with its new format's default
+// compression, and that is what the file gets.
+TEST(TiffGraphic, RemadePicturesTakeTheDefaultCompressionOfTheirFormat) {
+  TTiffGraphic g;
+  FillPattern(g, 8, 8, ifTrueColor);
+  g.SetCompression(tcJPEG);
+  static_cast<TDibGraphic&>(g).NewImage(8, 8, ifBlackWhite, nullptr, 0, 0);
+  EXPECT_EQ(g.Compression(), tcGroup4);
+  TTiffGraphic reread;
+  LoadBytes(reread, SaveBytes(g));
+  EXPECT_EQ(reread.Compression(), tcGroup4);
+
+  g.SetCompression(tcZLib);
+  TImageFormatTransform to_color;
+  to_color.DestFormat = ifColor16;
+  to_color.Apply(g);
+  EXPECT_EQ(g.Compression(), tcPackbits);
+
+  TTiffGraphic copy;
+  copy.SetCompression(tcZLib);
+  TDibGraphic source;
+  source.NewImage(4, 4, ifBlackWhite, nullptr, 0, 0);
+  copy.Assign(&source);
+  EXPECT_EQ(copy.Compression(), tcGroup4);
 }
 
 TEST(TiffGraphic, StreamFailuresReachTheCaller) {
