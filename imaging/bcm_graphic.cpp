@@ -20,13 +20,13 @@ int GuessType(const std::string& FileName) {
   return type;
 }
 
+// The model's own table, with the codec bridge's error for a bit count the
+// codec should never have passed on.
 TImageFormat FormatOfBpp(int bpp) {
-  switch (bpp) {
-    case 1: return ifBlackWhite;
-    case 4: return ifColor16;
-    case 8: return ifColor256;
-    case 24: return ifTrueColor;
-    default: throw EBcmError("Internal error: Invalid image format");
+  try {
+    return ImageFormatOfBitCount(bpp);
+  } catch (const EDedaravuError&) {
+    throw EBcmError("Internal error: Invalid image format");
   }
 }
 

@@ -25,30 +25,31 @@ void WarningHandler(png_structp png, png_const_charp message) {
   }
 }
 
-void ReadData(png_structp png, png_bytep data, size_t length) {
+// One transfer between libpng and our stream: an exception the stream
+// raises is kept for the wrapper to raise again, and it or a short count
+// becomes a libpng error (which does not return).
+template <class Transfer>
+void TransferData(png_structp png, size_t length, const char* error, Transfer transfer) {
   auto* context = static_cast<TPngContext*>(png_get_io_ptr(png));
   int64_t count = 0;
   bool failed = false;
   try {
-    count = context->stream->Read(data, static_cast<int64_t>(length));
+    count = transfer(*context->stream, static_cast<int64_t>(length));
   } catch (...) {
     context->pending = std::current_exception();
     failed = true;
   }
-  if (failed || count != static_cast<int64_t>(length)) png_error(png, "Read Error");
+  if (failed || count != static_cast<int64_t>(length)) png_error(png, error);
+}
+
+void ReadData(png_structp png, png_bytep data, size_t length) {
+  TransferData(png, length, "Read Error",
+               [data](base::TStream& stream, int64_t count) { return stream.Read(data, count); });
 }
 
 void WriteData(png_structp png, png_bytep data, size_t length) {
-  auto* context = static_cast<TPngContext*>(png_get_io_ptr(png));
-  int64_t count = 0;
-  bool failed = false;
-  try {
-    count = context->stream->Write(data, static_cast<int64_t>(length));
-  } catch (...) {
-    context->pending = std::current_exception();
-    failed = true;
-  }
-  if (failed || count != static_cast<int64_t>(length)) png_error(png, "Write Error");
+  TransferData(png, length, "Write Error",
+               [data](base::TStream& stream, int64_t count) { return stream.Write(data, count); });
 }
 
 void FlushData(png_structp) {}
