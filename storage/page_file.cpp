@@ -1,6 +1,7 @@
 #include "storage/page_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <fstream>
 
@@ -135,7 +136,9 @@ TPageFileManager::TPageFileManager(const std::string& file_name, uint16_t mode,
   }
   if (header_.Encrypted()) {
     std::string key;
-    password_accepted_ = CheckPasswordHeader(header_.PasswordHeader(), password, key);
+    password_accepted_ = mode == 0xFFFF
+                             ? OpenNewPasswordHeader(header_.PasswordHeader(), password, key)
+                             : CheckPasswordHeader(header_.PasswordHeader(), password, key);
     if (password_accepted_) data_key_ = key;
   }
 }
@@ -359,16 +362,14 @@ bool TPageFileManager::OpenPageInto(const uint8_t* raw, uint8_t* dest, const std
   return last_error_ == 0;
 }
 
-int32_t TPageFileManager::RunPages(int32_t count, bool enciphered, const TPageRunWork& work) {
+int32_t TPageFileManager::RunPages(int32_t count, bool share, const TPageRunWork& work) {
   // Each slice stops at its first failure; the run's result is the first
   // failure of all, whatever slice found it.
   std::array<int32_t, kMaxPageThreads> failed_at;
   std::array<int32_t, kMaxPageThreads> codes{};
   failed_at.fill(count);
-  // A slice is worth a thread's wake-up only with some 32 KB of pages to
-  // encipher; checksums and copies alone are faster on the thread whose
-  // cache holds the pages.
-  const int32_t min_slice = enciphered ? std::max<int32_t>(3, 32768 / PageSize()) : count;
+  // A slice is worth a thread's wake-up only with some 32 KB of pages.
+  const int32_t min_slice = share ? std::max<int32_t>(3, 32768 / PageSize()) : count;
   RunPageSlices(count, min_slice, [&](int slot, int32_t begin, int32_t end) {
     const auto s = size_t(slot);
     const int32_t failed = work(slot, begin, end, codes[s]);
@@ -423,18 +424,55 @@ int32_t TPageFileManager::SealPages(uint8_t* raw, int32_t page_count, uint8_t pa
   });
 }
 
+int32_t TPageFileManager::OpenSlice(uint8_t* raw, int32_t begin, int32_t end,
+                                    const std::string& key,
+                                    const std::function<uint8_t*(int32_t)>& dest, int slot,
+                                    int32_t& code) {
+  const auto page_size = size_t(PageSize());
+  for (int32_t k = begin; k < end; ++k) {
+    code = Open(raw + size_t(k) * page_size, dest ? dest(k) : nullptr, key, slot);
+    if (code != 0) return k;
+  }
+  return end;
+}
+
+// Checksums and copies alone are faster on the thread whose cache holds the
+// pages: only enciphered pages are shared out.
 int32_t TPageFileManager::OpenPages(uint8_t* raw, int32_t page_count, const std::string& key,
                                     const std::function<uint8_t*(int32_t)>& dest) {
   const auto page_size = size_t(PageSize());
   bool enciphered = false;
   for (int32_t k = 0; k < page_count && !enciphered; ++k) enciphered = raw[size_t(k) * page_size + 9] != 0;
   return RunPages(page_count, enciphered, [&](int slot, int32_t begin, int32_t end, int32_t& code) {
-    for (int32_t k = begin; k < end; ++k) {
-      code = Open(raw + size_t(k) * page_size, dest ? dest(k) : nullptr, key, slot);
-      if (code != 0) return k;
-    }
-    return end;
+    return OpenSlice(raw, begin, end, key, dest, slot, code);
   });
+}
+
+// Each thread reads its own slice into its own cache and opens it there.
+int32_t TPageFileManager::ReadPages(int32_t first_page, uint8_t* raw, int32_t page_count,
+                                    const std::string& key,
+                                    const std::function<uint8_t*(int32_t)>& dest) {
+  if (!file_->ConcurrentReads() || first_page < 0)
+    return ReadRaw(first_page, raw, page_count) ? OpenPages(raw, page_count, key, dest) : 0;
+  const auto page_size = int64_t(PageSize());
+  if (PageOffset(first_page) + page_count * page_size > file_->GetSize()) {
+    last_error_ = errPageHeaderRead;
+    return 0;
+  }
+  std::atomic<bool> read_failed{false};
+  const int32_t good = RunPages(page_count, true, [&](int slot, int32_t begin, int32_t end, int32_t& code) {
+    const int64_t bytes = (end - begin) * page_size;
+    uint8_t* slice = raw + begin * page_size;
+    if (file_->ReadAt(PageOffset(first_page + begin), slice, int32_t(bytes)) != bytes) {
+      read_failed = true;
+      code = errPageDataRead;
+      return begin;
+    }
+    return OpenSlice(raw, begin, end, key, dest, slot, code);
+  });
+  if (!read_failed) return good;
+  last_error_ = errPageDataRead;
+  return 0;
 }
 
 bool TPageFileManager::ReadRaw(int32_t first_page, uint8_t* raw, int32_t page_count) {

@@ -175,6 +175,11 @@ class TPageFileManager {
                     const std::function<const uint8_t*(int32_t)>& plain = nullptr);
   int32_t OpenPages(uint8_t* raw, int32_t page_count, const std::string& key,
                     const std::function<uint8_t*(int32_t)>& dest = nullptr);
+  // ReadRaw and OpenPages in one, each page thread reading its own pages
+  // where the file reads on several threads at once. A failed read opens no
+  // page of the run: the result is 0, LastError that of ReadRaw.
+  int32_t ReadPages(int32_t first_page, uint8_t* raw, int32_t page_count, const std::string& key,
+                    const std::function<uint8_t*(int32_t)>& dest = nullptr);
   bool ReadRaw(int32_t first_page, uint8_t* raw, int32_t page_count);
   bool WriteRaw(int32_t first_page, const uint8_t* raw, int32_t page_count);
 
@@ -219,10 +224,12 @@ class TPageFileManager {
   bool Decode(uint8_t* data, int32_t size, const std::string& key, uint8_t type, int slot);
   // work(slot, begin, end, code) handles pages begin .. end - 1 and
   // returns end, or the first page that failed with its code. RunPages
-  // shares the pages among the page threads when they are enciphered; the
+  // shares the pages among the page threads when that pays (`share`); the
   // result and LastError as for SealPages.
   using TPageRunWork = std::function<int32_t(int, int32_t, int32_t, int32_t&)>;
-  int32_t RunPages(int32_t count, bool enciphered, const TPageRunWork& work);
+  int32_t RunPages(int32_t count, bool share, const TPageRunWork& work);
+  int32_t OpenSlice(uint8_t* raw, int32_t begin, int32_t end, const std::string& key,
+                    const std::function<uint8_t*(int32_t)>& dest, int slot, int32_t& code);
 
   std::unique_ptr<TSoloHugeFile> file_;
   std::string file_name_;

@@ -1,6 +1,9 @@
 #include "storage/part_file.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <set>
 
@@ -132,6 +135,25 @@ int32_t TSoloDiskFile::Write(const void* buffer, int32_t count) {
   if (n <= 0) return 0;
   position_ += n;
   return static_cast<int32_t>(n);
+}
+
+int32_t TSoloAbstractFile::ReadAt(int64_t offset, void* buffer, int32_t count) {
+  SetPosition(offset);
+  return Read(buffer, count);
+}
+
+// pread straight on the descriptor: the file object's own error field is not
+// for several threads.
+int32_t TSoloDiskFile::ReadAt(int64_t offset, void* buffer, int32_t count) {
+  auto* out = static_cast<char*>(buffer);
+  int32_t done = 0;
+  while (done < count && file_.IsOpen()) {
+    const ssize_t n = ::pread(file_.Descriptor(), out + done, size_t(count - done), offset + done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += int32_t(n);
+  }
+  return done;
 }
 
 int64_t TSoloDiskFile::Seek(int64_t offset, int origin) {
@@ -503,6 +525,28 @@ int32_t TSoloHugeFile::Read(void* buffer, int32_t count) {
     if (got < want) break;
   }
   return done;
+}
+
+int32_t TSoloHugeFile::ReadAt(int64_t position, void* buffer, int32_t count) const {
+  if (position < 0 || position > size_) return 0;
+  auto* out = static_cast<uint8_t*>(buffer);
+  int32_t done = 0;
+  while (done < count) {
+    const Place place = Map(position + done);
+    if (place.part >= static_cast<int64_t>(parts_.size())) break;
+    const auto want = static_cast<int32_t>(std::min<int64_t>(Room(place), count - done));
+    TSoloAbstractFile& part = *parts_[static_cast<size_t>(place.part)];
+    const int32_t got = part.ReadAt(PhysicalOffset(place), out + done, want);
+    if (got <= 0) break;
+    done += got;
+    if (got < want) break;
+  }
+  return done;
+}
+
+bool TSoloHugeFile::ConcurrentReads() const {
+  return !parts_.empty() && std::all_of(parts_.begin(), parts_.end(),
+                                        [](const auto& part) { return part->ConcurrentReads(); });
 }
 
 int32_t TSoloHugeFile::Write(const void* buffer, int32_t count) {

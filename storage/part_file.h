@@ -58,6 +58,11 @@ class TSoloAbstractFile {
   // Origin 0 from the beginning, 1 from the current position, 2 from the end.
   virtual int64_t Seek(int64_t offset, int origin) = 0;
   virtual int32_t Write(const void* buffer, int32_t count) = 0;
+  // A read at `offset`. Where ConcurrentReads(), it leaves the position
+  // alone and may run on several threads at once (a positional read of the
+  // file itself); the default moves the position, for one thread only.
+  virtual int32_t ReadAt(int64_t offset, void* buffer, int32_t count);
+  virtual bool ConcurrentReads() const { return false; }
 
   // Exact transfers; raise "TSoloAbstractFile.ReadBuffer - Stream read error"
   // or the WriteBuffer message on a short one.
@@ -92,6 +97,8 @@ class TSoloDiskFile : public TSoloAbstractFile {
   int64_t Seek(int64_t offset, int origin) override;
   // A count of 0 truncates the file at the position.
   int32_t Write(const void* buffer, int32_t count) override;
+  int32_t ReadAt(int64_t offset, void* buffer, int32_t count) override;
+  bool ConcurrentReads() const override { return true; }
 
  protected:
   base::File file_;
@@ -144,6 +151,11 @@ class TSoloHugeFile {
   int32_t Write(const void* buffer, int32_t count);
   void ReadBuffer(void* buffer, int32_t count);
   void WriteBuffer(const void* buffer, int32_t count);
+  // Read at a logical position, the stream's position unchanged; safe on
+  // several threads at once (and with nothing else running) when
+  // ConcurrentReads(): every part reads positionally.
+  int32_t ReadAt(int64_t position, void* buffer, int32_t count) const;
+  bool ConcurrentReads() const;
   int64_t Seek(int64_t offset, int origin);
   int64_t GetPosition() const { return position_; }
   void SetPosition(int64_t pos) { Seek(pos, 0); }

@@ -111,23 +111,28 @@ void MakePasswordHeader(uint8_t* header, const std::string& password, const std:
   WipeBytes(made.data(), made.size());
 }
 
-bool CheckPasswordHeader(const uint8_t* header, const std::string& password, std::string& key) {
+bool OpenNewPasswordHeader(const uint8_t* header, const std::string& password, std::string& key) {
   if (password.empty()) return false;
   key.assign(kDataKeyLength, '\0');
   auto* bytes = reinterpret_cast<uint8_t*>(key.data());
+  std::memcpy(bytes, header, kKeyBytes);
+  Decrypt(password, bytes, kKeyBytes);
+  return CRC16(0, bytes, kKeyBytes) == LoadLE32(header + kKeyCrcOffset);
+}
+
+bool CheckPasswordHeader(const uint8_t* header, const std::string& password, std::string& key) {
+  if (password.empty()) return false;
   // The delay is spent on the same work as the check itself.
   const auto start = std::chrono::steady_clock::now();
   const auto delay = std::chrono::milliseconds(kPasswordCheckDelayMs);
+  uint8_t bytes[kKeyBytes];
   while (std::chrono::steady_clock::now() - start < delay) {
     std::memcpy(bytes, header, kKeyBytes);
     Decrypt(password, bytes, kKeyBytes);
     (void)CRC16(0, bytes, kKeyBytes);
   }
-  std::memcpy(bytes, header, kKeyBytes);
-  Decrypt(password, bytes, kKeyBytes);
-  const bool opened = CRC16(0, bytes, kKeyBytes) == LoadLE32(header + kKeyCrcOffset);
-  key[kKeyBytes] = '\0';
-  return opened;
+  WipeBytes(bytes, sizeof bytes);
+  return OpenNewPasswordHeader(header, password, key);
 }
 
 uint32_t ComputeChecksum(const void* data, int32_t size, uint8_t kind) {

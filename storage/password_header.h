@@ -51,6 +51,10 @@ void SetPasswordQuestionsEnabled(bool enabled);
 // key. Takes at least kPasswordCheckDelayMs. An empty password answers
 // False at once and leaves `key` untouched.
 bool CheckPasswordHeader(const uint8_t* header, const std::string& password, std::string& key);
+// CheckPasswordHeader without the delay, for a header just made with this
+// password: the delay guards the guessing of passwords, and a creator has
+// nothing to guess.
+bool OpenNewPasswordHeader(const uint8_t* header, const std::string& password, std::string& key);
 
 // The key of the question area. Not a secret: the default is a fixed,
 // published string kept only so that question areas read the same as in

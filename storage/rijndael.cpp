@@ -245,13 +245,16 @@ __attribute__((target("aes,sse4.1"))) void DecodeChainAesNi(const uint8_t* keys,
   for (; blocks >= kLanes; blocks -= kLanes, src += kLanes, dst += kLanes) {
     __m128i s[kLanes];
     const __m128i first = _mm_loadu_si128(dk);
+#pragma GCC unroll 8
     for (int k = 0; k < kLanes; ++k) s[k] = _mm_xor_si128(_mm_loadu_si128(src + k), first);
     for (int r = 1; r < rounds; ++r) {
       const __m128i key = _mm_loadu_si128(dk + r);
+#pragma GCC unroll 8
       for (int k = 0; k < kLanes; ++k) s[k] = _mm_aesdec_si128(s[k], key);
     }
     const __m128i last = _mm_loadu_si128(dk + rounds);
     // Each ciphertext block is read again before its plaintext replaces it.
+#pragma GCC unroll 8
     for (int k = 0; k < kLanes; ++k) {
       const __m128i plain = _mm_xor_si128(_mm_aesdeclast_si128(s[k], last), f);
       f = _mm_xor_si128(f, _mm_loadu_si128(src + k));
@@ -279,19 +282,23 @@ __attribute__((target("aes,sse4.1"))) void EncodeChainsAesNi(const uint8_t* keys
                                                               const uint8_t* start) {
   const auto* rk = reinterpret_cast<const __m128i*>(keys);
   __m128i f[kChains];
+#pragma GCC unroll 8
   for (int k = 0; k < kChains; ++k) f[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
   for (int32_t i = 0; i < blocks; ++i) {
     __m128i s[kChains];
     const __m128i first = _mm_loadu_si128(rk);
+#pragma GCC unroll 8
     for (int k = 0; k < kChains; ++k) {
       const auto* in = reinterpret_cast<const __m128i*>(buffers[k]) + i;
       s[k] = _mm_xor_si128(_mm_xor_si128(_mm_loadu_si128(in), f[k]), first);
     }
     for (int r = 1; r < rounds; ++r) {
       const __m128i key = _mm_loadu_si128(rk + r);
+#pragma GCC unroll 8
       for (int k = 0; k < kChains; ++k) s[k] = _mm_aesenc_si128(s[k], key);
     }
     const __m128i last = _mm_loadu_si128(rk + rounds);
+#pragma GCC unroll 8
     for (int k = 0; k < kChains; ++k) {
       s[k] = _mm_aesenclast_si128(s[k], last);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(buffers[k]) + i, s[k]);

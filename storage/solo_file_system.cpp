@@ -187,11 +187,7 @@ int32_t TSoloFileSystem::TransferPages(const TIntegerArray& pages, int64_t posit
     uint8_t* const bytes = buffer + done;
     int32_t good = int32_t(n);
     if (!write) {
-      if (!pf.ReadRaw(pages[i], run, int32_t(n))) {
-        error = pf.LastError();
-        break;
-      }
-      good = pf.OpenPages(run, int32_t(n), key, [&](int32_t k) {
+      good = pf.ReadPages(pages[i], run, int32_t(n), key, [&](int32_t k) {
         return whole(size_t(k)) ? bytes + at[size_t(k)] : nullptr;
       });
       if (good < int32_t(n)) error = pf.LastError();

@@ -80,6 +80,31 @@ TEST(PartFile, GrowingAndShrinkingMovesDataAcrossNamedParts) {
   EXPECT_EQ(NextNameOf(ReadFile(name)), "");
 }
 
+// Positional reads give the bytes of Seek and Read, across part boundaries
+// and at the end, without moving the stream's position.
+TEST(PartFile, PositionalReadsMatchSeekAndReadAcrossParts) {
+  TempDir dir;
+  for (const bool in_memory : {false, true}) {
+    TSoloHugeFile file(dir / (in_memory ? "m.alb" : "c.alb"), false, true, in_memory, 380);
+    ASSERT_TRUE(file.Open(true, false));
+    const auto data = container_test::RandomData(250, 3);
+    file.WriteBuffer(data.data(), 250);
+    EXPECT_EQ(file.ConcurrentReads(), !in_memory);
+    const struct { int64_t at; int32_t count; } cases[] = {
+        {0, 250}, {0, 100}, {95, 10}, {100, 100}, {199, 2}, {240, 30}, {250, 5}, {300, 5}};
+    for (const auto& c : cases) {
+      std::vector<uint8_t> positional(size_t(c.count), 0), plain(size_t(c.count), 0);
+      file.Seek(17, 0);
+      const int32_t got = file.ReadAt(c.at, positional.data(), c.count);
+      EXPECT_EQ(file.GetPosition(), 17);
+      file.Seek(c.at, 0);
+      const int32_t expected = c.at > 250 ? 0 : file.Read(plain.data(), c.count);
+      EXPECT_EQ(got, expected) << c.at << "+" << c.count;
+      EXPECT_EQ(positional, plain) << c.at << "+" << c.count;
+    }
+  }
+}
+
 TEST(PartFile, NewPartNamesSkipFilesThatExist) {
   TempDir dir;
   const std::string name = dir / "c";

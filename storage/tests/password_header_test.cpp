@@ -100,6 +100,18 @@ TEST_F(PasswordHeader, CheckOpensTheDataKeyAfterTheDelay) {
             std::chrono::milliseconds(kPasswordCheckDelayMs));
 }
 
+// A creator's own header opens to the key the delayed check gives.
+TEST_F(PasswordHeader, NewHeaderOpensToTheKeyOfTheCheck) {
+  const Header header = Made("Holiday 2005");
+  std::string checked, opened, wrong, empty = "unchanged";
+  ASSERT_TRUE(CheckPasswordHeader(header.data(), "Holiday 2005", checked));
+  EXPECT_TRUE(OpenNewPasswordHeader(header.data(), "Holiday 2005", opened));
+  EXPECT_EQ(opened, checked);
+  EXPECT_FALSE(OpenNewPasswordHeader(header.data(), "Holiday 2006", wrong));
+  EXPECT_FALSE(OpenNewPasswordHeader(header.data(), "", empty));
+  EXPECT_EQ(empty, "unchanged");
+}
+
 TEST_F(PasswordHeader, EmptyPasswordAnswersFalseAndLeavesTheKey) {
   const Header header = Made("pw");
   std::string key = "unchanged";
