@@ -49,8 +49,6 @@ uint16_t ScreenYDpi() {
   return screen_y_dpi;
 }
 
-void TDibGraphic::FreeDeleter::operator()(uint8_t* p) const { std::free(p); }
-
 bool TDibGraphic::CanLoadFromStream(base::TStream&) { return false; }
 
 TDibGraphic::TDibGraphic() = default;
@@ -81,9 +79,7 @@ void TDibGraphic::NewImage(int64_t Width, int64_t Height, TImageFormat ImageForm
   FreeImage();
   const int bits = BitCountOf(ImageFormat);
   const int64_t bytes = CheckedPictureBytes(Width, Height, bits);
-  uint8_t* memory = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(bytes), 1));
-  if (memory == nullptr) throw base::EOutOfResources();
-  bits_.reset(memory);
+  bits_ = TPictureMemory(bytes);
   format_ = ImageFormat;
   bytes_per_line_ = DibBytesPerLine(Width, bits);
   palette_ = palette;

@@ -38,6 +38,7 @@
 #include "imaging/dib_types.h"
 #include "imaging/dv_misc.h"
 #include "imaging/palette.h"
+#include "imaging/picture_memory.h"
 #include "platform/base/stream.h"
 
 namespace imaging {
@@ -109,7 +110,7 @@ class TDibGraphic {
   void NewImage(int64_t Width, int64_t Height, TImageFormat ImageFormat,
                 const TLogPalette* Palette, uint16_t XDpi, uint16_t YDpi);
   void FreeImage();
-  bool IsEmpty() const { return bits_ == nullptr; }
+  bool IsEmpty() const { return bits_.get() == nullptr; }
   bool Empty() const { return IsEmpty(); }
   int Width() const { return info_.bmiHeader.biWidth; }
   int Height() const { return info_.bmiHeader.biHeight; }
@@ -203,10 +204,6 @@ class TDibGraphic {
   void ResetProgress() { last_percent_ = kNoPercentYet; }
 
  private:
-  struct FreeDeleter {
-    void operator()(uint8_t* p) const;
-  };
-
   uint32_t ReadPixelValue(int X, int Y) const;
   void WritePixelValue(int X, int Y, uint32_t Value);
   void StartTimer();
@@ -215,7 +212,7 @@ class TDibGraphic {
   TLogPalette palette_;
   TImageFormat format_ = ifTrueColor;
   int64_t bytes_per_line_ = 0;
-  std::unique_ptr<uint8_t, FreeDeleter> bits_;
+  TPictureMemory bits_;
   std::unique_ptr<TRgbToPaletteConverter> converter_;
 
   int image_to_load_ = 1;
