@@ -1,8 +1,7 @@
 // fuzz-libs: imaging
 // The metafile picture's reading up to the player: the EMF and WMF headers,
-// the sizes they give and the picture made from them. The player itself
-// draws with Qt, which the fuzz build leaves out; its records are checked by
-// the mutation test of the player.
+// the sizes they give and the picture made from them. The player's records
+// have a target of their own (metafile_play).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
