@@ -39,24 +39,27 @@ void TSoloDataset::CheckVisibleList() {
   if (seen_change_count_ != dm_->Header().ChangeCounter) RebuildVisibleRecords();
 }
 
-// Every record in the order of the current index. The cursor follows the
-// record the active buffer holds, found again by its id, since another
-// dataset's writes may have renumbered it.
+// The records the filter selects (every record without one) in the order
+// of the current index. The cursor follows the record the active buffer
+// holds, found again by its id, since another dataset's writes may have
+// renumbered it.
 void TSoloDataset::RebuildVisibleRecords() {
   if (dm_ == nullptr || ViewUpdatesDisabled()) return;
   TManagerLock l(*dm_);
   const int32_t index_no = current_index_no_ < 0 ? 0 : current_index_no_;
   const int32_t n = dm_->Header().RecordCount;
-  if (dm_->IndexCount() > 0) {
-    dm_->EnsureIndexBuilt(index_no);
-    const TSlIntArray& a = dm_->IndexArray(index_no);
-    visible_records_.SetCount(n);
-    for (int32_t i = 0; i < n; ++i) visible_records_[i] = a[i];
-  } else {
-    visible_records_.SetCount(n);
-    for (int32_t i = 0; i < n; ++i) visible_records_[i] = i;
+  const TBitsArray* selection = FilterSelection();
+  const bool indexed = dm_->IndexCount() > 0;
+  if (indexed) dm_->EnsureIndexBuilt(index_no);
+  visible_records_.SetCount(n);
+  int32_t k = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t r = indexed ? dm_->IndexArray(index_no)[i] : i;
+    if (selection == nullptr || (r >= 0 && r < selection->Count() && selection->GetBit(r)))
+      visible_records_[k++] = r;
   }
-  visible_count_ = n;
+  visible_records_.SetCount(k);
+  visible_count_ = k;
   seen_change_count_ = dm_->Header().ChangeCounter;
   uint8_t* rec = Active() ? GetActiveRecBuf() : nullptr;
   if (rec != nullptr && State() != data::dsInsert && CursorFollowsBuffer())

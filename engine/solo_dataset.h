@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "engine/dataset_link.h"
+#include "engine/filter_parser.h"
 #include "engine/int_arrays.h"
 #include "engine/key_compare.h"
 #include "platform/base/stream.h"
@@ -43,7 +44,7 @@ using TBuildIndexesProgressEvent =
     std::function<void(void* sender, double percent_done, bool start, bool finish)>;
 using TSlProgressEvent = std::function<void(void* sender, double percent_done, int process)>;
 
-class TSoloDataset : public data::TDataSet, public TSoloDatasetBase {
+class TSoloDataset : public data::TDataSet, public TSoloDatasetBase, public TSearchHost {
  public:
   TSoloDataset();
   ~TSoloDataset() override;
@@ -93,8 +94,8 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase {
   void DisableViewUpdates() { ++view_update_count_; }
   void EnableViewUpdates(bool reset = false);
   bool ViewUpdatesDisabled() const { return view_update_count_ > 0; }
-  // No filter or master link restricts the list: it holds every record.
-  bool IsViewRestricted() const { return false; }
+  // An active filter restricts the list; else it holds every record.
+  bool IsViewRestricted() const { return IsFilterActive(); }
 
   // --- indexes ---
   void OpenIndex(const std::string& index_name, int32_t index_no);
@@ -116,6 +117,39 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase {
   int32_t FindKeyPosition(const uint8_t* key, int32_t index_no, int32_t field_count, bool last,
                           bool exact);
   int32_t FindKeyPositionInView(const uint8_t* key, int32_t field_count, bool last, bool exact);
+
+  // --- filtering (dataset_filter.cpp) ---
+  // Switching rebuilds the list; switching on hands FilterOptions to the
+  // filter's parser. A changed Filter text counts from the next rebuild.
+  void SetFiltered(bool value) override;
+  bool IsFilterActive() const;
+  // The filter's test of one record image; with the event also
+  // OnFilterRecord, asked with the record as the current one.
+  bool IsRecordVisible(const uint8_t* record, bool check_on_filter_record);
+  int32_t SearchFieldNo(const std::string& name) override;
+  void PrepareValueBuffer(int32_t field_no, uint8_t& operation, const std::string& value,
+                          std::vector<uint8_t>& value_buffer) override;
+  bool IsRecordMatches(const TSearchOperation& condition, TFilterOptions options,
+                       const uint8_t* record) override;
+  void MarkMatchedRecords(const TSearchOperation& condition, TFilterOptions options,
+                          TBitsArray& bits) override;
+  int32_t SearchRecordCount() override;
+  // Mode 0 lists the physical records satisfying the condition (index order
+  // when an index serves, else physical order); mode 1 only counts when an
+  // index serves.
+  void GetMatchedRecordsArray(const TSearchOperation& condition, TFilterOptions options,
+                              int32_t& count, std::vector<int32_t>& records, uint8_t mode);
+  bool IsFieldNull(int32_t rec_no, int32_t field_no);
+
+  // --- Locate and Lookup (dataset_locate.cpp) ---
+  bool Locate(const std::string& key_fields, const base::Variant& key_values,
+              data::TLocateOptions options) override;
+  base::Variant Lookup(const std::string& key_fields, const base::Variant& key_values,
+                       const std::string& result_fields) override;
+  // The physical record found, or -1.
+  int32_t PrepareAndLocate(const std::string& key_fields, const base::Variant& key_values,
+                           uint8_t operation, TFilterOptions options);
+  int32_t FindFirstMatch(std::vector<TSearchOperation>& conditions, TFilterOptions options);
 
   // --- fields and BLOBs ---
   bool GetFieldData(const data::TField* field, void* buffer) override;
@@ -216,12 +250,21 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase {
   void WriteBlobStreams(int32_t phys_rec_no, uint8_t* rec);
   void LoadBlobStream(int32_t field_no);
   void InsertRecordWithBlobs(uint8_t* rec);
+  // Table repair steps (table_repair.cpp).
+  void TakeStructure(TSoloDataset& backup);
+  bool CopyRecords(TSoloDataset& backup, std::string& log);
 
   // Writes through the current index, keeping the visible list in order.
   void InsertThroughIndexes(const uint8_t* buffer);
   void UpdateThroughIndexes(const uint8_t* buffer);
   void DeleteThroughIndexes();
   int32_t SearchView(const uint8_t* key, int32_t n, const TKeyOptions& options);
+
+  // Filtering and search.
+  const TBitsArray* FilterSelection();
+  int32_t IndexForCondition(const TSearchOperation& condition, TFilterOptions options);
+  size_t DrivingCondition(const std::vector<TSearchOperation>& conditions, TFilterOptions options);
+  int32_t FirstInViewOrder(const std::vector<int32_t>& kept);
 
   std::string table_name_;
   std::string database_name_;
@@ -240,6 +283,7 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase {
   int32_t view_update_count_ = 0;
   int32_t current_index_no_ = -1;
   std::vector<BlobEntry> blob_streams_;
+  std::unique_ptr<TSearchParser> filter_parser_ = std::make_unique<TSearchParser>(*this);
 };
 
 // Holds a dataset's session lock for a scope.

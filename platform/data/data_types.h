@@ -76,6 +76,8 @@ enum TDataEvent {
 // Sets of options as bit masks.
 enum TLocateOption : uint8_t { loCaseInsensitive = 1, loPartialKey = 2 };
 using TLocateOptions = uint8_t;
+enum TFilterOption : uint8_t { foCaseInsensitive = 1, foNoPartialCompare = 2 };
+using TFilterOptions = uint8_t;
 enum TIndexOption : uint8_t {
   ixPrimary = 1,
   ixUnique = 2,

@@ -106,12 +106,32 @@ class TDataSet {
   virtual void SetFieldData(TField* field, const void* buffer) = 0;
   virtual std::unique_ptr<base::TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) = 0;
 
+  // --- filtering and search ---
+  // Filter is a plain text until the engine next builds its view;
+  // switching Filtered is the engine's (SetFiltered).
+  const std::string& Filter() const { return filter_; }
+  void SetFilter(const std::string& text) { filter_ = text; }
+  bool Filtered() const { return filtered_; }
+  virtual void SetFiltered(bool value) { filtered_ = value; }
+  TFilterOptions FilterOptions() const { return filter_options_; }
+  void SetFilterOptions(TFilterOptions options) { filter_options_ = options; }
+  // KeyFields: names separated by ';' or ','; KeyValues: one value per
+  // field (a variant array) or one value for every field.
+  virtual bool Locate(const std::string&, const base::Variant&, TLocateOptions) { return false; }
+  // The ResultFields values of the first match (an array for several
+  // names), Null when none; the cursor stays where it was.
+  virtual base::Variant Lookup(const std::string&, const base::Variant&, const std::string&) {
+    return base::Variant::Null();
+  }
+
   // --- events ---
   std::function<void(TDataSet&)> BeforeOpen, AfterOpen, BeforeClose, AfterClose;
   std::function<void(TDataSet&)> BeforeInsert, AfterInsert, BeforeEdit, AfterEdit;
   std::function<void(TDataSet&)> BeforePost, AfterPost, BeforeCancel, AfterCancel;
   std::function<void(TDataSet&)> BeforeDelete, AfterDelete, AfterScroll;
   std::function<void(TDataSet&)> OnNewRecord, OnCalcFields;
+  // Asked for a record of a Filtered dataset; clearing accept hides it.
+  std::function<void(TDataSet&, bool& accept)> OnFilterRecord;
   // Data events for whoever shows the data (the class library's data links).
   std::function<void(TDataEvent, TField*)> OnDataEvent;
 
@@ -200,6 +220,9 @@ class TDataSet {
   TFieldDefs field_defs_;
   TIndexDefs index_defs_;
   std::vector<std::unique_ptr<TField>> fields_;
+  std::string filter_;
+  bool filtered_ = false;
+  TFilterOptions filter_options_ = 0;
 };
 
 }  // namespace data
