@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/data_manager.h"
+#include "engine/blob_coder.h"
 #include "engine/record_crypto.h"
 #include "engine/stored_deflate.h"
 #include "platform/base/exception.h"
@@ -162,56 +163,88 @@ void TSoloDataManager::AllocateBlocks(int32_t blocks, std::vector<BlobPartType>&
 
 namespace {
 
-// The bytes a value keeps in its blocks: compressed at the table's level,
-// encrypted in an encrypted table, zero-padded to whole blocks.
-struct TStoredValue {
-  std::unique_ptr<uint8_t[]> blocks;
-  int32_t stored = 0;
-  int32_t block_count = 0;
-};
-
-TStoredValue PackValue(const uint8_t* plain, int32_t size, storage::TCompressionLevel level,
-                       int32_t block, bool encrypted, const std::string& password) {
-  TStoredValue v;
-  std::vector<uint8_t> packed;
-  const uint8_t* data = plain;
-  // Photos do not compress: their stream is stored blocks at once, which is
-  // what a level-1 search ends with anyway.
-  const bool store = level == storage::clFastest && LooksIncompressible(plain, size);
-  v.stored = store ? static_cast<int32_t>(StoredZlibSize(static_cast<size_t>(size))) : size;
-  if (level != storage::clNone && !store) {
-    bool ok = false;
-    try {
-      ok = storage::slCompressBuffer(plain, size, packed, level, v.stored);
-    } catch (const std::exception&) {
-    }
-    if (!ok)
-      Fail(kWrite, "slCompress compressing error! " + Sizes(level, 0, size, v.stored, false));
-    data = packed.data();
-  }
-  v.block_count = v.stored / block + (v.stored % block != 0 ? 1 : 0);
-  const size_t bytes = static_cast<size_t>(v.block_count) * block;
-  v.blocks = std::make_unique<uint8_t[]>(bytes);
-  if (store)
-    WriteStoredZlibStream(plain, static_cast<size_t>(size), v.blocks.get());
-  else
-    std::memcpy(v.blocks.get(), data, static_cast<size_t>(v.stored));
-  std::memset(v.blocks.get() + v.stored, 0, bytes - static_cast<size_t>(v.stored));
-  if (encrypted) Cipher(password, v.blocks.get(), v.stored, true, kWrite);
-  return v;
+// A value's bytes straight from a memory stream, else read into scratch.
+const uint8_t* SourceBytes(base::TStream& s, int64_t offset, int32_t size, TScratch& scratch) {
+  if (auto* memory = dynamic_cast<base::TMemoryStream*>(&s)) return memory->Memory() + offset;
+  uint8_t* bytes = scratch.Get(static_cast<size_t>(size));
+  s.SetPosition(offset);
+  s.ReadBuffer(bytes, size);
+  return bytes;
 }
 
-// A value's bytes straight from a memory stream, else read into scratch.
-const uint8_t* SourceBytes(base::TStream& s, int64_t offset, int32_t size,
-                           std::vector<uint8_t>& scratch) {
-  if (auto* memory = dynamic_cast<base::TMemoryStream*>(&s)) return memory->Memory() + offset;
-  scratch.resize(static_cast<size_t>(size));
-  s.SetPosition(offset);
-  s.ReadBuffer(scratch.data(), size);
-  return scratch.data();
+int32_t BlocksFor(int32_t bytes, int32_t block) {
+  return bytes / block + (bytes % block != 0 ? 1 : 0);
 }
 
 }  // namespace
+
+// The bytes a value keeps in its blocks, made in the coder's scratch:
+// compressed at the table's level, encrypted in an encrypted table,
+// zero-padded to whole blocks. Answers the stored size.
+int32_t TSoloDataManager::PackValue(const uint8_t* plain, int32_t size, int32_t block) {
+  const auto level = static_cast<storage::TCompressionLevel>(header_.BlobCompression);
+  TBlobCoding& c = Coding();
+  // Photos do not compress: their stream is stored blocks at once, which is
+  // what a level-1 search ends with anyway.
+  const bool store = level == storage::clFastest && LooksIncompressible(plain, size);
+  int32_t stored = size;
+  uint8_t* out = nullptr;
+  if (store) {
+    stored = static_cast<int32_t>(StoredZlibSize(static_cast<size_t>(size)));
+    out = c.packed.Get(static_cast<size_t>(BlocksFor(stored, block)) * block);
+    WriteStoredZlibStream(plain, static_cast<size_t>(size), out);
+  } else if (level == storage::clFastest) {
+    const size_t bound = c.zlib.Bound(static_cast<size_t>(size));
+    out = c.packed.Get(bound + static_cast<size_t>(block));
+    size_t made = 0;
+    if (!c.zlib.Deflate(plain, static_cast<size_t>(size), out, made))
+      Fail(kWrite, "slCompress compressing error! " + Sizes(level, 0, size, size, false));
+    stored = static_cast<int32_t>(made);
+  } else if (level != storage::clNone) {
+    std::vector<uint8_t> packed;
+    bool ok = false;
+    try {
+      ok = storage::slCompressBuffer(plain, size, packed, level, stored);
+    } catch (const std::exception&) {
+    }
+    if (!ok) Fail(kWrite, "slCompress compressing error! " + Sizes(level, 0, size, stored, false));
+    out = c.packed.Get(static_cast<size_t>(BlocksFor(stored, block)) * block);
+    std::memcpy(out, packed.data(), static_cast<size_t>(stored));
+  } else {
+    out = c.packed.Get(static_cast<size_t>(BlocksFor(stored, block)) * block);
+    std::memcpy(out, plain, static_cast<size_t>(size));
+  }
+  const size_t bytes = static_cast<size_t>(BlocksFor(stored, block)) * block;
+  std::memset(out + stored, 0, bytes - static_cast<size_t>(stored));
+  if (header_.Encrypted != 0) Cipher(password_, out, stored, true, kWrite);
+  return stored;
+}
+
+// Blocks past the end of ".bdf" are written at once: nothing on disk refers
+// to them until the map is saved. Reused blocks may still hold a value the
+// saved map names, so they wait in the write log for the next flush, which
+// saves the map with them.
+void TSoloDataManager::StoreBlocks(int32_t block_count, std::vector<BlobPartType>& runs) {
+  const int32_t block = blob_file_header_.BlockSize;
+  const int64_t bytes = int64_t(block_count) * block;
+  uint8_t* data = Coding().packed.Data();
+  if (blob_free_list_.Count() == 0) {
+    const int32_t first = blob_headers_.NextBlock;
+    blob_data_file_->SetPosition(int64_t(first) * block);
+    const int64_t written = blob_data_file_->Write(data, bytes);
+    if (written < bytes)
+      Fail(kWrite, "error writing data to blob file, xx = " + std::to_string(written) +
+                       ", bc = " + std::to_string(bytes));
+    runs.push_back({first, block_count});
+    blob_headers_.NextBlock += block_count;
+    return;
+  }
+  AllocateBlocks(block_count, runs);
+  auto copy = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(bytes));
+  std::memcpy(copy.get(), data, static_cast<size_t>(bytes));
+  write_log_->AddBlob(std::move(copy), static_cast<int32_t>(bytes), runs.data(),
+                      static_cast<int32_t>(runs.size()));
+}
 
 void TSoloDataManager::WriteBLOBValue(base::TStream* stream, int32_t field_no, int32_t rec_no) {
   TManagerLock l(*this);
@@ -230,91 +263,76 @@ void TSoloDataManager::WriteBLOBValue(base::TStream* stream, int32_t field_no, i
   if (size > (int64_t(1) << 31) - 2 * int64_t(block) - 64)
     Fail(kWrite, "value too large, size = " + std::to_string(size));
   const int32_t plain_size = static_cast<int32_t>(size);
-  std::vector<uint8_t> scratch;
-  const uint8_t* plain = SourceBytes(*stream, graphic ? kGraphicHeaderSize : 0, plain_size, scratch);
+  const uint8_t* plain =
+      SourceBytes(*stream, graphic ? kGraphicHeaderSize : 0, plain_size, Coding().plain);
   std::string crc;
   try {
     crc = CrcString(plain, plain_size);
   } catch (const std::exception&) {
     Fail(kWrite, "crc calc error");
   }
-  TStoredValue v = PackValue(plain, plain_size,
-                             static_cast<storage::TCompressionLevel>(header_.BlobCompression),
-                             block, header_.Encrypted != 0, password_);
-  scratch = {};
+  const int32_t stored = PackValue(plain, plain_size, block);
+  const int32_t block_count = BlocksFor(stored, block);
   const int32_t index = static_cast<int32_t>(h - &blob_headers_.Header(0));
   std::vector<BlobPartType> runs;
-  AllocateBlocks(v.block_count, runs);
-  h->StoredSize = v.stored;
+  StoreBlocks(block_count, runs);
+  h->StoredSize = stored;
   h->ValueSize = plain_size;
   std::memset(h->Crc, 0, sizeof h->Crc);
   h->Crc[0] = static_cast<uint8_t>(std::min<size_t>(crc.size(), 15));
   std::memcpy(h->Crc + 1, crc.data(), h->Crc[0]);
   h->PartCount = static_cast<int32_t>(runs.size());
-  blob_headers_.PartList(index) = runs;
-  write_log_->AddBlob(std::move(v.blocks), v.block_count * block, runs.data(),
-                      static_cast<int32_t>(runs.size()));
+  blob_headers_.PartList(index) = std::move(runs);
   CheckAutoFlush();
 }
 
 namespace {
 
-void Inflate(const uint8_t* in, int32_t stored, int32_t value_size,
-             storage::TCompressionLevel level, std::vector<uint8_t>& out) {
+// Every byte of the runs is read before use: the buffer is not cleared.
+void ReadRuns(storage::TAbstractFile& file, const std::vector<BlobPartType>& runs, int64_t block,
+              uint8_t* buffer) {
+  int64_t at = 0;
+  for (const BlobPartType& run : runs) {
+    const int64_t bytes = int64_t(run.BlockCount) * block;
+    file.SetPosition(int64_t(run.FirstBlock) * block);
+    file.ReadBuffer(buffer + at, bytes);
+    at += bytes;
+  }
+}
+
+}  // namespace
+
+// The plain value of stored bytes in `out` (value_size bytes). A
+// stored-block stream is copied out without the inflater; its Adler-32 is
+// left unchecked, as the CRC string of the value stands for it.
+void TSoloDataManager::UnpackValue(const uint8_t* in, int32_t stored, int32_t value_size,
+                                   uint8_t* out) {
+  const auto level = static_cast<storage::TCompressionLevel>(header_.BlobCompression);
+  const size_t n = static_cast<size_t>(value_size);
+  if (level == storage::clNone) {
+    if (n > 0) std::memcpy(out, in, n);
+    return;
+  }
+  if (level == storage::clFastest) {
+    if (ReadStoredZlibStream(in, static_cast<size_t>(stored), out, n, false)) return;
+    if (!Coding().zlib.Inflate(in, static_cast<size_t>(stored), out, n))
+      Fail(kRead, "slDecompress decompressing error! " + Sizes(level, 0, value_size, stored, true));
+    return;
+  }
+  std::vector<uint8_t> plain;
   int32_t got = value_size;
   bool ok = false;
   try {
-    ok = storage::slDecompressBuffer(in, stored, out, level, got);
+    ok = storage::slDecompressBuffer(in, stored, plain, level, got);
   } catch (const std::exception&) {
     Fail(kRead, "decompressing error, mode=" + std::to_string(level) + ".");
   }
   if (!ok)
     Fail(kRead, "slDecompress decompressing error! " + Sizes(level, got, value_size, stored, true));
-  if (got != value_size || out.size() < static_cast<size_t>(got))
+  if (got != value_size || plain.size() < n)
     Fail(kRead, "decompressing error! " + Sizes(level, got, value_size, stored, true));
+  std::memcpy(out, plain.data(), n);
 }
-
-// The plain value of compressed stored bytes. A stored-block stream is
-// copied out without the inflater, straight into a memory stream when the
-// caller gave one (in_stream then says so); the CRC string of the value
-// stands for its Adler-32.
-const uint8_t* Unpack(const uint8_t* in, int32_t stored, int32_t value_size,
-                      storage::TCompressionLevel level, base::TStream& stream,
-                      std::vector<uint8_t>& out, bool& in_stream) {
-  const size_t n = static_cast<size_t>(value_size);
-  in_stream = false;
-  if (level == storage::clFastest) {
-    if (auto* memory = dynamic_cast<base::TMemoryStream*>(&stream)) {
-      memory->SetSize(value_size);
-      in_stream =
-          ReadStoredZlibStream(in, static_cast<size_t>(stored), memory->Memory(), n, false);
-      if (in_stream) return memory->Memory();
-      memory->SetSize(0);
-    }
-  }
-  out.resize(n);
-  if (level != storage::clFastest ||
-      !ReadStoredZlibStream(in, static_cast<size_t>(stored), out.data(), n, false))
-    Inflate(in, stored, value_size, level, out);
-  return out.data();
-}
-
-// Every byte of the runs is read before use: the buffer is not cleared.
-std::unique_ptr<uint8_t[]> ReadRuns(storage::TAbstractFile& file,
-                                    const std::vector<BlobPartType>& runs, int64_t block,
-                                    int64_t total) {
-  std::unique_ptr<uint8_t[]> buffer(new uint8_t[static_cast<size_t>(total)]);
-  int64_t at = 0;
-  for (const BlobPartType& run : runs) {
-    const int64_t bytes = int64_t(run.BlockCount) * block;
-    file.SetPosition(int64_t(run.FirstBlock) * block);
-    file.ReadBuffer(buffer.get() + at, bytes);
-    at += bytes;
-  }
-  return buffer;
-}
-
-}  // namespace
 
 void TSoloDataManager::ReadBLOBValue(base::TStream* stream, int32_t field_no, int32_t rec_no) {
   TManagerLock l(*this);
@@ -337,20 +355,32 @@ void TSoloDataManager::ReadBLOBValue(base::TStream* stream, int32_t field_no, in
   if (h->StoredSize < 0 || h->StoredSize > total || h->ValueSize < 0 ||
       (level == storage::clNone && h->ValueSize > h->StoredSize))
     Fail(kRead, "BLOB header damaged");
-  const std::unique_ptr<uint8_t[]> bytes = ReadRuns(*blob_data_file_, runs, block, total);
-  if (header_.Encrypted != 0) Cipher(password_, bytes.get(), h->StoredSize, false, kRead);
-  const uint8_t* value = bytes.get();
-  std::vector<uint8_t> out;
-  bool in_stream = false;
-  if (level != storage::clNone)
-    value = Unpack(bytes.get(), h->StoredSize, h->ValueSize, level, *stream, out, in_stream);
-  if (!in_stream) stream->WriteBuffer(value, h->ValueSize);
+  TBlobCoding& c = Coding();
+  uint8_t* bytes = c.packed.Get(static_cast<size_t>(total));
+  ReadRuns(*blob_data_file_, runs, block, bytes);
+  if (header_.Encrypted != 0) Cipher(password_, bytes, h->StoredSize, false, kRead);
+  // The value lands in the caller's memory when it is a memory stream.
+  auto* memory = dynamic_cast<base::TMemoryStream*>(stream);
+  uint8_t* value = nullptr;
+  if (memory != nullptr) {
+    memory->SetSize(h->ValueSize);
+    value = memory->Memory();
+  } else {
+    value = c.plain.Get(static_cast<size_t>(h->ValueSize));
+  }
+  UnpackValue(bytes, h->StoredSize, h->ValueSize, value);
+  if (memory == nullptr) stream->WriteBuffer(value, h->ValueSize);
   stream->SetPosition(0);
   const std::string crc = CrcString(value, h->ValueSize);
   const std::string stored(reinterpret_cast<const char*>(h->Crc) + 1,
                            std::min<size_t>(std::min<uint8_t>(h->Crc[0], 15), 12));
   for (size_t i = 0; i < crc.size(); ++i)
     if (i >= stored.size() || crc[i] != stored[i]) Fail(kRead, "crc error");
+}
+
+TBlobCoding& TSoloDataManager::Coding() {
+  if (!coding_) coding_ = std::make_unique<TBlobCoding>();
+  return *coding_;
 }
 
 }  // namespace engine

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "engine/blob_arrays.h"
+#include "engine/blob_coder.h"
 #include "engine/buffer_log.h"
 #include "engine/field_types.h"
 #include "engine/index_header.h"
@@ -131,6 +132,15 @@ class TSoloDataManager {
                       TKeyOptions options = {}) const {
     return CompareIndexKeys(a, b, index, index.FieldCount, layout_, fields_, options);
   }
+  // A position p in 0..n of order (record numbers in the key order of def)
+  // such that the key goes before entry p; when entries equal to the key
+  // are present, the position of one of them.
+  int32_t SearchOrder(const TSlIntArray& order, int32_t n, const IndexHeaderType& def,
+                      const uint8_t* key, TKeyOptions options = {});
+  // The position of rec_no among order[0 .. count), searched outward from
+  // landing (equal keys lie next to each other); -1 when absent.
+  static int32_t FindNear(const TSlIntArray& order, int32_t count, int32_t landing,
+                          int32_t rec_no);
   // Adds the index "$_IDX_" + a random suffix, never stored; answers its name.
   void AddTemporaryIndex(const std::string& fields, const std::string& desc_fields,
                          const std::string& case_ins_fields, std::string& index_name);
@@ -240,6 +250,10 @@ class TSoloDataManager {
   BlobHeaderType* FindFieldHeader(int32_t field_no, int32_t rec_no, const char* method);
   void CheckBlobMap();
   void AllocateBlocks(int32_t blocks, std::vector<BlobPartType>& runs);
+  int32_t PackValue(const uint8_t* plain, int32_t size, int32_t block);
+  void StoreBlocks(int32_t block_count, std::vector<BlobPartType>& runs);
+  void UnpackValue(const uint8_t* in, int32_t stored, int32_t value_size, uint8_t* out);
+  TBlobCoding& Coding();
   void SetDataLength();
   void FlushFilesToDisk();
 
@@ -266,6 +280,7 @@ class TSoloDataManager {
   storage::TAbstractFile* blob_data_file_ = nullptr;
   storage::TAbstractFile* blob_map_file_ = nullptr;
   std::unique_ptr<TSlBufferLogArray> write_log_;
+  std::unique_ptr<TBlobCoding> coding_;  // made on the first BLOB value
   std::unique_ptr<TSlRecordsArray> records_;
   uint32_t upkeep_tick_ = 0;
   int32_t upkeep_count_ = 0;

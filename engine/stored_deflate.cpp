@@ -4,31 +4,69 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine {
 
+namespace {
+
+constexpr uint32_t kAdlerBase = 65521;
+
+#if defined(__SSE2__)
+// Sixteen bytes a step over n bytes (a multiple of 16, at most
+// kVectorRun): per chunk b gains 16 a plus the bytes weighted 16..1, and a
+// gains the bytes. The lanes keep the byte sums, the sums of a before each
+// chunk and the weighted sums; the totals go to 64 bits before the modulo.
+constexpr size_t kVectorRun = 5536;
+
+uint32_t LaneSum(__m128i v) {
+  v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+  v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+}
+
+void AdlerRun(const uint8_t* data, size_t n, uint32_t& a, uint32_t& b) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low_weights = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+  const __m128i high_weights = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+  __m128i sums = zero, prefixes = zero, weighted = zero;
+  for (size_t i = 0; i < n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    prefixes = _mm_add_epi32(prefixes, sums);
+    sums = _mm_add_epi32(sums, _mm_sad_epu8(x, zero));
+    weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(x, zero), low_weights));
+    weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(x, zero), high_weights));
+  }
+  const uint64_t chunks = n / 16;
+  b = static_cast<uint32_t>((b + 16 * chunks * a + 16 * uint64_t(LaneSum(prefixes)) +
+                             LaneSum(weighted)) % kAdlerBase);
+  a = static_cast<uint32_t>((a + uint64_t(LaneSum(sums))) % kAdlerBase);
+}
+#endif
+
+}  // namespace
+
 uint32_t Adler32(const uint8_t* data, size_t size) {
-  constexpr uint32_t kBase = 65521;
   constexpr size_t kMax = 5552;  // the longest run whose sums cannot overflow
   uint32_t a = 1, b = 0;
+#if defined(__SSE2__)
+  while (size >= 16) {
+    const size_t n = std::min(size, kVectorRun) & ~size_t(15);
+    AdlerRun(data, n, a, b);
+    data += n;
+    size -= n;
+  }
+#endif
   while (size > 0) {
     const size_t n = std::min(size, kMax);
-    size_t i = 0;
-    // Sixteen bytes at a time: b gains 16 a plus the bytes weighted 16..1.
-    for (; i + 16 <= n; i += 16) {
-      uint32_t sum = 0, weighted = 0;
-      for (uint32_t k = 0; k < 16; ++k) {
-        sum += data[i + k];
-        weighted += (16 - k) * data[i + k];
-      }
-      b += 16 * a + weighted;
-      a += sum;
-    }
-    for (; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i) {
       a += data[i];
       b += a;
     }
-    a %= kBase;
-    b %= kBase;
+    a %= kAdlerBase;
+    b %= kAdlerBase;
     data += n;
     size -= n;
   }

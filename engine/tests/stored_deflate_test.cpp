@@ -17,6 +17,18 @@ std::vector<uint8_t> Random(size_t n) {
 }
 
 // zlib itself inflates what we store, and we read it back.
+// The sums are widest with every byte 0xFF; lengths around the runs the
+// sums are reduced after, and a tail shorter than a vector step.
+TEST(StoredDeflate, Adler32MatchesZlibAtItsLimits) {
+  for (size_t n : {size_t(15), size_t(16), size_t(17), size_t(5535), size_t(5536), size_t(5552),
+                   size_t(5553), size_t(100003)}) {
+    const std::vector<uint8_t> ones(n, 0xFF);
+    EXPECT_EQ(engine::Adler32(ones.data(), n), adler32(1, ones.data(), static_cast<uInt>(n))) << n;
+    const std::vector<uint8_t> v = Random(n);
+    EXPECT_EQ(engine::Adler32(v.data(), n), adler32(1, v.data(), static_cast<uInt>(n))) << n;
+  }
+}
+
 TEST(StoredDeflate, IndependentInflateReadsTheStream) {
   for (size_t n : {size_t(0), size_t(1), size_t(65535), size_t(65536), size_t(200000)}) {
     const std::vector<uint8_t> v = Random(n);
