@@ -26,16 +26,14 @@ TSlRecordsArray& TSoloDataManager::Records() {
   return *records_;
 }
 
-// A position p in 0..n such that inserting the probe before entry p keeps
-// the order; when equal keys are present, the position of one of them.
-int32_t TSoloDataManager::FindInsertPosition(int32_t index_no, const uint8_t* probe, int32_t n) {
-  const IndexHeaderType& def = Index(index_no);
-  const TSlIntArray& a = IndexArray(index_no);
+int32_t TSoloDataManager::SearchOrder(const TSlIntArray& order, int32_t n,
+                                      const IndexHeaderType& def, const uint8_t* key,
+                                      TKeyOptions options) {
   TSlRecordsArray& cache = Records();
   int32_t lo = 0, hi = n;
   while (lo < hi) {
     const int32_t mid = lo + (hi - lo) / 2;
-    const int32_t c = CompareKeys(def, probe, cache.GetRecordPtr(a[mid]));
+    const int32_t c = CompareKeys(def, key, cache.GetRecordPtr(order[mid]), options);
     if (c == 0) return mid;
     if (c < 0)
       hi = mid;
@@ -43,6 +41,20 @@ int32_t TSoloDataManager::FindInsertPosition(int32_t index_no, const uint8_t* pr
       lo = mid + 1;
   }
   return lo;
+}
+
+int32_t TSoloDataManager::FindNear(const TSlIntArray& order, int32_t count, int32_t landing,
+                                   int32_t rec_no) {
+  if (landing >= 0 && landing < count && order[landing] == rec_no) return landing;
+  for (int32_t j = landing - 1, k = landing + 1; j >= 0 || k < count; --j, ++k) {
+    if (j >= 0 && j < count && order[j] == rec_no) return j;
+    if (k >= 0 && k < count && order[k] == rec_no) return k;
+  }
+  return -1;
+}
+
+int32_t TSoloDataManager::FindInsertPosition(int32_t index_no, const uint8_t* probe, int32_t n) {
+  return SearchOrder(IndexArray(index_no), n, Index(index_no), probe);
 }
 
 int32_t TSoloDataManager::FindRecordPositionIn(int32_t index_no, int32_t rec_no, int32_t count) {
@@ -59,13 +71,7 @@ int32_t TSoloDataManager::FindRecordPositionIn(int32_t index_no, int32_t rec_no,
     throw;
   }
   cache.UnlockRecordPage(rec_no);
-  if (p < count && a[p] == rec_no) return p;
-  // Equal keys: walk outward from the hit.
-  for (int32_t j = p - 1, k = p + 1; j >= 0 || k < count; --j, ++k) {
-    if (j >= 0 && a[j] == rec_no) return j;
-    if (k < count && a[k] == rec_no) return k;
-  }
-  return -1;
+  return FindNear(a, count, p, rec_no);
 }
 
 int32_t TSoloDataManager::FindRecordPosition(int32_t index_no, int32_t rec_no, int32_t count) {
