@@ -1,6 +1,7 @@
 #include "platform/base/variant.h"
 
 #include <cmath>
+#include <utility>
 #include <cstdio>
 #include <limits>
 
@@ -86,7 +87,12 @@ std::string FloatToStr(double value) {
   return out;
 }
 
-std::string Variant::AsString() const {
+std::string Variant::AsString() && {
+  if (type_ == varString) return std::move(std::get<std::string>(value_));
+  return static_cast<const Variant&>(*this).AsString();
+}
+
+std::string Variant::AsString() const& {
   switch (type_) {
     case varEmpty: return "";
     case varNull: CannotConvert("String");

@@ -63,7 +63,14 @@ class Variant {
   bool IsArray() const { return type_ == varArray; }
   const std::vector<Variant>& Elements() const;
 
-  std::string AsString() const;
+  std::string AsString() const&;
+  // A temporary hands its text over instead of copying it (BLOB values are
+  // whole pictures).
+  std::string AsString() &&;
+  // The text a string variant holds, nil for any other type.
+  const std::string* StringValue() const {
+    return type_ == varString ? &std::get<std::string>(value_) : nullptr;
+  }
   int64_t AsInt64() const;
   int32_t AsInteger() const;
   double AsDouble() const;

@@ -436,7 +436,9 @@ void TField::SetValue(const base::Variant& value) {
     case ftInteger:
     case ftAutoInc:
     case ftLargeint: return SetAsInteger(value.AsInt64());
-    default: return SetAsString(value.AsString());
+    default:
+      if (const std::string* text = value.StringValue()) return SetAsString(*text);
+      return SetAsString(value.AsString());
   }
 }
 
