@@ -7,7 +7,6 @@
 // one transaction and, a second time, in one transaction per record.
 //
 // Usage: bench_engine_blobs [records]   (default 2000)
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/blob_workload.h"
 #include "bench/ratio.h"
 #include "engine/data_manager.h"
 #include "engine/database.h"
@@ -28,42 +28,8 @@
 
 namespace {
 
-constexpr size_t kPhoto = 300 * 1024;
-constexpr size_t kThumb = 20 * 1024;
-constexpr int kPool = 16;
-
-struct Values {
-  std::vector<std::vector<uint8_t>> photos, thumbs;
-  // Record i's values: a pool entry with i in its first bytes.
-  void Get(int i, std::vector<uint8_t>& photo, std::vector<uint8_t>& thumb) const {
-    photo = photos[static_cast<size_t>(i % kPool)];
-    thumb = thumbs[static_cast<size_t>(i % kPool)];
-    std::memcpy(photo.data(), &i, sizeof i);
-    std::memcpy(thumb.data(), &i, sizeof i);
-  }
-};
-
-Values MakeValues() {
-  Values v;
-  std::mt19937_64 rng(7);
-  for (int k = 0; k < kPool; ++k) {
-    std::vector<uint8_t> photo(kPhoto), thumb(kThumb);
-    for (size_t i = 0; i < kPhoto; i += 8) {
-      const uint64_t x = rng();
-      std::memcpy(photo.data() + i, &x, 8);
-    }
-    for (size_t i = 0; i < kThumb; ++i)  // a smooth picture: long runs, few values
-      thumb[i] = static_cast<uint8_t>((i / 64 + k) % 7 * 30 + (rng() % 4 == 0));
-    v.photos.push_back(std::move(photo));
-    v.thumbs.push_back(std::move(thumb));
-  }
-  return v;
-}
-
-[[noreturn]] void Die(const std::string& what) {
-  std::fprintf(stderr, "%s\n", what.c_str());
-  std::exit(1);
-}
+using bench::Die;
+using Values = bench::TBlobValues<std::vector<uint8_t>>;
 
 // ---- the engine ----
 
@@ -165,58 +131,6 @@ class Engine {
   engine::TSoloDataManager* m_ = nullptr;
 };
 
-// ---- SQLite ----
-
-void Exec(sqlite3* db, const char* sql) {
-  char* error = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) Die(std::string("sqlite: ") + error);
-}
-
-void SqliteWrite(const std::string& file, const Values& v, int n, bool per_record) {
-  std::filesystem::remove(file);
-  sqlite3* db = nullptr;
-  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) Die("sqlite: open");
-  Exec(db, "CREATE TABLE pictures(key INTEGER NOT NULL, photo BLOB, thumb BLOB)");
-  Exec(db, "CREATE UNIQUE INDEX bykey ON pictures(key)");
-  sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO pictures VALUES(?, ?, ?)", -1, &insert, nullptr);
-  if (!per_record) Exec(db, "BEGIN");
-  std::vector<uint8_t> photo, thumb;
-  for (int i = 0; i < n; ++i) {
-    v.Get(i, photo, thumb);
-    sqlite3_bind_int(insert, 1, i);
-    sqlite3_bind_blob(insert, 2, photo.data(), static_cast<int>(photo.size()), SQLITE_STATIC);
-    sqlite3_bind_blob(insert, 3, thumb.data(), static_cast<int>(thumb.size()), SQLITE_STATIC);
-    if (sqlite3_step(insert) != SQLITE_DONE) Die("sqlite: insert");
-    sqlite3_reset(insert);
-  }
-  if (!per_record) Exec(db, "COMMIT");
-  sqlite3_finalize(insert);
-  sqlite3_close(db);
-}
-
-size_t SqliteRead(const std::string& file, const std::vector<int>& keys) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) Die("sqlite: open");
-  sqlite3_stmt* select = nullptr;
-  sqlite3_prepare_v2(db, "SELECT photo, thumb FROM pictures WHERE key = ?", -1, &select, nullptr);
-  size_t bytes = 0;
-  std::vector<uint8_t> out;
-  for (int k : keys) {
-    sqlite3_bind_int(select, 1, k);
-    if (sqlite3_step(select) != SQLITE_ROW) Die("sqlite: key not found");
-    for (int c = 0; c < 2; ++c) {  // copied out, as a stream of ours holds its value
-      const auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(select, c));
-      out.assign(p, p + sqlite3_column_bytes(select, c));
-      bytes += out.size();
-    }
-    sqlite3_reset(select);
-  }
-  sqlite3_finalize(select);
-  sqlite3_close(db);
-  return bytes;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -225,25 +139,25 @@ int main(int argc, char** argv) {
   if (mkdtemp(pattern) == nullptr) Die("no temporary folder");
   const std::string dir = pattern;
   const std::string ours = dir + "/album.alb", theirs = dir + "/album.sqlite";
-  const Values values = MakeValues();
+  const Values values = bench::MakeBlobValues<std::vector<uint8_t>>();
   std::vector<int> keys(static_cast<size_t>(n));
   std::iota(keys.begin(), keys.end(), 0);
   std::shuffle(keys.begin(), keys.end(), std::mt19937(3));
   std::printf("%d records of a %zu KB random and a %zu KB compressible BLOB; ours in a "
               "container file (zlib level 1), SQLite with default settings\n",
-              n, kPhoto / 1024, kThumb / 1024);
+              n, bench::kPhoto / 1024, bench::kThumb / 1024);
 
   Engine engine(ours);
   const double our_write = bench::BestSeconds([&] { engine.Write(values, n); }, 1);
-  const double sqlite_write = bench::BestSeconds([&] { SqliteWrite(theirs, values, n, false); }, 1);
+  const double sqlite_write = bench::BestSeconds([&] { bench::SqliteWrite(theirs, values, n, false); }, 1);
   size_t our_bytes = 0, sqlite_bytes = 0;
   const double our_read = bench::BestSeconds([&] { our_bytes = engine.Read(keys); }, 1);
-  const double sqlite_read = bench::BestSeconds([&] { sqlite_bytes = SqliteRead(theirs, keys); }, 1);
+  const double sqlite_read = bench::BestSeconds([&] { sqlite_bytes = bench::SqliteReadByKey(theirs, keys); }, 1);
   if (our_bytes != sqlite_bytes) Die("the two read back different amounts");
   const double our_size = static_cast<double>(std::filesystem::file_size(ours));
   const double sqlite_size = static_cast<double>(std::filesystem::file_size(theirs));
   const double sqlite_per_record =
-      bench::BestSeconds([&] { SqliteWrite(theirs, values, n, true); }, 1);
+      bench::BestSeconds([&] { bench::SqliteWrite(theirs, values, n, true); }, 1);
   std::printf("write: ours %.2f s, SQLite %.2f s (one transaction), %.2f s (one per record)\n",
               our_write, sqlite_write, sqlite_per_record);
   std::printf("read:  ours %.2f s, SQLite %.2f s; file: ours %.1f MB, SQLite %.1f MB\n", our_read,
