@@ -23,6 +23,7 @@
 //   void ReadImage(base::TStream& Stream, int ImageIndex) override;
 //   void SaveToStream(base::TStream& Stream) override;
 //   void AppendToStream(base::TStream& Stream) override;    // when multi-image
+//   void OnNewImage() override;   // when a file option follows the image format
 // The probe reads from the stream's current position and leaves the stream
 // exactly where it found it, also when the stream is shorter than it needs
 // (then it answers false): use PeekBytes. ReadImage starts at the current
