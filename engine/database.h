@@ -22,7 +22,8 @@ class TSoloDatabaseManager;
 class TSoloDatasetBase;
 class TSoloSession;
 
-enum class TSlProgressProcess : uint8_t { ppChangeEncryption, ppRepair, ppCompact };
+// The kind of process an OnProgress report belongs to (stored values).
+enum class TSlProgressProcess : uint8_t { ppCompact = 5, ppRepair = 6, ppChangeEncryption = 8 };
 using TProgressEvent = std::function<void(void* sender, double percent_done,
                                           TSlProgressProcess process, bool& cancel)>;
 
@@ -84,6 +85,19 @@ class TSoloDatabase {
   // A new empty single-file database; leaves the component disconnected.
   void CreateDatabase();
 
+  // Maintenance of a single-file database (database_maintenance.cpp).
+  // Compaction and repair need the component disconnected and leave it so;
+  // a new password leaves it connected as it was found.
+  bool CompactDatabase(std::string& log);
+  bool RepairDatabase(std::string& log, bool delete_bad_tables);
+  bool ChangeEncryption(const std::string& new_password);
+  // Stub program followed by the container; may run while connected.
+  void MakeSFX(const std::string& sfx_stub_file_name, const std::string& output_file_name);
+  // Calls OnProgress with the cancel flag, which the handler may set.
+  void DoProgress(TSlProgressProcess process, double percent_done);
+  bool ProgressCancel() const { return progress_cancel_; }
+  void SetProgressCancel(bool v) { progress_cancel_ = v; }
+
   void CheckInactive() const;
   void CheckDatabaseName() const;
 
@@ -115,6 +129,7 @@ class TSoloDatabase {
   bool temporary_ = false;
   bool acquired_handle_ = false;
   bool destroying_ = false;
+  bool progress_cancel_ = false;
   int ref_count_ = 0;
   storage::TDatabaseFileMode file_mode_ = storage::TDatabaseFileMode::dfmNormal;
   TSoloSession* session_ = nullptr;

@@ -5,54 +5,13 @@
 #include <algorithm>
 
 #include "engine/data_manager.h"
+#include "engine/dataset_holds.h"
 #include "engine/database_manager.h"
 #include "engine/solo_dataset.h"
 #include "platform/base/exception.h"
 #include "platform/base/strings.h"
 
 namespace engine {
-
-namespace {
-
-// Sets a database flag for a scope; a flag already held stays.
-class TFlagHold {
- public:
-  TFlagHold(TSoloDataset& ds, int flag) : ds_(ds), flag_(flag), held_(ds.DatabaseFlag(flag)) {
-    ds_.SetDatabaseFlag(flag_, true);
-  }
-  ~TFlagHold() {
-    if (held_) return;
-    try {
-      ds_.SetDatabaseFlag(flag_, false);
-    } catch (...) {
-    }
-  }
-  TFlagHold(const TFlagHold&) = delete;
-  TFlagHold& operator=(const TFlagHold&) = delete;
-
- private:
-  TSoloDataset& ds_;
-  int flag_;
-  bool held_;
-};
-
-// A table manager from the registry, released when no dataset uses it.
-class TManagerHold {
- public:
-  TManagerHold(const std::string& table, TSoloDatabaseManager* dbm)
-      : m_(slGetDataManager(table, dbm)) {}
-  ~TManagerHold() {
-    if (m_->DatasetCount() == 0) delete m_;
-  }
-  TManagerHold(const TManagerHold&) = delete;
-  TManagerHold& operator=(const TManagerHold&) = delete;
-  TSoloDataManager* operator->() const { return m_; }
-
- private:
-  TSoloDataManager* m_;
-};
-
-}  // namespace
 
 void TSoloDataset::InternalCreateTable() {
   TDatasetLock l(*this);

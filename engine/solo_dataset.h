@@ -169,6 +169,9 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase, public TSea
   void InternalDeleteTable();
   void InternalRenameTable(const std::string& new_name);
   void InternalSaveTable();
+  // Rebuilds the table record by record from a copy of its files
+  // (table_repair.cpp); false when records were lost, which Log lists.
+  bool InternalRepairTable(std::string& log);
   // Whether the table's files exist in the database's store.
   bool Exists();
   void GetTableNames(std::vector<std::string>& list);

@@ -45,6 +45,7 @@ class TSoloTable : public TSoloDataset {
 
   void CreateTable() { InternalCreateTable(); }
   void DeleteTable() { InternalDeleteTable(); }
+  bool RepairTable(std::string& log) { return InternalRepairTable(log); }
 
  private:
   bool store_defs_ = false;

@@ -1,0 +1,213 @@
+// The repair of one table. Its files take a backup name ("<table>_backup",
+// or "<table>_backup<n>" for the first n = 0, 1, ... whose table does not
+// exist), a new table of the backup's structure is created under the
+// table's name, and every record of the backup is copied into it field by
+// field, so that the checks of a post apply to each.
+//
+// Record ids: a record keeps its id when that is above 0 and not taken by an
+// earlier copied record; otherwise it gets the largest id so far + 1.
+//
+// A record that cannot be written is left out and logged:
+//   Error in TSoloTable.RepairTable - error while saving data. Invalid record #<i> + CRLF
+// and the backup is then kept, which the log's last line tells:
+//   Errors occured while repairing table. Original table is copied as "<backup>"
+// Otherwise the backup is deleted. When the backup cannot be opened or the
+// new table not made, the backup's files get the table's name again.
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <set>
+#include <string>
+
+#include "engine/data_manager.h"
+#include "engine/dataset_holds.h"
+#include "engine/database_manager.h"
+#include "engine/solo_table.h"
+#include "platform/base/exception.h"
+#include "platform/base/strings.h"
+
+namespace engine {
+
+namespace {
+
+// The database attachment held for the whole repair (apart from the flags
+// that opening and the table operations take and let go).
+constexpr int kRepairFlag = 5;
+constexpr size_t kMaxDefinitionName = 253;
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+void CopyBlob(TSoloDataset& from_ds, data::TField& from, TSoloDataset& to_ds, data::TField& to) {
+  std::unique_ptr<base::TStream> in = from_ds.CreateBlobStream(&from, data::bmRead);
+  std::unique_ptr<base::TStream> out = to_ds.CreateBlobStream(&to, data::bmWrite);
+  if (in->Size() > 0) out->CopyFrom(*in, 0);
+}
+
+// A field whose value cannot be copied is emptied; the record goes on.
+void ClearField(TSoloDataset& ds, data::TField& field) {
+  try {
+    if (field.IsBlob())
+      ds.CreateBlobStream(&field, data::bmWrite).reset();
+    else
+      field.Clear();
+  } catch (const std::exception&) {
+  }
+}
+
+void CopyFields(TSoloDataset& from_ds, TSoloDataset& to_ds) {
+  for (int f = 0; f < from_ds.FieldCount(); ++f) {
+    data::TField& from = from_ds.Fields(f);
+    if (from.FieldKind() != data::fkData || from.DataType() == data::ftAutoInc) continue;
+    data::TField* to = to_ds.FindField(from.FieldName());
+    if (to == nullptr || to_ds.FieldDefs().IndexOf(from.FieldName()) < 0) continue;
+    try {
+      if (from.IsNull()) continue;
+      if (from.IsBlob())
+        CopyBlob(from_ds, from, to_ds, *to);
+      else
+        to->SetValue(from.Value());
+    } catch (const std::exception&) {
+      ClearField(to_ds, *to);
+    }
+  }
+}
+
+}  // namespace
+
+bool TSoloDataset::InternalRepairTable(std::string& log) {
+  if (Active()) throw base::Exception("Error in TSoloDataset.InternalRepairTable - table is opened.");
+  if (!Exists())
+    throw base::Exception("Error in TSoloDataset.InternalRepairTable - table " +
+                          Quoted(table_name_) + " does not exist.");
+  TFlagHold attach(*this, kRepairFlag);
+  TDatasetLock lock(*this);
+  if (TManagerHold(table_name_, database_manager_)->DatasetCount() > 0)
+    throw base::Exception("TSoloDataSet.InternalRepairTable - Table is busy, table " + table_name_);
+  log.clear();
+  const std::string saved = table_name_;
+  TSoloTable backup;
+  backup.SetStoreDefs(true);
+  backup.SetNames(nullptr, &database_name_, &database_file_name_, &session_name_);
+  backup.SetPassword(Password());
+  std::string backup_name = saved + "_backup";
+  backup.SetTableName(backup_name);
+  for (int n = 0; backup.Exists(); ++n) {
+    backup_name = saved + "_backup" + base::IntToStr(n);
+    backup.SetTableName(backup_name);
+  }
+
+  try {
+    InternalRenameTable(backup_name);
+  } catch (const std::exception&) {
+    throw base::Exception("Error in TSoloDataset.RepairTable - can not rename table.");
+  }
+  // Puts the table's own files back under its name.
+  auto restore_name = [&] {
+    try {
+      if (backup.Active()) backup.Close();
+      backup.InternalRenameTable(saved);
+    } catch (const std::exception&) {
+      // The data stays under the backup name.
+    }
+    table_name_ = saved;
+  };
+  try {
+    backup.Open();
+    backup.DMHandle()->Repairing = true;
+  } catch (const std::exception&) {
+    restore_name();
+    throw base::Exception("Error in TSoloDataset.RepairTable - can not open table:" + saved);
+  }
+  table_name_ = saved;
+  TakeStructure(backup);
+  try {
+    InternalCreateTable();
+    Open();
+  } catch (const std::exception&) {
+    try {
+      Close();
+    } catch (const std::exception&) {
+    }
+    restore_name();
+    throw base::Exception("Error in TSoloDataset.RepairTable - invalid table structure.");
+  }
+  const bool result = CopyRecords(backup, log);
+  backup.Close();
+  if (result)
+    backup.DeleteTable();
+  else
+    log += "Errors occured while repairing table. Original table is copied as " +
+           Quoted(backup_name);
+  Close();
+  DoProgress(100);
+  return result;
+}
+
+// Field and index definitions (automatic indexes left to the new table),
+// BLOB settings and encryption of the open backup.
+void TSoloDataset::TakeStructure(TSoloDataset& backup) {
+  auto_indexes_ = backup.auto_indexes_;
+  FieldDefs().Clear();
+  for (const data::TFieldDef& d : backup.FieldDefs())
+    FieldDefs().Add(d.Name.substr(0, kMaxDefinitionName), d.DataType, d.Size, d.Required);
+  IndexDefs().Clear();
+  for (const data::TIndexDef& d : backup.IndexDefs()) {
+    if (!d.Name.empty() && d.Name[0] == '@') continue;
+    data::TIndexDef& def = IndexDefs().Add(d.Name.substr(0, kMaxDefinitionName), d.Fields, d.Options);
+    def.DescFields = d.DescFields;
+    def.CaseInsFields = d.CaseInsFields;
+  }
+  TSoloDataManager& m = *backup.DMHandle();
+  blob_compression_ = m.CurBLOBCompression;
+  blob_block_size_ = m.BlobFileHeader().BlockSize;
+  encrypted_ = m.IsTableEncrypted();
+  SetPassword(backup.Password());
+}
+
+// Copies every record of the open backup into this open table; false when
+// a record could not be written.
+bool TSoloDataset::CopyRecords(TSoloDataset& backup, std::string& log) {
+  backup.First();
+  const int total = backup.RecordCount();
+  int32_t max_id = 0;
+  for (int i = 1; i <= total; ++i) {
+    try {
+      backup.SetRecNo(i);
+      max_id = std::max(max_id, backup.RecordIdOf(backup.GetActiveRecBuf()));
+    } catch (const std::exception&) {
+    }
+  }
+  bool result = true;
+  std::set<int32_t> given;
+  double percent = 0;
+  for (int i = 1; i <= total; ++i) {
+    DoProgress(percent);
+    try {
+      backup.SetRecNo(i);
+      const uint8_t* source = backup.GetActiveRecBuf();
+      const int32_t old_id = backup.RecordIdOf(source);
+      Append();
+      uint8_t* rec = GetActiveRecBuf();
+      std::memcpy(rec, source, size_t(std::min(RecordSize(), backup.RecordSize())));
+      CopyFields(backup, *this);
+      const int32_t id = old_id > 0 && given.count(old_id) == 0 ? old_id : ++max_id;
+      SetRecordId(rec, id);
+      SetLastRecordId(id);
+      Post();
+      given.insert(id);
+    } catch (const std::exception&) {
+      result = false;
+      log += "Error in TSoloTable.RepairTable - error while saving data. Invalid record #" +
+             base::IntToStr(i) + "\r\n";
+      try {
+        Cancel();
+      } catch (const std::exception&) {
+      }
+    }
+    percent += 100.0 / total;
+  }
+  SetLastRecordId(max_id + 1);
+  return result;
+}
+
+}  // namespace engine
