@@ -5,6 +5,10 @@
 #include <cstring>
 #include <fstream>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/base/exception.h"
 #include "platform/base/fs.h"
 #include "storage/container_signature.h"
@@ -18,36 +22,41 @@ namespace {
 
 [[noreturn]] void Fail(const std::string& message) { throw base::Exception(message); }
 
-// Checksum type 0 (XOR of the LE 32-bit words) eight bytes at a time: the
-// two halves of the 64-bit XOR fold into the 32-bit one.
-uint32_t XorChecksum(const uint8_t* data, int32_t size) {
-  uint64_t wide = 0;
-  int32_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    uint64_t v;
-    std::memcpy(&v, data + i, 8);
-    wide ^= v;
-  }
-  uint32_t sum = uint32_t(wide) ^ uint32_t(wide >> 32);
-  for (; i + 4 <= size; i += 4) sum ^= le::U32(data + i);
-  return sum;
-}
-
-// XorChecksum of src while copying it to dest, in one pass.
+// Checksum type 0 (XOR of the LE 32-bit words), 64 bytes at a time: word i
+// lands in lane i mod 4 of the vector sums, and XOR does not care about
+// order, so the lanes fold into the 32-bit sum. With dest, the bytes are
+// copied there in the same pass.
 uint32_t XorChecksumCopy(const uint8_t* src, uint8_t* dest, int32_t size) {
-  uint64_t wide = 0;
   int32_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    uint64_t v;
-    std::memcpy(&v, src + i, 8);
-    std::memcpy(dest + i, &v, 8);
-    wide ^= v;
+  uint32_t sum = 0;
+#if defined(__SSE2__)
+  __m128i a = _mm_setzero_si128(), b = a, c = a, e = a;
+  for (; i + 64 <= size; i += 64) {
+    const auto* in = reinterpret_cast<const __m128i*>(src + i);
+    const __m128i w0 = _mm_loadu_si128(in), w1 = _mm_loadu_si128(in + 1);
+    const __m128i w2 = _mm_loadu_si128(in + 2), w3 = _mm_loadu_si128(in + 3);
+    if (dest) {
+      auto* out = reinterpret_cast<__m128i*>(dest + i);
+      _mm_storeu_si128(out, w0);
+      _mm_storeu_si128(out + 1, w1);
+      _mm_storeu_si128(out + 2, w2);
+      _mm_storeu_si128(out + 3, w3);
+    }
+    a = _mm_xor_si128(a, w0);
+    b = _mm_xor_si128(b, w1);
+    c = _mm_xor_si128(c, w2);
+    e = _mm_xor_si128(e, w3);
   }
-  std::memcpy(dest + i, src + i, size_t(size - i));
-  uint32_t sum = uint32_t(wide) ^ uint32_t(wide >> 32);
+  alignas(16) uint32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_xor_si128(_mm_xor_si128(a, b), _mm_xor_si128(c, e)));
+  sum = lanes[0] ^ lanes[1] ^ lanes[2] ^ lanes[3];
+#endif
+  if (dest) std::memcpy(dest + i, src + i, size_t(size - i));
   for (; i + 4 <= size; i += 4) sum ^= le::U32(src + i);
   return sum;
 }
+
+uint32_t XorChecksum(const uint8_t* data, int32_t size) { return XorChecksumCopy(data, nullptr, size); }
 
 uint32_t PageChecksum(const uint8_t* data, int32_t size, uint8_t type) {
   return type == 0 ? XorChecksum(data, size) : storage::ComputeChecksum(data, size, type);
@@ -363,8 +372,8 @@ bool TPageFileManager::OpenPageInto(const uint8_t* raw, uint8_t* dest, const std
 }
 
 int32_t TPageFileManager::RunPages(int32_t count, bool share, const TPageRunWork& work) {
-  // Each slice stops at its first failure; the run's result is the first
-  // failure of all, whatever slice found it.
+  // Each chunk stops at its first failure; every chunk is done, so the
+  // first failure of all, whatever thread found it, is the run's result.
   std::array<int32_t, kMaxPageThreads> failed_at;
   std::array<int32_t, kMaxPageThreads> codes{};
   failed_at.fill(count);
@@ -372,8 +381,12 @@ int32_t TPageFileManager::RunPages(int32_t count, bool share, const TPageRunWork
   const int32_t min_slice = share ? std::max<int32_t>(3, 32768 / PageSize()) : count;
   RunPageSlices(count, min_slice, [&](int slot, int32_t begin, int32_t end) {
     const auto s = size_t(slot);
-    const int32_t failed = work(slot, begin, end, codes[s]);
-    if (failed < end) failed_at[s] = failed;
+    int32_t code = 0;
+    const int32_t failed = work(slot, begin, end, code);
+    if (failed < end && failed < failed_at[s]) {
+      failed_at[s] = failed;
+      codes[s] = code;
+    }
   });
   int32_t first = count;
   last_error_ = 0;
@@ -398,10 +411,17 @@ int32_t TPageFileManager::SealPages(uint8_t* raw, int32_t page_count, uint8_t pa
     for (int32_t group = begin; group < end; group += TCipher_Rijndael::kMaxChains) {
       const int32_t n = std::min(end - group, TCipher_Rijndael::kMaxChains);
       uint8_t* data[TCipher_Rijndael::kMaxChains];
+      uint32_t sums[TCipher_Rijndael::kMaxChains] = {};
+      bool summed[TCipher_Rijndael::kMaxChains] = {};
       for (int32_t k = 0; k < n; ++k) {
         data[k] = raw + size_t(group + k) * page_size + kPageHeaderSize;
-        if (plain)
-          if (const uint8_t* source = plain(group + k)) std::memcpy(data[k], source, size_t(d));
+        const uint8_t* source = plain ? plain(group + k) : nullptr;
+        if (source && encryption == 0) {
+          sums[k] = XorChecksumCopy(source, data[k], d);
+          summed[k] = true;
+        } else if (source) {
+          std::memcpy(data[k], source, size_t(d));
+        }
       }
       if (encryption == 1) {
         try {
@@ -415,7 +435,7 @@ int32_t TPageFileManager::SealPages(uint8_t* raw, int32_t page_count, uint8_t pa
         uint8_t* page = data[k] - kPageHeaderSize;
         std::memset(page, 0, kPageHeaderSize);
         le::PutI32(page, -1);
-        le::PutU32(page + 4, XorChecksum(data[k], d));
+        le::PutU32(page + 4, summed[k] ? sums[k] : XorChecksum(data[k], d));
         page[8] = page_type;
         page[9] = encryption;
       }

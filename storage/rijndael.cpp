@@ -272,6 +272,46 @@ __attribute__((target("aes,sse4.1"))) void DecodeChainAesNi(const uint8_t* keys,
   _mm_storeu_si128(reinterpret_cast<__m128i*>(feedback), f);
 }
 
+// Decoding on VAES, two blocks per instruction and sixteen at a time; the
+// feedback of the second block of a pair is the first's xor its
+// ciphertext. Answers the blocks done; the rest is left to the eight-block
+// form.
+__attribute__((target("vaes,avx2,aes,sse4.1"))) int32_t DecodeChainVaes(
+    const uint8_t* keys, int rounds, const uint8_t* in, uint8_t* out, int32_t blocks,
+    uint8_t* feedback) {
+  constexpr int kPairs = 8;
+  const auto* dk = reinterpret_cast<const __m128i*>(keys);
+  __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(feedback));
+  int32_t done = 0;
+  for (; blocks - done >= 2 * kPairs; done += 2 * kPairs) {
+    const auto* src = reinterpret_cast<const __m256i*>(in + size_t(done) * kBlockSize);
+    auto* dst = reinterpret_cast<__m256i*>(out + size_t(done) * kBlockSize);
+    __m256i s[kPairs];
+    const __m256i first = _mm256_broadcastsi128_si256(_mm_loadu_si128(dk));
+#pragma GCC unroll 8
+    for (int k = 0; k < kPairs; ++k) s[k] = _mm256_xor_si256(_mm256_loadu_si256(src + k), first);
+    for (int r = 1; r < rounds; ++r) {
+      const __m256i key = _mm256_broadcastsi128_si256(_mm_loadu_si128(dk + r));
+#pragma GCC unroll 8
+      for (int k = 0; k < kPairs; ++k) s[k] = _mm256_aesdec_epi128(s[k], key);
+    }
+    const __m256i last = _mm256_broadcastsi128_si256(_mm_loadu_si128(dk + rounds));
+    // Each ciphertext pair is read again before its plaintext replaces it.
+#pragma GCC unroll 8
+    for (int k = 0; k < kPairs; ++k) {
+      const __m256i c = _mm256_loadu_si256(src + k);
+      const __m128i second = _mm_xor_si128(f, _mm256_castsi256_si128(c));
+      const __m256i pair = _mm256_inserti128_si256(_mm256_castsi128_si256(f), second, 1);
+      f = _mm_xor_si128(second, _mm256_extracti128_si256(c, 1));
+      _mm256_storeu_si256(dst + k, _mm256_xor_si256(_mm256_aesdeclast_epi128(s[k], last), pair));
+    }
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(feedback), f);
+  return done;
+}
+
+const bool g_has_vaes = __builtin_cpu_supports("vaes") && __builtin_cpu_supports("avx2");
+
 // Up to eight separate chains from one start feedback, a block of each per
 // step: the chains do not wait on each other, so the block functions of
 // all of them run at once.
@@ -404,6 +444,13 @@ void TCipher_Rijndael::DecodeChain(const uint8_t* in, uint8_t* out, int32_t bloc
   if (!g_use_aesni.load(std::memory_order_relaxed)) {
     TCipher::DecodeChain(in, out, blocks);
     return;
+  }
+  if (g_has_vaes) {
+    const int32_t done =
+        DecodeChainVaes(User() + kDecodeKeys, rounds_, in, out, blocks, MutableFeedback());
+    in += size_t(done) * kBlockSize;
+    out += size_t(done) * kBlockSize;
+    blocks -= done;
   }
   DecodeChainAesNi(User() + kDecodeKeys, rounds_, in, out, blocks, MutableFeedback());
 }

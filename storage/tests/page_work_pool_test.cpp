@@ -25,23 +25,25 @@ class PageThreads : public ::testing::Test {
   const int saved_ = storage::PageCipherThreads();
 };
 
-TEST_F(PageThreads, EveryPageOfARunIsHandledOnceInUniqueSlots) {
+TEST_F(PageThreads, EveryPageOfARunIsHandledOnceAndNoSlotTwiceAtATime) {
   for (const int threads : {1, 2, 4, storage::kMaxPageThreads}) {
     storage::SetPageCipherThreads(threads);
     for (const int32_t count : {1, 2, 3, 7, 64, 257}) {
       std::vector<std::atomic<int>> seen(static_cast<size_t>(count));
-      std::vector<std::atomic<int>> slots(storage::kMaxPageThreads);
+      std::vector<std::atomic<bool>> busy(storage::kMaxPageThreads);
+      std::atomic<int> clashes{0};
       storage::RunPageSlices(count, 2, [&](int slot, int32_t begin, int32_t end) {
-        ++slots[size_t(slot)];
+        if (busy[size_t(slot)].exchange(true)) ++clashes;
         for (int32_t k = begin; k < end; ++k) ++seen[size_t(k)];
+        busy[size_t(slot)] = false;
       });
       for (const auto& s : seen) EXPECT_EQ(s.load(), 1) << threads << " threads, " << count;
-      for (const auto& s : slots) EXPECT_LE(s.load(), 1);
+      EXPECT_EQ(clashes.load(), 0);
     }
   }
 }
 
-TEST_F(PageThreads, AnExceptionInAnySliceReachesTheCaller) {
+TEST_F(PageThreads, AnExceptionInAnyChunkReachesTheCaller) {
   storage::SetPageCipherThreads(4);
   for (const int32_t bad : {0, 50, 99}) {
     EXPECT_THROW(storage::RunPageSlices(100, 1,
