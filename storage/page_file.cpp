@@ -299,12 +299,15 @@ bool TPageFileManager::Encode(uint8_t* data, int32_t size, const std::string& ke
   }
 }
 
-bool TPageFileManager::Decode(uint8_t* data, int32_t size, const std::string& key, uint8_t type,
-                              int slot) {
-  if (type == 0) return true;
+bool TPageFileManager::Decode(const uint8_t* in, uint8_t* out, int32_t size,
+                              const std::string& key, uint8_t type, int slot) {
+  if (type == 0) {
+    if (in != out) std::memcpy(out, in, size_t(size));
+    return true;
+  }
   if (type != 1) return false;
   try {
-    CipherFor(key, slot).DecodeBuffer(data, data, size);
+    CipherFor(key, slot).DecodeBuffer(in, out, size);
     return true;
   } catch (const base::Exception&) {
     return false;
@@ -318,7 +321,7 @@ bool TPageFileManager::EncodeBuffer(uint8_t* data, int32_t size, const std::stri
 
 bool TPageFileManager::DecodeBuffer(uint8_t* data, int32_t size, const std::string& key,
                                     uint8_t type) {
-  return Decode(data, size, key, type, 0);
+  return Decode(data, data, size, key, type, 0);
 }
 
 int32_t TPageFileManager::Seal(uint8_t* raw, int32_t next_page, uint8_t page_type,
@@ -340,10 +343,15 @@ int32_t TPageFileManager::Open(uint8_t* raw, uint8_t* dest, const std::string& k
   const uint8_t* data = raw + kPageHeaderSize;
   const uint32_t stored = le::U32(raw + 4);
   const int32_t size = PageDataSize();
+  const uint8_t* from = dest;  // what is decrypted into dest
   bool sound;
   if (dest == nullptr) {
     dest = raw + kPageHeaderSize;
+    from = dest;
     sound = PageChecksumHolds(data, size, raw[10], stored);
+  } else if (raw[10] == 0 && raw[9] != 0) {
+    from = data;
+    sound = XorChecksum(data, size) == stored;
   } else if (raw[10] == 0) {
     sound = XorChecksumCopy(data, dest, size) == stored;
   } else {
@@ -351,7 +359,7 @@ int32_t TPageFileManager::Open(uint8_t* raw, uint8_t* dest, const std::string& k
     sound = PageChecksumHolds(data, size, raw[10], stored);
   }
   if (!sound) return errPageChecksum;
-  if (!Decode(dest, size, key.empty() ? data_key_ : key, raw[9], slot)) return errPageDecrypt;
+  if (!Decode(from, dest, size, key.empty() ? data_key_ : key, raw[9], slot)) return errPageDecrypt;
   return 0;
 }
 

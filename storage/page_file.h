@@ -221,7 +221,8 @@ class TPageFileManager {
                const std::string& key, int slot);
   int32_t Open(uint8_t* raw, uint8_t* dest, const std::string& key, int slot);
   bool Encode(uint8_t* data, int32_t size, const std::string& key, uint8_t type, int slot);
-  bool Decode(uint8_t* data, int32_t size, const std::string& key, uint8_t type, int slot);
+  bool Decode(const uint8_t* in, uint8_t* out, int32_t size, const std::string& key,
+              uint8_t type, int slot);
   // work(slot, begin, end, code) handles pages begin .. end - 1 and
   // returns end, or the first page that failed with its code. RunPages
   // shares the pages among the page threads when that pays (`share`); the
