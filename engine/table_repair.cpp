@@ -18,6 +18,7 @@
 #include <exception>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/data_manager.h"
 #include "engine/dataset_holds.h"
@@ -37,12 +38,6 @@ constexpr size_t kMaxDefinitionName = 253;
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
-void CopyBlob(TSoloDataset& from_ds, data::TField& from, TSoloDataset& to_ds, data::TField& to) {
-  std::unique_ptr<base::TStream> in = from_ds.CreateBlobStream(&from, data::bmRead);
-  std::unique_ptr<base::TStream> out = to_ds.CreateBlobStream(&to, data::bmWrite);
-  if (in->Size() > 0) out->CopyFrom(*in, 0);
-}
-
 // A field whose value cannot be copied is emptied; the record goes on.
 void ClearField(TSoloDataset& ds, data::TField& field) {
   try {
@@ -54,20 +49,28 @@ void ClearField(TSoloDataset& ds, data::TField& field) {
   }
 }
 
-void CopyFields(TSoloDataset& from_ds, TSoloDataset& to_ds) {
-  for (int f = 0; f < from_ds.FieldCount(); ++f) {
-    data::TField& from = from_ds.Fields(f);
-    if (from.FieldKind() != data::fkData || from.DataType() == data::ftAutoInc) continue;
-    data::TField* to = to_ds.FindField(from.FieldName());
-    if (to == nullptr || to_ds.FieldDefs().IndexOf(from.FieldName()) < 0) continue;
+// The new record holds the stored image of physical record rec_no of
+// `from`; each of its fields is assigned again (so a value the field cannot
+// take is refused) and each BLOB value copied from the backup's files.
+void CopyFields(TSoloDataManager& from, int32_t rec_no, TSoloDataset& to) {
+  const std::vector<FieldHeaderType>& fields = from.Fields();
+  for (size_t f = 0; f < fields.size(); ++f) {
+    data::TField* field = to.FindField(fields[f].FieldName);
+    if (field == nullptr || field->FieldKind() != data::fkData ||
+        field->DataType() == data::ftAutoInc || to.FieldDefs().IndexOf(field->FieldName()) < 0)
+      continue;
     try {
-      if (from.IsNull()) continue;
-      if (from.IsBlob())
-        CopyBlob(from_ds, from, to_ds, *to);
-      else
-        to->SetValue(from.Value());
+      if (field->IsNull()) continue;
+      if (field->IsBlob()) {
+        base::TMemoryStream value;
+        from.ReadBLOBValue(&value, static_cast<int32_t>(f), rec_no);
+        std::unique_ptr<base::TStream> out = to.CreateBlobStream(field, data::bmWrite);
+        if (value.Size() > 0) out->CopyFrom(value, 0);
+      } else {
+        field->SetValue(field->Value());
+      }
     } catch (const std::exception&) {
-      ClearField(to_ds, *to);
+      ClearField(to, *field);
     }
   }
 }
@@ -164,32 +167,33 @@ void TSoloDataset::TakeStructure(TSoloDataset& backup) {
   SetPassword(backup.Password());
 }
 
-// Copies every record of the open backup into this open table; false when
-// a record could not be written.
+// Copies every record of the open backup, in physical order, into this
+// open table; false when a record could not be written. The records are
+// read through the backup's table manager, not its cursor: positioning by
+// record id would go astray over repeated ids.
 bool TSoloDataset::CopyRecords(TSoloDataset& backup, std::string& log) {
-  backup.First();
-  const int total = backup.RecordCount();
+  TSoloDataManager& from = *backup.dm_;
+  const int32_t total = from.Header().RecordCount;
+  std::vector<uint8_t> image(static_cast<size_t>(from.RecordSize()));
   int32_t max_id = 0;
-  for (int i = 1; i <= total; ++i) {
+  for (int32_t n = 0; n < total; ++n) {
     try {
-      backup.SetRecNo(i);
-      max_id = std::max(max_id, backup.RecordIdOf(backup.GetActiveRecBuf()));
+      from.ReadRecord(n, image.data());
+      max_id = std::max(max_id, backup.RecordIdOf(image.data()));
     } catch (const std::exception&) {
     }
   }
   bool result = true;
   std::set<int32_t> given;
-  double percent = 0;
-  for (int i = 1; i <= total; ++i) {
-    DoProgress(percent);
+  for (int32_t n = 0; n < total; ++n) {
+    DoProgress(100.0 * n / total);
     try {
-      backup.SetRecNo(i);
-      const uint8_t* source = backup.GetActiveRecBuf();
-      const int32_t old_id = backup.RecordIdOf(source);
+      from.ReadRecord(n, image.data());
+      const int32_t old_id = backup.RecordIdOf(image.data());
       Append();
       uint8_t* rec = GetActiveRecBuf();
-      std::memcpy(rec, source, size_t(std::min(RecordSize(), backup.RecordSize())));
-      CopyFields(backup, *this);
+      std::memcpy(rec, image.data(), static_cast<size_t>(std::min(RecordSize(), from.RecordSize())));
+      CopyFields(from, n, *this);
       const int32_t id = old_id > 0 && given.count(old_id) == 0 ? old_id : ++max_id;
       SetRecordId(rec, id);
       SetLastRecordId(id);
@@ -198,13 +202,12 @@ bool TSoloDataset::CopyRecords(TSoloDataset& backup, std::string& log) {
     } catch (const std::exception&) {
       result = false;
       log += "Error in TSoloTable.RepairTable - error while saving data. Invalid record #" +
-             base::IntToStr(i) + "\r\n";
+             base::IntToStr(n + 1) + "\r\n";
       try {
         Cancel();
       } catch (const std::exception&) {
       }
     }
-    percent += 100.0 / total;
   }
   SetLastRecordId(max_id + 1);
   return result;

@@ -225,6 +225,22 @@ TEST_F(DatabaseMaintenance, ChangeEncryptionShortCutsAndRefuses) {
   EXPECT_EQ(db->Password(), "nope");
   EXPECT_EQ(Contents("pw"), Pictures(1));
 
+  // Another component's open table would lose its files under a rewrite.
+  TSoloDatabase second;
+  second.SetDatabaseName("second");
+  second.SetDatabaseFileName(file);
+  second.SetPassword("pw");
+  second.Open();
+  TSoloTable& open_table = Table(DefinePictures, "second");
+  open_table.Open();
+  db->SetPassword("pw");
+  EXPECT_EQ(Error([&] { db->ChangeEncryption("new"); }),
+            "TSoloDatabase.ChangeEncryption - Some datasets are connected.");
+  EXPECT_EQ(db->Password(), "pw");
+  EXPECT_EQ(open_table.FieldValues("PICTURE").AsString(), Picture(0));
+  tables.clear();
+  second.Close();
+
   TSoloDatabase blank;
   blank.SetDatabaseName("blank");
   EXPECT_EQ(Error([&] { blank.ChangeEncryption("x"); }),
@@ -404,10 +420,11 @@ TEST_F(DatabaseMaintenance, RepairOfAnIntactAlbumKeepsEverythingAndRemovesTheBac
             "TSoloDatabase.RepairDatabase - Invalid password.");
 }
 
-// One flipped byte in the second data page of PICTURES.bdf: the page is
-// zero-filled and logged, the record whose BLOB lay there keeps its
-// other fields.
-TEST_F(DatabaseMaintenance, RepairSalvagesAroundADamagedPage) {
+// One flipped byte in the second data page of PICTURES.bdf. Kept, the page
+// is zero-filled and logged, and the record whose BLOB lay there keeps its
+// other fields; with bad tables deleted, the BLOB file is dropped, so the
+// table no longer opens and goes.
+TEST_F(DatabaseMaintenance, RepairSalvagesAroundADamagedPageOrDropsTheTable) {
   MakeAlbum(4);
   db->Open();
   auto* solo = dynamic_cast<storage::TSoloPlainFileSystem*>(
@@ -417,11 +434,19 @@ TEST_F(DatabaseMaintenance, RepairSalvagesAroundADamagedPage) {
   const storage::FileRec rec = fs.Directory().Item(fs.Directory().FindItem("PICTURES.bdf"));
   const int32_t page = fs.FileMaps().GetMaps(rec)->data_pages.at(1);
   db->Close();
-  std::string bytes = DiskBytes(file);
-  bytes.at(size_t(storage::kPartHeaderSize + int64_t(page) * 4096 + 32 + 7)) ^= 0x40;
-  WriteDisk(file, bytes);
+  std::string damaged = DiskBytes(file);
+  damaged.at(size_t(storage::kPartHeaderSize + int64_t(page) * 4096 + 32 + 7)) ^= 0x40;
 
+  WriteDisk(file, damaged);
   std::string log;
+  EXPECT_FALSE(db->RepairDatabase(log, true));
+  EXPECT_EQ(log, std::string("File \"\\PICTURES.bdf\" deleted. \r\n") +
+                     "Table \"PICTURES\" repaired with errors. Error log:\r\n" +
+                     "Error in TSoloDataset.RepairTable - can not open table:PICTURES\r\n" +
+                     "Table deleted.\r\n");
+  EXPECT_EQ(TableNames(), (std::vector<std::string>{"CATEGORY"}));
+
+  WriteDisk(file, damaged);
   EXPECT_TRUE(db->RepairDatabase(log, false));
   EXPECT_EQ(log, "File \"\\PICTURES.bdf\" has unreadable pages. \r\n");
   const TContents after = Contents("");
