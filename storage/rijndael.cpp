@@ -1,5 +1,6 @@
 #include "storage/rijndael.h"
 
+#include <cpuid.h>
 #include <immintrin.h>
 
 #include <algorithm>
@@ -310,7 +311,20 @@ __attribute__((target("vaes,avx2,aes,sse4.1"))) int32_t DecodeChainVaes(
   return done;
 }
 
-const bool g_has_vaes = __builtin_cpu_supports("vaes") && __builtin_cpu_supports("avx2");
+// VAES and AVX2 from CPUID leaf 7, with the operating system saving the
+// 256-bit registers (XCR0 bits 1 and 2); asked directly because not every
+// compiler knows "vaes" as a feature name.
+bool CpuHasVaes() {
+  unsigned a, b, c, d;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE) || !(c & bit_AVX)) return false;
+  unsigned xcr0_low, xcr0_high;
+  __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+  if ((xcr0_low & 6) != 6) return false;
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+  return (b & bit_AVX2) && (c & (1u << 9));
+}
+
+const bool g_has_vaes = CpuHasVaes();
 
 // Up to eight separate chains from one start feedback, a block of each per
 // step: the chains do not wait on each other, so the block functions of
