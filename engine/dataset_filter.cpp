@@ -121,24 +121,29 @@ bool TSoloDataset::IsRecordVisible(const uint8_t* record, bool check_on_filter_r
     if (Filter() != filter_parser_->Expression()) filter_parser_->SetExpression(Filter());
     accept = filter_parser_->Matches(record);
   }
-  if (accept && check_on_filter_record && Filtered() && OnFilterRecord) {
-    std::vector<uint8_t> buffer(static_cast<size_t>(GetRecordSize()), 0);
-    std::memcpy(buffer.data(), record, static_cast<size_t>(RecordSize()));
-    ClearCalcFields(buffer.data());
-    uint8_t* saved_buffer = CalcBuffer();
-    const data::TDataSetState saved = SetTempState(data::dsFilter);
-    SetCalcBuffer(buffer.data());
-    try {
-      OnFilterRecord(*this, accept);
-    } catch (...) {
-      SetCalcBuffer(saved_buffer);
-      RestoreState(saved);
-      throw;
-    }
+  if (accept && check_on_filter_record && Filtered() && OnFilterRecord)
+    WithRecordAsCurrent(record, [&] { OnFilterRecord(*this, accept); });
+  return accept;
+}
+
+// The fields read a copy of the record (in the filter state) while fn
+// runs; the cursor and the current buffer stay as they are.
+void TSoloDataset::WithRecordAsCurrent(const uint8_t* record, const std::function<void()>& fn) {
+  std::vector<uint8_t> buffer(static_cast<size_t>(GetRecordSize()), 0);
+  std::memcpy(buffer.data(), record, static_cast<size_t>(RecordSize()));
+  ClearCalcFields(buffer.data());
+  uint8_t* saved_buffer = CalcBuffer();
+  const data::TDataSetState saved = SetTempState(data::dsFilter);
+  SetCalcBuffer(buffer.data());
+  try {
+    fn();
+  } catch (...) {
     SetCalcBuffer(saved_buffer);
     RestoreState(saved);
+    throw;
   }
-  return accept;
+  SetCalcBuffer(saved_buffer);
+  RestoreState(saved);
 }
 
 // --- services of the parser ---

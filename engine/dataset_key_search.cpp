@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/data_manager.h"
+#include "engine/record_page_lock.h"
 #include "engine/solo_dataset.h"
 #include "platform/base/exception.h"
 #include "platform/base/strings.h"
@@ -99,11 +100,26 @@ int32_t TSoloDataset::FindKeyPositionInView(const uint8_t* key, int32_t field_co
 
 // --- writes through the indexes ---
 
+// A filtered view takes a written record only when the filter selects it,
+// at its place in the current index's order among the visible records.
+int32_t TSoloDataset::RestrictedViewPosition(const uint8_t* record, int32_t n) {
+  if (n <= 0 || current_index_no_ < 0 || current_index_no_ >= dm_->IndexCount()) return n < 0 ? 0 : n;
+  return SearchView(record, n, {});
+}
+
 void TSoloDataset::InsertThroughIndexes(const uint8_t* buffer) {
   CheckVisibleList();
   int32_t p = dm_->slAddRecord(buffer, current_index_no_);
   const int32_t r = dm_->Header().RecordCount - 1;
-  if (p < 0) p = 0;
+  if (IsViewRestricted()) {
+    TSlRecordsArray& cache = dm_->Records();
+    TRecordPageLock page(cache, r);
+    const uint8_t* rec = cache.GetRecordPtr(r);
+    if (!IsRecordVisible(rec, false)) return;
+    p = RestrictedViewPosition(rec, visible_count_);
+  } else if (p < 0) {
+    p = 0;
+  }
   visible_records_.Insert(p, r);
   cursor_pos_ = p;
   ++visible_count_;
@@ -114,6 +130,23 @@ void TSoloDataset::UpdateThroughIndexes(const uint8_t* buffer) {
   const int32_t c = cursor_pos_;
   const int32_t rec_no = visible_records_[c];
   const int32_t p = dm_->slUpdateRecord(buffer, current_index_no_, rec_no);
+  if (IsViewRestricted()) {
+    // Taken out, then put back by its new key unless the filter drops it.
+    TSlRecordsArray& cache = dm_->Records();
+    TRecordPageLock page(cache, rec_no);
+    const uint8_t* rec = cache.GetRecordPtr(rec_no);
+    visible_records_.Delete(c);
+    --visible_count_;
+    if (!IsRecordVisible(rec, false)) {
+      if (cursor_pos_ >= visible_count_) cursor_pos_ = visible_count_ - 1;
+      return;
+    }
+    const int32_t q = RestrictedViewPosition(rec, visible_count_);
+    visible_records_.Insert(q, rec_no);
+    ++visible_count_;
+    cursor_pos_ = q;
+    return;
+  }
   // The rule the table manager applies to the same record in its arrays.
   if (p == c || p == c + 1) return;
   visible_records_.Move(c, p);
@@ -125,10 +158,15 @@ void TSoloDataset::DeleteThroughIndexes() {
   const int32_t rec_no = visible_records_[cursor_pos_];
   const int32_t last = dm_->Header().RecordCount - 1;
   const bool moving = rec_no < last;
+  // A filtered view holds the last record (which takes the hole's number)
+  // at a place of its own, or not at all.
+  const bool restricted = IsViewRestricted();
+  const int32_t last_pos = moving && restricted ? FindViewPosition(last) : -1;
   // The record, then its BLOB map entry: both move the last record into
   // the hole, so a failed record delete leaves the BLOB values in place.
   const int32_t q = dm_->DeleteRecordWithBLOBs(current_index_no_, rec_no);
-  if (moving) visible_records_[q] = rec_no;
+  const int32_t moved_pos = restricted ? last_pos : q;
+  if (moving && moved_pos >= 0 && moved_pos < visible_count_) visible_records_[moved_pos] = rec_no;
   visible_records_.Delete(cursor_pos_);
   --visible_count_;
   if (visible_count_ > 0 && cursor_pos_ >= visible_count_) cursor_pos_ = visible_count_ - 1;

@@ -63,8 +63,7 @@ bool TSoloDataset::Locate(const std::string& key_fields, const base::Variant& ke
   return true;
 }
 
-// The values are read from a copy of the record: the cursor and the
-// current buffer stay as they are.
+// The values are read from a copy of the record.
 base::Variant TSoloDataset::Lookup(const std::string& key_fields, const base::Variant& key_values,
                                    const std::string& result_fields) {
   CheckActive();
@@ -74,22 +73,10 @@ base::Variant TSoloDataset::Lookup(const std::string& key_fields, const base::Va
   if (r < 0) return base::Variant::Null();
   std::vector<std::string> names;
   SplitFieldNames(result_fields, names);
-  std::vector<uint8_t> buffer(static_cast<size_t>(GetRecordSize()), 0);
-  std::memcpy(buffer.data(), dm_->Records().GetRecordPtr(r), static_cast<size_t>(RecordSize()));
-  ClearCalcFields(buffer.data());
-  uint8_t* saved_buffer = CalcBuffer();
-  const data::TDataSetState saved = SetTempState(data::dsFilter);
-  SetCalcBuffer(buffer.data());
   std::vector<base::Variant> values;
-  try {
+  WithRecordAsCurrent(dm_->Records().GetRecordPtr(r), [&] {
     for (const std::string& name : names) values.push_back(FieldByName(name).Value());
-  } catch (...) {
-    SetCalcBuffer(saved_buffer);
-    RestoreState(saved);
-    throw;
-  }
-  SetCalcBuffer(saved_buffer);
-  RestoreState(saved);
+  });
   if (values.size() == 1) return values[0];
   return base::Variant::Array(std::move(values));
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/data_manager.h"
+#include "engine/record_page_lock.h"
 #include "engine/solo_dataset.h"
 #include "platform/base/exception.h"
 #include "platform/base/strings.h"
@@ -14,21 +15,6 @@ namespace engine {
 namespace {
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
-
-// Holds a record's page in the cache for a scope.
-class TPageLock {
- public:
-  TPageLock(TSlRecordsArray& cache, int32_t rec_no) : cache_(cache), rec_no_(rec_no) {
-    cache_.LockRecordPage(rec_no_);
-  }
-  ~TPageLock() { cache_.UnlockRecordPage(rec_no_); }
-  TPageLock(const TPageLock&) = delete;
-  TPageLock& operator=(const TPageLock&) = delete;
-
- private:
-  TSlRecordsArray& cache_;
-  int32_t rec_no_;
-};
 
 }  // namespace
 
@@ -186,7 +172,7 @@ int32_t TSoloDataset::FindViewPosition(int32_t phys_rec_no) {
   int32_t landing = visible_count_;
   if (visible_count_ > 0 && current_index_no_ >= 0 && dm_->IndexCount() > 0) {
     TSlRecordsArray& cache = dm_->Records();
-    TPageLock page(cache, phys_rec_no);
+    TRecordPageLock page(cache, phys_rec_no);
     landing = SearchView(cache.GetRecordPtr(phys_rec_no), visible_count_, {});
   }
   if (landing < visible_count_ && visible_records_[landing] == phys_rec_no) return landing;

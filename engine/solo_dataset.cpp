@@ -182,6 +182,9 @@ void TSoloDataset::ResetVisibleList() {
   visible_records_.SetCount(0);
   visible_count_ = 0;
   cursor_pos_ = -1;
+  // A parsed filter holds field numbers and value buffers of the table it
+  // was parsed for.
+  filter_parser_->SetExpression("");
 }
 
 void TSoloDataset::InternalOpen() {

@@ -262,9 +262,11 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase, public TSea
   void UpdateThroughIndexes(const uint8_t* buffer);
   void DeleteThroughIndexes();
   int32_t SearchView(const uint8_t* key, int32_t n, const TKeyOptions& options);
+  int32_t RestrictedViewPosition(const uint8_t* record, int32_t n);
 
   // Filtering and search.
   const TBitsArray* FilterSelection();
+  void WithRecordAsCurrent(const uint8_t* record, const std::function<void()>& fn);
   int32_t IndexForCondition(const TSearchOperation& condition, TFilterOptions options);
   size_t DrivingCondition(const std::vector<TSearchOperation>& conditions, TFilterOptions options);
   int32_t FirstInViewOrder(const std::vector<int32_t>& kept);

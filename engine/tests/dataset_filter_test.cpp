@@ -111,6 +111,75 @@ TEST_F(DatasetFilter, FilteredSwitchesTheListAndFollowsOtherWriters) {
   EXPECT_EQ(t.RecordCount(), 7);
 }
 
+// Writes through a filtered dataset keep its list equal to what a fresh
+// rebuild gives: records the filter drops leave it, others keep key order.
+TEST_F(DatasetFilter, WritesThroughAFilteredViewKeepItsList) {
+  engine::TSoloTable& t = PicturesWithRows();
+  t.SetIndexName("FNAMECAT");
+  t.SetFilter("[CRC] >= 10");
+  t.SetFiltered(true);
+  engine::TSoloTable& fresh = Pictures();
+  fresh.SetIndexName("FNAMECAT");
+  fresh.SetFilter("[CRC] >= 10");
+  fresh.Open();
+  fresh.SetFiltered(true);
+  auto in_step = [&](const char* step) {
+    fresh.Refresh();
+    EXPECT_EQ(Walk(t, "FILENAME"), Walk(fresh, "FILENAME")) << step;
+    EXPECT_EQ(t.RecordCount(), fresh.RecordCount()) << step;
+  };
+  AddRow(t, {"a_new.jpg", "Misc", "n", 40, 0});
+  in_step("insert selected");
+  AddRow(t, {"hidden.jpg", "Misc", "h", 1, 0});
+  in_step("insert dropped");
+  ASSERT_TRUE(t.Locate("FILENAME", "img_2.jpg", 0));
+  t.Edit();
+  t.SetFieldValues("CATEGORY", "AAA");
+  t.Post();
+  in_step("update moved");
+  ASSERT_TRUE(t.Locate("FILENAME", "IMG_1.JPG", 0));
+  t.Edit();
+  t.SetFieldValues("CRC", 2);
+  t.Post();
+  in_step("update dropped");
+  ASSERT_TRUE(t.Locate("FILENAME", "Ab.jpg", 0));
+  t.Delete();  // the last record (hidden.jpg) is not in the view
+  in_step("delete, last hidden");
+  ASSERT_TRUE(t.Locate("FILENAME", "img_2.jpg", 0));
+  t.Delete();  // the last record is now visible
+  in_step("delete, last visible");
+  EXPECT_EQ(VisibleNames(t), (Names{"a_new.jpg"}));
+}
+
+void DefineCrcFirst(engine::TSoloTable& t) {
+  t.SetTableName("crcfirst");
+  t.FieldDefs().Clear();
+  t.IndexDefs().Clear();
+  t.FieldDefs().Add("CRC", data::ftInteger);
+  t.FieldDefs().Add("FILENAME", data::ftString, 10);
+  t.IndexDefs().Add("@id1", "id1", data::ixUnique);
+}
+
+// The same filter text on another table is parsed for that table's layout.
+TEST_F(DatasetFilter, ReopeningOnAnotherTableParsesTheFilterAgain) {
+  engine::TSoloTable& other = Table(DefineCrcFirst);
+  other.CreateTable();
+  other.Open();
+  for (int crc : {10, 20}) {
+    other.Append();
+    other.SetFieldValues("CRC", crc);
+    other.SetFieldValues("FILENAME", "x" + std::to_string(crc));
+    other.Post();
+  }
+  other.Close();
+  engine::TSoloTable& t = PicturesWithRows();
+  EXPECT_EQ(Filtered(t, "[CRC] = 20", 0), Names{"img_2.jpg"});
+  t.Close();
+  DefineCrcFirst(t);
+  t.Open();
+  EXPECT_EQ(VisibleNames(t), Names{"x20"});
+}
+
 TEST_F(DatasetFilter, ValuesTheFieldCannotTakeRaise) {
   engine::TSoloTable& t = PicturesWithRows();
   const char* like = "Error in TSoloDataSet.PrepareValueBuffer - 'like / not like' operation call with not string field!";
@@ -200,6 +269,44 @@ TEST_F(DatasetFilter, IndexAndScanSelectTheSameRecords) {
                                  v, 0);
       },
       base::Exception);
+}
+
+void DefineWide(engine::TSoloTable& t) {
+  t.SetTableName("wide");
+  t.FieldDefs().Add("W", data::ftWideString, 10);
+  t.IndexDefs().Add("@id1", "id1", data::ixUnique);
+}
+
+// Wide text is matched and compared as 16-bit characters; the one-record
+// test agrees with the list, and a longer value is cut to the field.
+TEST_F(DatasetFilter, WideStringFieldsUseSixteenBitCharacters) {
+  engine::TSoloTable& t = Table(DefineWide);
+  t.CreateTable();
+  t.Open();
+  const std::string ae = "\xC3\xA4", AE = "\xC3\x84";  // a and A with diaeresis
+  for (const std::string& w : {ae + "pfel", AE + "rger", std::string("apfel")}) {
+    t.Append();
+    t.SetFieldValues("W", w);
+    t.Post();
+  }
+  auto visible = [&](const std::string& text, engine::TFilterOptions o) {
+    t.SetFiltered(false);
+    t.SetFilter(text);
+    t.SetFilterOptions(o);
+    t.SetFiltered(true);
+    Names v;
+    for (t.First(); !t.Eof(); t.Next()) {
+      EXPECT_TRUE(t.IsRecordVisible(t.GetActiveRecBuf(), false)) << text;
+      v.push_back(t.FieldValues("W").AsString());
+    }
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  EXPECT_EQ(visible("[W] like '" + ae + "%'", 0), Names{ae + "pfel"});
+  EXPECT_EQ(visible("[W] like '" + ae + "_____'", engine::foCaseInsensitive), (Names{AE + "rger", ae + "pfel"}));
+  EXPECT_EQ(visible("[W] = '" + ae + "pf'", 0), Names{ae + "pfel"});
+  EXPECT_EQ(visible("[W] = '" + ae + "pfelbaum'", engine::foNoPartialCompare), Names{ae + "pfel"});  // cut to the field
+  EXPECT_EQ(visible("[W] = 'apf'", engine::foNoPartialCompare), Names{});
 }
 
 TEST_F(DatasetFilter, AnEmptyTableSelectsNothing) {
