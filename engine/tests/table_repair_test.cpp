@@ -101,6 +101,22 @@ TEST_F(TableRepair, GivesRepeatedAndZeroIdsFreshOnes) {
   EXPECT_EQ(t.GetCurrentRecordId(), 4);  // the last id carries on
 }
 
+// A directory database has no container to rewrite: its tables are
+// repaired in place.
+TEST_F(TableRepair, DatabaseRepairOfADirectoryRebuildsItsTables) {
+  TSoloTable& t = ThreePictures();
+  SetStoredId(2, 0);
+  db->Close();
+  std::string log = "old";
+  EXPECT_TRUE(db->RepairDatabase(log, false));
+  EXPECT_EQ(log, "");
+  EXPECT_FALSE(db->Connected());
+  const auto records = Records(t);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records.at("c.jpg").first, 3);  // the largest id + 1
+  EXPECT_EQ(records.at("c.jpg").second, "picture of c.jpg");
+}
+
 TEST_F(TableRepair, RefusesAnOpenOrMissingTable) {
   TSoloTable& t = ThreePictures();
   std::string log;
