@@ -1,12 +1,13 @@
 // The coding of BLOB values between their plain bytes and the bytes their
 // blocks keep, with the working memory kept from one value to the next:
 // one table manager writes and reads its values one at a time, so a single
-// scratch area and one zlib coder pair serve them all without an allocation
-// or a coder set-up per value.
+// scratch area and one coder pair serve them all without an allocation or a
+// coder set-up per value.
 //
 // Level 1 output is exactly what storage::slCompressBuffer makes (one zlib
 // stream: deflate level 1, window bits 15, memory level 8, default
-// strategy); a reset coder makes the same bytes as a fresh one.
+// strategy); a reset coder makes the same bytes as a fresh one. Reading
+// takes any conforming inflater, as every one makes the same bytes.
 #pragma once
 
 #include <cstddef>

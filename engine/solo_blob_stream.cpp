@@ -3,6 +3,9 @@
 // when the record is posted.
 #include "engine/solo_blob_stream.h"
 
+#include <memory>
+#include <vector>
+
 #include "engine/data_manager.h"
 #include "engine/solo_dataset.h"
 #include "platform/base/exception.h"
@@ -70,6 +73,38 @@ void TSoloBlobStream::Truncate() {
 
 // --- the dataset's side ---
 
+namespace {
+
+// Streams of values already written or left are kept for the next record:
+// a photo's stream then reuses memory that is already mapped instead of
+// faulting in fresh pages for every value.
+constexpr size_t kSpareStreams = 4;
+constexpr size_t kSpareCapacity = size_t(16) << 20;
+
+std::vector<std::unique_ptr<base::TMemoryStream>>& SpareStreams() {
+  thread_local std::vector<std::unique_ptr<base::TMemoryStream>> spares;
+  return spares;
+}
+
+std::unique_ptr<base::TMemoryStream> NewStream() {
+  auto& spares = SpareStreams();
+  if (spares.empty()) return std::make_unique<base::TMemoryStream>();
+  std::unique_ptr<base::TMemoryStream> s = std::move(spares.back());
+  spares.pop_back();
+  return s;
+}
+
+void ReleaseStream(std::unique_ptr<base::TMemoryStream>& stream) {
+  if (!stream) return;
+  stream->Clear();
+  auto& spares = SpareStreams();
+  if (spares.size() < kSpareStreams && stream->Bytes().capacity() <= kSpareCapacity)
+    spares.push_back(std::move(stream));
+  stream.reset();
+}
+
+}  // namespace
+
 std::unique_ptr<base::TStream> TSoloDataset::CreateBlobStream(data::TField* field,
                                                               data::TBlobStreamMode mode) {
   if (mode != data::bmRead && ReadOnly())
@@ -98,13 +133,16 @@ base::TMemoryStream* TSoloDataset::InternalCreateBLOBStream(data::TField* field,
   BlobEntry& e = blob_streams_[static_cast<size_t>(f)];
   const bool editing = State() == data::dsEdit || State() == data::dsInsert;
   if (e.stream) {
-    if (!editing) e.stream = std::make_unique<base::TMemoryStream>();
+    if (!editing) {
+      ReleaseStream(e.stream);
+      e.stream = NewStream();
+    }
     if (mode == data::bmWrite)
       e.stream->SetSize(0);
     else if (!editing)
       LoadBlobStream(f);
   } else {
-    e.stream = std::make_unique<base::TMemoryStream>();
+    e.stream = NewStream();
     if (mode != data::bmWrite) LoadBlobStream(f);
   }
   e.mode = mode;
@@ -137,7 +175,7 @@ void TSoloDataset::WriteBlobStreams(int32_t phys_rec_no, uint8_t* rec) {
 }
 
 void TSoloDataset::FreeBlobStreams() {
-  for (BlobEntry& e : blob_streams_) e.stream.reset();
+  for (BlobEntry& e : blob_streams_) ReleaseStream(e.stream);
 }
 
 }  // namespace engine
