@@ -121,8 +121,12 @@ bool TSoloDataset::IsRecordVisible(const uint8_t* record, bool check_on_filter_r
     if (Filter() != filter_parser_->Expression()) filter_parser_->SetExpression(Filter());
     accept = filter_parser_->Matches(record);
   }
-  if (accept && check_on_filter_record && Filtered() && OnFilterRecord)
-    WithRecordAsCurrent(record, [&] { OnFilterRecord(*this, accept); });
+  return accept && (!check_on_filter_record || AcceptedByEvent(record));
+}
+
+bool TSoloDataset::AcceptedByEvent(const uint8_t* record) {
+  bool accept = true;
+  if (Filtered() && OnFilterRecord) WithRecordAsCurrent(record, [&] { OnFilterRecord(*this, accept); });
   return accept;
 }
 
@@ -132,9 +136,13 @@ void TSoloDataset::WithRecordAsCurrent(const uint8_t* record, const std::functio
   std::vector<uint8_t> buffer(static_cast<size_t>(GetRecordSize()), 0);
   std::memcpy(buffer.data(), record, static_cast<size_t>(RecordSize()));
   ClearCalcFields(buffer.data());
+  WithBufferAsCurrent(buffer.data(), fn);
+}
+
+void TSoloDataset::WithBufferAsCurrent(uint8_t* buffer, const std::function<void()>& fn) {
   uint8_t* saved_buffer = CalcBuffer();
   const data::TDataSetState saved = SetTempState(data::dsFilter);
-  SetCalcBuffer(buffer.data());
+  SetCalcBuffer(buffer);
   try {
     fn();
   } catch (...) {
@@ -144,6 +152,14 @@ void TSoloDataset::WithRecordAsCurrent(const uint8_t* record, const std::functio
   }
   SetCalcBuffer(saved_buffer);
   RestoreState(saved);
+}
+
+// OnFilterRecord's verdict on a fetched record buffer; it takes no part in
+// the visible list, so RecordCount includes the records it rejects.
+bool TSoloDataset::RecordFilter(uint8_t* buffer) {
+  bool accept = true;
+  if (Filtered() && OnFilterRecord) WithBufferAsCurrent(buffer, [&] { OnFilterRecord(*this, accept); });
+  return accept;
 }
 
 // --- services of the parser ---

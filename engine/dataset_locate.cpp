@@ -117,11 +117,13 @@ int32_t TSoloDataset::FindFirstMatch(std::vector<TSearchOperation>& conditions, 
   if (visible_count_ == 0 || conditions.empty()) return -1;
   TSlRecordsArray& cache = dm_->Records();
   if (conditions.size() == 1 && IndexForCondition(conditions[0], options) < 0) {
-    // The walk over the visible list does not ask OnFilterRecord.
+    // The list holds only records the filter selects; OnFilterRecord is
+    // asked too, since the cursor cannot rest on a record it rejects.
     for (int32_t p = 0; p < visible_count_; ++p) {
       const int32_t r = visible_records_[p];
       TRecordPageLock page(cache, r);
-      if (IsRecordMatches(conditions[0], options, cache.GetRecordPtr(r))) return r;
+      const uint8_t* rec = cache.GetRecordPtr(r);
+      if (IsRecordMatches(conditions[0], options, rec) && AcceptedByEvent(rec)) return r;
     }
     return -1;
   }

@@ -91,27 +91,12 @@ data::TGetResult TSoloDataset::GetRecord(uint8_t* buffer, data::TGetMode mode, b
       cursor_pos_ = visible_count_;
     }
   }
-  data::TGetResult result = data::grOK;
-  switch (mode) {
-    case data::gmCurrent:
-      if (cursor_pos_ < 0 || cursor_pos_ >= visible_count_) result = data::grError;
-      break;
-    case data::gmNext:
-      if (cursor_pos_ < visible_count_ - 1)
-        ++cursor_pos_;
-      else
-        result = data::grEOF;
-      break;
-    case data::gmPrior:
-      if (cursor_pos_ < 1) {
-        result = data::grBOF;
-        cursor_pos_ = -1;
-      } else {
-        --cursor_pos_;
-      }
-      break;
-  }
-  if (result == data::grOK) {
+  // gmNext and gmPrior step over the records OnFilterRecord rejects.
+  data::TGetResult result;
+  bool accepted = false;
+  do {
+    result = StepCursor(mode);
+    if (result != data::grOK) break;
     FreeBlobStreams();
     InternalInitRecord(buffer);
     std::memcpy(buffer, dm_->Records().GetRecordPtr(visible_records_[cursor_pos_]),
@@ -120,10 +105,32 @@ data::TGetResult TSoloDataset::GetRecord(uint8_t* buffer, data::TGetMode mode, b
     const int32_t id = RecordIdOf(buffer);
     std::memcpy(buffer + RecordSize(), &id, 4);
     buffer[RecordSize() + 4] = data::bfCurrent;
-  }
+    accepted = RecordFilter(buffer);
+    if (!accepted && mode == data::gmCurrent) result = data::grError;
+  } while (result == data::grOK && !accepted);
   if (result == data::grError && do_check)
     throw base::Exception("TSoloDataSet.GetRecord - No records");
   return result;
+}
+
+data::TGetResult TSoloDataset::StepCursor(data::TGetMode mode) {
+  switch (mode) {
+    case data::gmCurrent:
+      if (cursor_pos_ < 0 || cursor_pos_ >= visible_count_) return data::grError;
+      break;
+    case data::gmNext:
+      if (cursor_pos_ >= visible_count_ - 1) return data::grEOF;
+      ++cursor_pos_;
+      break;
+    case data::gmPrior:
+      if (cursor_pos_ < 1) {
+        cursor_pos_ = -1;
+        return data::grBOF;
+      }
+      --cursor_pos_;
+      break;
+  }
+  return data::grOK;
 }
 
 void TSoloDataset::RefreshCurrentRecord() {

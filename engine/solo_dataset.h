@@ -267,6 +267,10 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase, public TSea
   // Filtering and search.
   const TBitsArray* FilterSelection();
   void WithRecordAsCurrent(const uint8_t* record, const std::function<void()>& fn);
+  void WithBufferAsCurrent(uint8_t* buffer, const std::function<void()>& fn);
+  bool RecordFilter(uint8_t* buffer);
+  bool AcceptedByEvent(const uint8_t* record);
+  data::TGetResult StepCursor(data::TGetMode mode);
   int32_t IndexForCondition(const TSearchOperation& condition, TFilterOptions options);
   size_t DrivingCondition(const std::vector<TSearchOperation>& conditions, TFilterOptions options);
   int32_t FirstInViewOrder(const std::vector<int32_t>& kept);

@@ -180,6 +180,29 @@ TEST_F(DatasetFilter, ReopeningOnAnotherTableParsesTheFilterAgain) {
   EXPECT_EQ(VisibleNames(t), Names{"x20"});
 }
 
+// The event is asked for each record the cursor lands on, and only while
+// Filtered; the visible list and RecordCount keep the records it rejects.
+TEST_F(DatasetFilter, OnFilterRecordSkipsRecordsWhileMoving) {
+  engine::TSoloTable& t = PicturesWithRows();
+  t.OnFilterRecord = [](data::TDataSet& ds, bool& accept) {
+    accept = ds.FieldValues("CATEGORY").AsString() != "travel";
+  };
+  EXPECT_EQ(VisibleNames(t).size(), 5u);
+  t.SetFiltered(true);
+  EXPECT_EQ(VisibleNames(t), (Names{"Ab.jpg", "IMG_1.JPG", "IMG_3.PNG", "z.gif"}));
+  EXPECT_EQ(t.RecordCount(), 5);
+  t.Last();
+  EXPECT_EQ(Current(t), "z.gif");
+  t.First();
+  t.Next();
+  EXPECT_EQ(Current(t), "IMG_3.PNG");  // img_2.jpg lies between them
+  t.Prior();
+  EXPECT_EQ(Current(t), "IMG_1.JPG");
+  t.SetFilter("[CRC] >= 20");
+  t.SetFiltered(true);
+  EXPECT_EQ(VisibleNames(t), Names{"Ab.jpg"});
+}
+
 TEST_F(DatasetFilter, ValuesTheFieldCannotTakeRaise) {
   engine::TSoloTable& t = PicturesWithRows();
   const char* like = "Error in TSoloDataSet.PrepareValueBuffer - 'like / not like' operation call with not string field!";

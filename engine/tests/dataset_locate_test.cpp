@@ -124,8 +124,10 @@ TEST_F(DatasetLocate, HiddenRecordsAreNotFound) {
     accept = ds.FieldValues("FILENAME").AsString() != "Ab.jpg";
   };
   EXPECT_FALSE(t.Locate("CATEGORY;CRC", Variant::Array({"TravelX", 30}), 0));
-  // One key field without an index walks the visible list alone.
-  EXPECT_TRUE(t.Locate("FILENAME", "Ab.jpg", 0));
+  // Also a search on one key field without an index: the cursor cannot
+  // rest on a record the event rejects.
+  EXPECT_FALSE(t.Locate("FILENAME", "Ab.jpg", 0));
+  EXPECT_TRUE(t.Locate("FILENAME", "img_2.jpg", 0));
   t.SetFilter("[CRC] > 99");
   t.SetFiltered(true);
   EXPECT_FALSE(t.Locate("FILENAME", "Ab.jpg", 0));
