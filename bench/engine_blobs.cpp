@@ -106,22 +106,16 @@ class Engine {
     engine::ShutdownEngine();
   }
 
-  // The key search of an index: the first entry whose key equals the probe.
+  // The key search of the unique index: the record whose key equals the
+  // probe, -1 for none.
   int32_t Find(const uint8_t* key) {
-    const engine::IndexHeaderType& ix = m_->Index(1);
     m_->EnsureIndexBuilt(1);
+    const engine::IndexHeaderType& ix = m_->Index(1);
     const engine::TSlIntArray& a = m_->IndexArray(1);
-    int32_t lo = 0, hi = a.Count();
-    while (lo < hi) {
-      const int32_t mid = lo + (hi - lo) / 2;
-      if (m_->CompareKeys(ix, key, m_->Records().GetRecordPtr(a[mid]), {true, false, false}) > 0)
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
-    if (lo < a.Count() &&
-        m_->CompareKeys(ix, key, m_->Records().GetRecordPtr(a[lo]), {true, false, false}) == 0)
-      return a[lo];
+    const engine::TKeyOptions exact{true, false, false};
+    const int32_t p = m_->SearchOrder(a, a.Count(), ix, key, exact);
+    if (p < a.Count() && m_->CompareKeys(ix, key, m_->Records().GetRecordPtr(a[p]), exact) == 0)
+      return a[p];
     return -1;
   }
 
