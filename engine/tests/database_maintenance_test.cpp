@@ -210,6 +210,16 @@ TEST_F(DatabaseMaintenance, ChangeEncryptionRekeysTheAlbumStepByStep) {
   }
 }
 
+// The editor may hold a password for an album that has none.
+TEST_F(DatabaseMaintenance, ChangeEncryptionOfAPlainAlbumToNoPasswordSucceeds) {
+  MakeAlbum(1);
+  db->SetPassword("stray");
+  EXPECT_TRUE(db->ChangeEncryption(""));
+  EXPECT_EQ(db->Password(), "");
+  EXPECT_FALSE(db->Encrypted());
+  EXPECT_EQ(Contents(""), Pictures(1));
+}
+
 TEST_F(DatabaseMaintenance, ChangeEncryptionShortCutsAndRefuses) {
   MakeAlbum(1, "pw");
   const std::string bytes = DiskBytes(file);
