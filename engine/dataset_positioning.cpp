@@ -158,19 +158,7 @@ void TSoloDataset::InternalRefresh() {
 // A position in 0..n whose record equals key along the current index, or
 // the number of entries that sort before it.
 int32_t TSoloDataset::SearchView(const uint8_t* key, int32_t n, const TKeyOptions& options) {
-  const IndexHeaderType& def = dm_->Index(current_index_no_);
-  TSlRecordsArray& cache = dm_->Records();
-  int32_t lo = 0, hi = n;
-  while (lo < hi) {
-    const int32_t mid = lo + (hi - lo) / 2;
-    const int32_t c = dm_->CompareKeys(def, key, cache.GetRecordPtr(visible_records_[mid]), options);
-    if (c == 0) return mid;
-    if (c < 0)
-      hi = mid;
-    else
-      lo = mid + 1;
-  }
-  return lo;
+  return dm_->SearchOrder(visible_records_, n, dm_->Index(current_index_no_), key, options);
 }
 
 int32_t TSoloDataset::FindViewPosition(int32_t phys_rec_no) {
@@ -182,13 +170,7 @@ int32_t TSoloDataset::FindViewPosition(int32_t phys_rec_no) {
     TRecordPageLock page(cache, phys_rec_no);
     landing = SearchView(cache.GetRecordPtr(phys_rec_no), visible_count_, {});
   }
-  if (landing < visible_count_ && visible_records_[landing] == phys_rec_no) return landing;
-  // Equal keys lie next to each other: scan outward from the landing point.
-  for (int32_t j = landing - 1, k = landing + 1; j >= 0 || k < visible_count_; --j, ++k) {
-    if (j >= 0 && j < visible_count_ && visible_records_[j] == phys_rec_no) return j;
-    if (k >= 0 && k < visible_count_ && visible_records_[k] == phys_rec_no) return k;
-  }
-  return -1;
+  return TSoloDataManager::FindNear(visible_records_, visible_count_, landing, phys_rec_no);
 }
 
 void TSoloDataset::SetTablePositionByPhysRecNo(int32_t phys_rec_no) {
