@@ -1,6 +1,5 @@
 #include "engine/blob_coder.h"
 
-#include <libdeflate.h>
 #include <zlib.h>
 
 #include <limits>
@@ -26,11 +25,12 @@ constexpr size_t kMaxChunk = std::numeric_limits<uInt>::max();
 
 struct TZlibLevel1::Streams {
   z_stream deflater{};
-  libdeflate_decompressor* inflater = nullptr;
+  z_stream inflater{};
   bool deflater_ready = false;
+  bool inflater_ready = false;
   ~Streams() {
     if (deflater_ready) deflateEnd(&deflater);
-    if (inflater != nullptr) libdeflate_free_decompressor(inflater);
+    if (inflater_ready) inflateEnd(&inflater);
   }
 };
 
@@ -59,17 +59,29 @@ bool TZlibLevel1::Deflate(const uint8_t* in, size_t size, uint8_t* out, size_t& 
   return done;
 }
 
-// Any conforming inflater makes the same bytes of a stream; libdeflate's
-// whole-buffer one is the fastest at hand. It checks the Adler-32 and
-// answers success only for exactly out_size bytes.
 bool TZlibLevel1::Inflate(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size) {
-  if (out_size == 0) return false;
-  if (z_->inflater == nullptr) {
-    z_->inflater = libdeflate_alloc_decompressor();
-    if (z_->inflater == nullptr) return false;
+  z_stream& z = z_->inflater;
+  if (in_size > kMaxChunk || out_size > kMaxChunk || out_size == 0) return false;
+  if (!z_->inflater_ready) {
+    if (inflateInit2(&z, kWindowBits) != Z_OK) return false;
+    z_->inflater_ready = true;
+  } else if (inflateReset(&z) != Z_OK) {
+    return false;
   }
-  return libdeflate_zlib_decompress(z_->inflater, in, in_size, out, out_size, nullptr) ==
-         LIBDEFLATE_SUCCESS;
+  z.next_in = const_cast<Bytef*>(in);
+  z.avail_in = static_cast<uInt>(in_size);
+  z.next_out = out;
+  z.avail_out = static_cast<uInt>(out_size);
+  int result = inflate(&z, Z_FINISH);
+  if (result != Z_STREAM_END && z.avail_out == 0) {
+    // Full: only an end of stream with no further byte is acceptable.
+    uint8_t extra;
+    z.next_out = &extra;
+    z.avail_out = 1;
+    result = inflate(&z, Z_FINISH);
+    if (z.avail_out == 0) result = Z_DATA_ERROR;
+  }
+  return result == Z_STREAM_END && z.total_out == out_size;
 }
 
 }  // namespace engine
