@@ -165,34 +165,11 @@ void SaveExeImage(const std::string& file_name) {
 }
 
 void ReplaceFileAtomically(const std::string& target, const std::string& data) {
-  auto fail = [&](const std::string& why) {
-    throw base::Exception("Cannot replace the program file \"" + target + "\": " + why);
-  };
   struct stat st {};
   const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0755;
-  std::string temp = base::IncludeTrailingSlash(base::ExtractFileDir(base::NormalizePath(target))) +
-                     ".tarvel-replace-XXXXXX";
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) fail(std::strerror(errno));
-  size_t done = 0;
-  int error = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : ENOSPC;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (!error && fchmod(fd, mode | S_IXUSR) != 0) error = errno;
-  if (!error && fsync(fd) != 0) error = errno;
-  ::close(fd);
-  if (!error && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
-  if (error) {
-    ::unlink(temp.c_str());
-    fail(std::strerror(error));
-  }
+  std::string error;
+  if (!base::ReplaceFileAtomically(target, data, mode | S_IXUSR, &error))
+    throw base::Exception("Cannot replace the program file \"" + target + "\": " + error);
 }
 
 void CommitAndRestart() {

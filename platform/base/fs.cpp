@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/base/strings.h"
 
@@ -66,6 +67,37 @@ bool RenameFileNoReplace(const std::string& from, const std::string& to) {
 int64_t FileSize(const std::string& path) {
   struct stat st {};
   return StatOf(path, st) ? st.st_size : -1;
+}
+
+bool ReplaceFileAtomically(const std::string& target, const std::string& data, unsigned mode,
+                           std::string* error) {
+  std::string temp = IncludeTrailingSlash(ExtractFileDir(NormalizePath(target))) + ".tarvel-replace-XXXXXX";
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    if (error) *error = std::strerror(errno);
+    return false;
+  }
+  size_t done = 0;
+  int failure = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failure = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (!failure && fchmod(fd, static_cast<mode_t>(mode & 07777)) != 0) failure = errno;
+  if (!failure && fsync(fd) != 0) failure = errno;
+  ::close(fd);
+  if (!failure && ::rename(temp.c_str(), target.c_str()) != 0) failure = errno;
+  if (failure) {
+    ::unlink(temp.c_str());
+    if (error) *error = std::strerror(failure);
+    return false;
+  }
+  return true;
 }
 
 std::optional<FileIdentity> IdentityOf(const std::string& path) {

@@ -18,6 +18,12 @@ bool ForceDirectories(const std::string& path);
 // where the volume does not offer it.
 bool RenameFileNoReplace(const std::string& from, const std::string& to);
 int64_t FileSize(const std::string& path);      // -1 when missing
+// Writes data to a temporary file created exclusively beside target, with
+// the given mode bits, flushes it to disk and renames it over target, so a
+// crash leaves either the old or the new file. On failure the temporary
+// file is removed, target is untouched and `error` says why.
+bool ReplaceFileAtomically(const std::string& target, const std::string& data, unsigned mode,
+                           std::string* error = nullptr);
 
 struct FileIdentity {
   uint64_t device = 0;

@@ -1,12 +1,8 @@
 #include "platform/base/ini.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "platform/base/fs.h"
@@ -70,20 +66,8 @@ void FindSection(const IniText& text, const std::string& section, size_t& begin,
 bool Save(const std::string& file, const IniText& text) {
   std::string data;
   for (const auto& line : text.lines) data += line + (text.crlf ? "\r\n" : "\n");
-  const std::string dir = ExtractFileDir(NormalizePath(file));
-  std::string temp = IncludeTrailingSlash(dir) + ".ini-XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
   struct stat st {};
-  fchmod(fd, ::stat(file.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-  const bool written = ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size()) &&
-                       fsync(fd) == 0;
-  ::close(fd);
-  if (!written || ::rename(temp.c_str(), file.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return true;
+  return ReplaceFileAtomically(file, data, ::stat(file.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
 }
 
 }  // namespace
