@@ -31,8 +31,8 @@ std::string FormatFloat2(double value);
 // refused with EConvertError "'<s>' is not a valid floating point value".
 double StrToFloat(const std::string& s);
 
-// Date in ShortDateFormat; date and time ("h:nn:ss", seconds omitted when 0
-// as the class library does not: always written here).
+// The date in ShortDateFormat; the date and time as date, a blank and
+// "h:nn:ss" (seconds always written).
 std::string DateToStr(TDateTime value);
 std::string DateTimeToStr(TDateTime value);
 // Raise EConvertError "'<s>' is not a valid date" / "... date and time".
