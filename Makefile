@@ -43,7 +43,9 @@ test-fuzz: deps
 	@cmake --build $(FUZZBUILD) -j $(JOBS) --target fuzz_all
 	@tools/run-fuzz.sh $(FUZZBUILD)/fuzz $(FUZZ_SECONDS)
 
-run: build
+# Builds only the programs (and the libraries beneath them), then starts tarvel.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target programs
 	@if [ -x $(BUILD)/editor/tarvel ]; then exec $(BUILD)/editor/tarvel; \
 	 else echo "make run: the editor (tarvel) is not built yet." >&2; exit 1; fi
 
