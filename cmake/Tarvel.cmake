@@ -1,16 +1,46 @@
 # tarvel_library(<name> [DEPS libs...] [TEST_DEPS libs...])
 #
-# One static library from the *.cpp files of the calling folder, and, when the
-# folder has a tests/ subfolder with *.cpp files, one GoogleTest executable
-# <name>_tests registered with CTest. Sources are globbed so that adding a
-# file never needs an edit of a shared build file.
+# One static library from the *.cpp files of the calling folder and its
+# subfolders, and, when the folder has a tests/ subfolder with *.cpp files, one
+# GoogleTest executable <name>_tests registered with CTest. Sources are globbed
+# so that adding a file never needs an edit of a shared build file. Tests are
+# never library sources, and a subfolder with a CMakeLists.txt of its own is a
+# library of its own.
 function(tarvel_library name)
   cmake_parse_arguments(A "" "" "DEPS;TEST_DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  tarvel_library_sources(srcs)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_DEPS})
   tarvel_tests(${name} ${name} ${A_TEST_DEPS})
+endfunction()
+
+# tarvel_library_sources(<out>): the *.cpp files below the calling folder,
+# without tests/ folders and without subfolders that build libraries of their
+# own.
+function(tarvel_library_sources out)
+  set(root ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS ${root}/*.cpp)
+  file(GLOB_RECURSE own_builds LIST_DIRECTORIES false ${root}/*/CMakeLists.txt)
+  set(kept)
+  foreach(src ${all})
+    file(RELATIVE_PATH rel ${root} ${src})
+    if(rel MATCHES "(^|/)tests/")
+      continue()
+    endif()
+    set(skip OFF)
+    foreach(build ${own_builds})
+      get_filename_component(sub ${build} DIRECTORY)
+      string(FIND "${src}" "${sub}/" at)
+      if(at EQUAL 0)
+        set(skip ON)
+      endif()
+    endforeach()
+    if(NOT skip)
+      list(APPEND kept ${src})
+    endif()
+  endforeach()
+  set(${out} ${kept} PARENT_SCOPE)
 endfunction()
 
 # tarvel_tests(<prefix> libs...): the tests/ folder of the calling folder as
