@@ -50,6 +50,9 @@ class EFOpenError : public Exception {
   using Exception::Exception;
 };
 
+// Raises Exception with the message as it stands.
+[[noreturn]] void Fail(const std::string& message);
+
 // "Error in Class.Method - detail"
 std::string ErrorText(const std::string& class_name, const std::string& method,
                       const std::string& detail);

@@ -27,6 +27,13 @@ int64_t StrToInt64(std::string_view s);
 int32_t StrToInt(std::string_view s);
 int32_t StrToIntDef(std::string_view s, int32_t fallback);
 
+// The text between double quotes, as messages show names: a quote inside is
+// kept as it is.
+std::string Quoted(std::string_view text);
+// The text between `quote` characters, each one inside doubled, so that the
+// result reads back as the same text.
+std::string AnsiQuotedStr(std::string_view text, char quote = '"');
+
 bool StartsWith(std::string_view s, std::string_view prefix);
 bool EndsWith(std::string_view s, std::string_view suffix);
 

@@ -44,3 +44,10 @@ TEST(RandomTest, BytesDiffer) {
 
 }  // namespace
 }  // namespace base
+
+TEST(QuotingTest, QuotedKeepsInnerQuotesAndAnsiQuotedStrDoublesThem) {
+  EXPECT_EQ(base::Quoted("a\"b"), "\"a\"b\"");
+  EXPECT_EQ(base::AnsiQuotedStr("a\"b"), "\"a\"\"b\"");
+  EXPECT_EQ(base::AnsiQuotedStr("it's", '\''), "'it''s'");
+  EXPECT_EQ(base::AnsiQuotedStr(""), "\"\"");
+}
