@@ -1,0 +1,122 @@
+#include "imaging/qt/qt_print_device.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPrinter>
+#include <filesystem>
+
+#include "imaging/tests/reference_tools.h"
+
+namespace imaging {
+namespace {
+
+using testing::RgbImage;
+
+void EnsureApplication() {
+  static int argc = 1;
+  static char name[] = "qt_print_device_test";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) new QApplication(argc, argv);
+}
+
+// A4 as a PDF file, 20 mm unprintable on every side.
+void PdfPrinter(QPrinter& printer, const std::string& path) {
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(path));
+  printer.setPageSize(QPageSize(QPageSize::A4));
+  printer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
+}
+
+// 30 x 20: red left half, blue right half, a green band over the top quarter;
+// any turn or mirror of the picture moves a colour.
+void Flag(TDibGraphic& g) {
+  g.NewImage(30, 20, ifTrueColor, nullptr, 96, 96);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 30; ++x)
+      g.SetPixels(x, y, y < 5 ? MakeRgbQuad(0, 255, 0) : (x < 15 ? MakeRgbQuad(255, 0, 0) : MakeRgbQuad(0, 0, 255)));
+}
+
+const char* ColourAt(const RgbImage& page, int x, int y) {
+  const uint8_t* p = &page.rgb[(static_cast<size_t>(y) * page.width + x) * 3];
+  const auto is = [p](int r, int g, int b) {
+    return std::abs(p[0] - r) < 40 && std::abs(p[1] - g) < 40 && std::abs(p[2] - b) < 40;
+  };
+  if (is(255, 255, 255)) return "white";
+  if (is(255, 0, 0)) return "red";
+  if (is(0, 255, 0)) return "green";
+  if (is(0, 0, 255)) return "blue";
+  return "other";
+}
+
+TEST(QtPrintDevice, PdfPagePlacesThePictureFromThePaperEdgeOnALandscapePage) {
+  ASSERT_TRUE(testing::ToolExists("/usr/bin/pdftoppm")) << "poppler-utils is missing";
+  EnsureApplication();
+  testing::ScratchDir dir;
+  const std::string pdf = dir + "/print.pdf";
+  QPrinter qprinter(QPrinter::HighResolution);
+  PdfPrinter(qprinter, pdf);
+  TQtPrintDevice device(qprinter);
+  TDibGraphicPrinter printer(device);
+  // 3 x 2 inches asks for a landscape page; 2 and 1.5 inches from the
+  // paper's edge lie beyond the 20 mm border.
+  printer.SetPrintMode(pmSpecificWidthAndHeight);
+  printer.SetWidth(3);
+  printer.SetHeight(2);
+  printer.SetLeftMargin(2);
+  printer.SetTopMargin(1.5);
+  printer.SetTitle("Tarvel Graphic Print");
+  TDibGraphic g;
+  Flag(g);
+  printer.Print(g);
+  EXPECT_FALSE(device.Printing());
+  EXPECT_EQ(printer.Metrics().LogPixelsX, qprinter.resolution());
+  EXPECT_GT(printer.Metrics().HorzRes, printer.Metrics().VertRes);
+
+  // 50 pixels per inch: the picture covers x 100..250 and y 75..175.
+  const std::string out = dir + "/page";
+  ASSERT_EQ(testing::RunTool({"/usr/bin/pdftoppm", "-r", "50", "-singlefile", pdf, out}), 0);
+  RgbImage page;
+  ASSERT_TRUE(testing::ParsePnm(testing::ReadFileBytes(out + ".ppm"), page));
+  EXPECT_NEAR(page.width, 585, 1);   // 297 mm
+  EXPECT_NEAR(page.height, 413, 1);  // 210 mm
+  const struct {
+    int x, y;
+    const char* colour;
+  } probes[] = {
+      {104, 80, "green"}, {246, 80, "green"}, {104, 170, "red"},    {215, 120, "blue"}, {246, 170, "blue"},
+      {96, 120, "white"}, {254, 120, "white"}, {175, 71, "white"}, {175, 179, "white"}, {30, 30, "white"},
+  };
+  for (const auto& p : probes) EXPECT_STREQ(ColourAt(page, p.x, p.y), p.colour) << p.x << ", " << p.y;
+
+  const std::string info = dir + "/info.txt";
+  ASSERT_EQ(testing::RunTool({"/usr/bin/pdfinfo", pdf}, info), 0);
+  const std::vector<uint8_t> text = testing::ReadFileBytes(info);
+  EXPECT_NE(std::string(text.begin(), text.end()).find("Tarvel Graphic Print"), std::string::npos);
+}
+
+TEST(QtPrintDevice, RefusedJobStartPassesToTheCallerAndLeavesNoJob) {
+  EnsureApplication();
+  testing::ScratchDir dir;
+  const std::string pdf = dir + "/missing/print.pdf";
+  QPrinter qprinter(QPrinter::HighResolution);
+  PdfPrinter(qprinter, pdf);
+  TQtPrintDevice device(qprinter);
+  TDibGraphicPrinter printer(device);
+  TDibGraphic g;
+  Flag(g);
+  try {
+    printer.Print(g);
+    ADD_FAILURE() << "printed into a missing folder";
+  } catch (const base::Exception& e) {
+    EXPECT_EQ(e.Message(), "Printing could not be started");
+  }
+  EXPECT_FALSE(device.Printing());
+  EXPECT_EQ(HourglassDepth(), 0);
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+  // Drawing outside a job is refused, not sent to a dead painter.
+  EXPECT_THROW(device.StretchDraw({0, 0, 10, 10}, g), base::Exception);
+}
+
+}  // namespace
+}  // namespace imaging
