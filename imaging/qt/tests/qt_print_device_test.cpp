@@ -118,5 +118,32 @@ TEST(QtPrintDevice, RefusedJobStartPassesToTheCallerAndLeavesNoJob) {
   EXPECT_THROW(device.StretchDraw({0, 0, 10, 10}, g), base::Exception);
 }
 
+// The process keeps one printer: a job that failed half-way must leave it
+// able to print the next.
+TEST(QtPrintDevice, AbortedJobLeavesThePrinterReadyForTheNext) {
+  EnsureApplication();
+  testing::ScratchDir dir;
+  QPrinter qprinter(QPrinter::HighResolution);
+  PdfPrinter(qprinter, dir + "/first.pdf");
+  TQtPrintDevice device(qprinter);
+  device.BeginDoc();
+  EXPECT_THROW(device.BeginDoc(), base::Exception);
+  device.Abort();
+  EXPECT_FALSE(device.Printing());
+  EXPECT_THROW(device.EndDoc(), base::Exception);
+
+  const std::string pdf = dir + "/second.pdf";
+  qprinter.setOutputFileName(QString::fromStdString(pdf));
+  TDibGraphicPrinter printer(device);
+  TDibGraphic g;
+  Flag(g);
+  printer.Print(g);
+  RgbImage page;
+  ASSERT_EQ(testing::RunTool({"/usr/bin/pdftoppm", "-r", "20", "-singlefile", pdf, dir + "/page"}), 0);
+  ASSERT_TRUE(testing::ParsePnm(testing::ReadFileBytes(dir + "/page.ppm"), page));
+  // Full page on landscape A4: the top band is green right inside the border.
+  EXPECT_STREQ(ColourAt(page, 20, 20), "green");
+}
+
 }  // namespace
 }  // namespace imaging
