@@ -1,9 +1,11 @@
 #include "imaging/dib_printer.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "imaging/dib_types.h"
 #include "imaging/dv_misc.h"
+#include "platform/base/exception.h"
 
 namespace imaging {
 
@@ -101,6 +103,11 @@ TPrintRect TDibGraphicPrinter::PrintRect(const TDibGraphic& Graphic) const {
         std::max<int64_t>(0, SafeTrunc(static_cast<long double>(m.LogPixelsY) * top_margin_) - m.PrintingOffsetY);
     rect = {off_x, off_y, off_x + dw, off_y + dh};
   }
+  // Device coordinates are Integers: a size beyond them fails like any other
+  // truncation out of range.
+  for (const int64_t v : {rect.Left, rect.Top, rect.Right, rect.Bottom})
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+      throw base::Exception("DvMisc unit: Error in SafeTrunc.");
   return rect;
 }
 

@@ -111,7 +111,7 @@ class TDibGraphicPrinter {
 
   // Where Graphic lands under the current metrics; EDedaravuError "Nothing to
   // print" for an empty picture, base::Exception "DvMisc unit: Error in
-  // SafeTrunc." when a size is out of range.
+  // SafeTrunc." when an edge leaves the device's 32-bit coordinates.
   TPrintRect PrintRect(const TDibGraphic& Graphic) const;
 
   void Print(TDibGraphic& Graphic);

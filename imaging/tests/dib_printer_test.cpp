@@ -271,16 +271,25 @@ TEST(DibGraphicPrinter, EmptyPictureIsRefusedBeforeThePrinterIsTouched) {
   }
 }
 
+// Beyond 64 bits, and beyond the device's 32-bit coordinates.
 TEST(DibGraphicPrinter, SizesOutOfRangeFailBeforeAnyJob) {
-  FakePrinter fake(600);
-  TDibGraphicPrinter printer(fake);
-  printer.SetPrintMode(pmSpecificWidth);
-  printer.SetWidth(1e300);
-  TDibGraphic g;
-  Picture(g, 10, 10, 96);
-  EXPECT_THROW(printer.Print(g), base::Exception);
-  EXPECT_EQ(fake.log, (std::vector<std::string>{"metrics", "metrics", "portrait", "metrics"}));
-  EXPECT_EQ(HourglassDepth(), 0);
+  for (const double inches : {1e300, 4e6}) {
+    SCOPED_TRACE(inches);
+    FakePrinter fake(600);
+    TDibGraphicPrinter printer(fake);
+    printer.SetPrintMode(pmSpecificWidth);
+    printer.SetWidth(inches);
+    TDibGraphic g;
+    Picture(g, 10, 10, 96);
+    try {
+      printer.Print(g);
+      ADD_FAILURE() << "printed";
+    } catch (const base::Exception& e) {
+      EXPECT_EQ(e.Message(), "DvMisc unit: Error in SafeTrunc.");
+    }
+    EXPECT_EQ(fake.log, (std::vector<std::string>{"metrics", "metrics", "portrait", "metrics"}));
+    EXPECT_EQ(HourglassDepth(), 0);
+  }
 }
 
 }  // namespace
