@@ -13,21 +13,6 @@ namespace {
 
 using testing::RgbImage;
 
-void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "qt_print_device_test";
-  static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) new QApplication(argc, argv);
-}
-
-// A4 as a PDF file, 20 mm unprintable on every side.
-void PdfPrinter(QPrinter& printer, const std::string& path) {
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(QString::fromStdString(path));
-  printer.setPageSize(QPageSize(QPageSize::A4));
-  printer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
-}
-
 // 30 x 20: red left half, blue right half, a green band over the top quarter;
 // any turn or mirror of the picture moves a colour.
 void Flag(TDibGraphic& g) {
@@ -36,6 +21,43 @@ void Flag(TDibGraphic& g) {
     for (int x = 0; x < 30; ++x)
       g.SetPixels(x, y, y < 5 ? MakeRgbQuad(0, 255, 0) : (x < 15 ? MakeRgbQuad(255, 0, 0) : MakeRgbQuad(0, 0, 255)));
 }
+
+// A printer writing A4 PDF files (20 mm unprintable on every side) into a
+// scratch folder, its device, a picture printer on it and the flag to print.
+class PdfPrint : public ::testing::Test {
+ protected:
+  PdfPrint() : qprinter(QPrinter::HighResolution), device(qprinter), printer(device) {
+    qprinter.setOutputFormat(QPrinter::PdfFormat);
+    qprinter.setPageSize(QPageSize(QPageSize::A4));
+    qprinter.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
+    Flag(flag);
+  }
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "qt_print_device_test";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QApplication(argc, argv);
+  }
+  std::string Output(const std::string& name) {
+    const std::string path = dir + "/" + name;
+    qprinter.setOutputFileName(QString::fromStdString(path));
+    return path;
+  }
+  // The first page as pdftoppm draws it at Dpi.
+  RgbImage Render(const std::string& pdf, int dpi) {
+    RgbImage page;
+    const std::string out = pdf + ".page";
+    EXPECT_EQ(testing::RunTool({"/usr/bin/pdftoppm", "-r", std::to_string(dpi), "-singlefile", pdf, out}), 0);
+    EXPECT_TRUE(testing::ParsePnm(testing::ReadFileBytes(out + ".ppm"), page));
+    return page;
+  }
+
+  testing::ScratchDir dir;
+  QPrinter qprinter;
+  TQtPrintDevice device;
+  TDibGraphicPrinter printer;
+  TDibGraphic flag;
+};
 
 const char* ColourAt(const RgbImage& page, int x, int y) {
   const uint8_t* p = &page.rgb[(static_cast<size_t>(y) * page.width + x) * 3];
@@ -49,15 +71,9 @@ const char* ColourAt(const RgbImage& page, int x, int y) {
   return "other";
 }
 
-TEST(QtPrintDevice, PdfPagePlacesThePictureFromThePaperEdgeOnALandscapePage) {
+TEST_F(PdfPrint, PlacesThePictureFromThePaperEdgeOnALandscapePage) {
   ASSERT_TRUE(testing::ToolExists("/usr/bin/pdftoppm")) << "poppler-utils is missing";
-  EnsureApplication();
-  testing::ScratchDir dir;
-  const std::string pdf = dir + "/print.pdf";
-  QPrinter qprinter(QPrinter::HighResolution);
-  PdfPrinter(qprinter, pdf);
-  TQtPrintDevice device(qprinter);
-  TDibGraphicPrinter printer(device);
+  const std::string pdf = Output("print.pdf");
   // 3 x 2 inches asks for a landscape page; 2 and 1.5 inches from the
   // paper's edge lie beyond the 20 mm border.
   printer.SetPrintMode(pmSpecificWidthAndHeight);
@@ -66,18 +82,14 @@ TEST(QtPrintDevice, PdfPagePlacesThePictureFromThePaperEdgeOnALandscapePage) {
   printer.SetLeftMargin(2);
   printer.SetTopMargin(1.5);
   printer.SetTitle("Tarvel Graphic Print");
-  TDibGraphic g;
-  Flag(g);
-  printer.Print(g);
+  printer.Print(flag);
   EXPECT_FALSE(device.Printing());
   EXPECT_EQ(printer.Metrics().LogPixelsX, qprinter.resolution());
   EXPECT_GT(printer.Metrics().HorzRes, printer.Metrics().VertRes);
 
   // 50 pixels per inch: the picture covers x 100..250 and y 75..175.
-  const std::string out = dir + "/page";
-  ASSERT_EQ(testing::RunTool({"/usr/bin/pdftoppm", "-r", "50", "-singlefile", pdf, out}), 0);
-  RgbImage page;
-  ASSERT_TRUE(testing::ParsePnm(testing::ReadFileBytes(out + ".ppm"), page));
+  const RgbImage page = Render(pdf, 50);
+  ASSERT_FALSE(page.rgb.empty());
   EXPECT_NEAR(page.width, 585, 1);   // 297 mm
   EXPECT_NEAR(page.height, 413, 1);  // 210 mm
   const struct {
@@ -95,18 +107,10 @@ TEST(QtPrintDevice, PdfPagePlacesThePictureFromThePaperEdgeOnALandscapePage) {
   EXPECT_NE(std::string(text.begin(), text.end()).find("Tarvel Graphic Print"), std::string::npos);
 }
 
-TEST(QtPrintDevice, RefusedJobStartPassesToTheCallerAndLeavesNoJob) {
-  EnsureApplication();
-  testing::ScratchDir dir;
-  const std::string pdf = dir + "/missing/print.pdf";
-  QPrinter qprinter(QPrinter::HighResolution);
-  PdfPrinter(qprinter, pdf);
-  TQtPrintDevice device(qprinter);
-  TDibGraphicPrinter printer(device);
-  TDibGraphic g;
-  Flag(g);
+TEST_F(PdfPrint, RefusedJobStartPassesToTheCallerAndLeavesNoJob) {
+  const std::string pdf = Output("missing/print.pdf");
   try {
-    printer.Print(g);
+    printer.Print(flag);
     ADD_FAILURE() << "printed into a missing folder";
   } catch (const base::Exception& e) {
     EXPECT_EQ(e.Message(), "Printing could not be started");
@@ -115,32 +119,23 @@ TEST(QtPrintDevice, RefusedJobStartPassesToTheCallerAndLeavesNoJob) {
   EXPECT_EQ(HourglassDepth(), 0);
   EXPECT_FALSE(std::filesystem::exists(pdf));
   // Drawing outside a job is refused, not sent to a dead painter.
-  EXPECT_THROW(device.StretchDraw({0, 0, 10, 10}, g), base::Exception);
+  EXPECT_THROW(device.StretchDraw({0, 0, 10, 10}, flag), base::Exception);
 }
 
 // The process keeps one printer: a job that failed half-way must leave it
 // able to print the next.
-TEST(QtPrintDevice, AbortedJobLeavesThePrinterReadyForTheNext) {
-  EnsureApplication();
-  testing::ScratchDir dir;
-  QPrinter qprinter(QPrinter::HighResolution);
-  PdfPrinter(qprinter, dir + "/first.pdf");
-  TQtPrintDevice device(qprinter);
+TEST_F(PdfPrint, AbortedJobLeavesThePrinterReadyForTheNext) {
+  Output("first.pdf");
   device.BeginDoc();
   EXPECT_THROW(device.BeginDoc(), base::Exception);
   device.Abort();
   EXPECT_FALSE(device.Printing());
   EXPECT_THROW(device.EndDoc(), base::Exception);
 
-  const std::string pdf = dir + "/second.pdf";
-  qprinter.setOutputFileName(QString::fromStdString(pdf));
-  TDibGraphicPrinter printer(device);
-  TDibGraphic g;
-  Flag(g);
-  printer.Print(g);
-  RgbImage page;
-  ASSERT_EQ(testing::RunTool({"/usr/bin/pdftoppm", "-r", "20", "-singlefile", pdf, dir + "/page"}), 0);
-  ASSERT_TRUE(testing::ParsePnm(testing::ReadFileBytes(dir + "/page.ppm"), page));
+  const std::string pdf = Output("second.pdf");
+  printer.Print(flag);
+  const RgbImage page = Render(pdf, 20);
+  ASSERT_FALSE(page.rgb.empty());
   // Full page on landscape A4: the top band is green right inside the border.
   EXPECT_STREQ(ColourAt(page, 20, 20), "green");
 }
