@@ -122,8 +122,14 @@ double DecodeSeconds(const std::vector<uint8_t>& bytes) {
       kRepeats);
 }
 
+// Like Pillow's save into a BytesIO: the written stream is not copied out.
 double EncodeSeconds(imaging::TDibGraphic& g) {
-  return bench::BestSeconds([&g] { Saved(g); }, kRepeats);
+  return bench::BestSeconds(
+      [&g] {
+        base::TMemoryStream out;
+        g.SaveToStream(out);
+      },
+      kRepeats);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // bytes than asked could be moved.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -58,6 +59,9 @@ class TMemoryStream : public TStream {
   const std::vector<uint8_t>& Bytes() const { return data_; }
   std::vector<uint8_t> TakeBytes();
   void Clear();
+  // Makes room for a stream of `bytes` without changing its size, so that a
+  // writer that knows its size grows it once.
+  void Reserve(int64_t bytes) { data_.reserve(static_cast<size_t>(std::max<int64_t>(0, bytes))); }
 
   void LoadFromStream(TStream& source);
   void SaveToStream(TStream& dest) const;
