@@ -5,7 +5,8 @@
 // same files in the same run. Pillow runs as one /usr/bin/python3 process
 // that times itself (best of the same number of runs) and prints its
 // seconds; both sides read from and write to memory, with the same settings
-// (JPEG quality 80 and 4:2:0, PNG zlib level 5 not interlaced).
+// (JPEG quality 80 and 4:2:0, PNG zlib level 5 not interlaced). The
+// paletted PNG line reads many small files from disk on both sides.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -31,6 +32,7 @@ namespace {
 
 constexpr int kWidth = 6000, kHeight = 4000;
 constexpr int kRepeats = 3;
+constexpr int kSmallFiles = 300;
 
 // A photo-like picture: smooth gradients with a little noise, so that the
 // lossless coders meet realistic data.
@@ -73,7 +75,7 @@ bool Run(const std::vector<std::string>& args, const std::string& out_path) {
 }
 
 const char* kPillowScript = R"(
-import io, sys, time
+import glob, io, sys, time
 from PIL import Image
 folder, repeats = sys.argv[1], int(sys.argv[2])
 def best(work):
@@ -96,6 +98,12 @@ for name, (fmt, options) in settings.items():
     image = decode()
     print(name, 'decode', best(decode))
     print(name, 'encode', best(lambda: image.save(io.BytesIO(), fmt, **options)))
+smalls = sorted(glob.glob(folder + '/small_*.png'))
+def decode_smalls():
+    for path in smalls:
+        with Image.open(path) as im:
+            im.load()
+print('png_palette', 'decode', best(decode_smalls))
 )";
 
 std::map<std::string, double> PillowSeconds(const std::string& folder) {
@@ -159,6 +167,23 @@ int main() {
       {"tiff_zip", Saved(tiff_zip)}};
   for (const auto& [name, bytes] : files) base::TMemoryStream(bytes).SaveToFile(folder + "/" + name);
 
+  // Small paletted pictures, read from their files one after the other as
+  // thumbnails are: the per-file and per-chunk costs show here.
+  std::vector<std::string> smalls;
+  for (int i = 0; i < kSmallFiles; ++i) {
+    imaging::TPngGraphic small;
+    const int side = 16 + (i * 7) % 96;
+    const imaging::TImageFormat format = i % 2 ? imaging::ifColor256 : imaging::ifColor16;
+    small.NewImage(side, side * 3 / 4 + 1, format, nullptr, 96, 96);
+    for (int y = 0; y < small.Height(); ++y)
+      for (int x = 0; x < side; ++x) small.SetPaletteIndex(x, y, static_cast<uint8_t>((x / 3 + y / 2 + i) % (i % 2 ? 256 : 16)));
+    small.SetInterlaced(false);
+    char name[32];
+    std::snprintf(name, sizeof name, "/small_%03d.png", i);
+    smalls.push_back(folder + name);
+    small.SaveToFile(smalls.back());
+  }
+
   const std::map<std::string, double> pillow = PillowSeconds(folder);
   auto ratio = [&pillow](const char* label, const std::string& key, double ours) {
     const auto it = pillow.find(key);
@@ -170,6 +195,14 @@ int main() {
   ratio("jpeg_encode", "jpeg_encode", EncodeSeconds(jpeg));
   ratio("png_decode", "png_decode", DecodeSeconds<imaging::TPngGraphic>(files.at("png")));
   ratio("png_encode", "png_encode", EncodeSeconds(png));
+  ratio("png_palette_decode", "png_palette_decode", bench::BestSeconds(
+                                                        [&smalls] {
+                                                          for (const std::string& path : smalls) {
+                                                            imaging::TPngGraphic g;
+                                                            g.LoadFromFile(path);
+                                                          }
+                                                        },
+                                                        kRepeats));
   const double none_decode = DecodeSeconds<imaging::TTiffGraphic>(files.at("tiff_none"));
   const double zip_decode = DecodeSeconds<imaging::TTiffGraphic>(files.at("tiff_zip"));
   const double none_encode = EncodeSeconds(tiff_none);
@@ -188,6 +221,7 @@ int main() {
                     sum("tiff_none_encode", "tiff_zip_encode"));
 
   for (const auto& entry : files) std::remove((folder + "/" + entry.first).c_str());
+  for (const std::string& path : smalls) std::remove(path.c_str());
   std::remove((folder + "/pillow.txt").c_str());
   rmdir(folder.c_str());
   return 0;

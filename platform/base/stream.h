@@ -86,6 +86,10 @@ enum : uint16_t {
   fmCreate = 0xFF00,
 };
 
+// Small reads are served from a buffer of the next 64 KiB (codecs read
+// chunk headers and palettes a few bytes at a time); a write or a size change
+// of this stream drops the buffer, so it never reads back stale bytes of its
+// own. Writes are not buffered.
 class TFileStream : public TStream {
  public:
   // Raises EFOpenError "Cannot open file "<path>". <reason>" (or "Cannot
@@ -103,9 +107,14 @@ class TFileStream : public TStream {
   File& Handle() { return *file_; }
 
  private:
+  static constexpr int64_t kReadBufferSize = 64 * 1024;
+
   std::string path_;
   std::unique_ptr<File> file_;
   int64_t position_ = 0;
+  std::vector<uint8_t> read_buffer_;
+  int64_t buffered_from_ = 0;  // file offset of read_buffer_[0]
+  int64_t buffered_ = 0;       // valid bytes in read_buffer_
 };
 
 }  // namespace base
