@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <sys/mman.h>
+
 #include "platform/base/exception.h"
 #include "platform/base/file.h"
 
@@ -89,6 +91,18 @@ std::vector<uint8_t> TMemoryStream::TakeBytes() {
   std::vector<uint8_t> out = std::move(data_);
   Clear();
   return out;
+}
+
+void TMemoryStream::Reserve(int64_t bytes) {
+  if (bytes <= static_cast<int64_t>(data_.capacity())) return;
+  const bool fresh = data_.empty();
+  data_.reserve(static_cast<size_t>(bytes));
+  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  if (!fresh || bytes < static_cast<int64_t>(2 * kHugePage)) return;
+  // Only the untouched part of a new block: its pages are not there yet.
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data_.data()) + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data_.data()) + static_cast<uintptr_t>(bytes)) & ~(kHugePage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 void TMemoryStream::Clear() {

@@ -60,8 +60,9 @@ class TMemoryStream : public TStream {
   std::vector<uint8_t> TakeBytes();
   void Clear();
   // Makes room for a stream of `bytes` without changing its size, so that a
-  // writer that knows its size grows it once.
-  void Reserve(int64_t bytes) { data_.reserve(static_cast<size_t>(std::max<int64_t>(0, bytes))); }
+  // writer that knows its size grows it once. Large room is asked to come in
+  // huge pages, which the first writes then fault in 2 MiB at a time.
+  void Reserve(int64_t bytes);
 
   void LoadFromStream(TStream& source);
   void SaveToStream(TStream& dest) const;
