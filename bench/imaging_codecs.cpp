@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/photo_picture.h"
 #include "bench/ratio.h"
 #include "imaging/jpeg_graphic.h"
 #include "imaging/png_graphic.h"
@@ -34,22 +35,7 @@ constexpr int kWidth = 6000, kHeight = 4000;
 constexpr int kRepeats = 3;
 constexpr int kSmallFiles = 300;
 
-// A photo-like picture: smooth gradients with a little noise, so that the
-// lossless coders meet realistic data.
-void FillPicture(imaging::TDibGraphic& g) {
-  g.NewImage(kWidth, kHeight, imaging::ifTrueColor, nullptr, 300, 300);
-  uint32_t noise = 12345;
-  for (int y = 0; y < kHeight; ++y) {
-    uint8_t* row = g.ScanLine(y);
-    for (int x = 0; x < kWidth; ++x) {
-      noise = noise * 1103515245u + 12345u;
-      const int n = static_cast<int>(noise >> 29);
-      row[3 * x] = static_cast<uint8_t>((x * 255 / kWidth + n) & 255);
-      row[3 * x + 1] = static_cast<uint8_t>((y * 255 / kHeight + n) & 255);
-      row[3 * x + 2] = static_cast<uint8_t>(((x + y) * 128 / (kWidth + kHeight) + 64 + n) & 255);
-    }
-  }
-}
+void FillPicture(imaging::TDibGraphic& g) { bench::FillPhoto(g, kWidth, kHeight); }
 
 std::vector<uint8_t> Saved(imaging::TDibGraphic& g) {
   base::TMemoryStream out;

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/photo_picture.h"
 #include "bench/ratio.h"
 #include "imaging/graphic_registry.h"
 #include "imaging/jpeg_graphic.h"
@@ -26,18 +27,7 @@ constexpr int kWidth = 6000, kHeight = 4000, kWindowWidth = 1920, kWindowHeight 
 
 void WritePhoto(const std::string& path) {
   imaging::TJpegGraphic photo;
-  photo.NewImage(kWidth, kHeight, imaging::ifTrueColor, nullptr, 300, 300);
-  uint32_t noise = 12345;
-  for (int y = 0; y < kHeight; ++y) {
-    uint8_t* row = photo.ScanLine(y);
-    for (int x = 0; x < kWidth; ++x) {
-      noise = noise * 1103515245u + 12345u;
-      const int n = static_cast<int>(noise >> 29);
-      row[3 * x] = static_cast<uint8_t>((x * 255 / kWidth + n) & 255);
-      row[3 * x + 1] = static_cast<uint8_t>((y * 255 / kHeight + n) & 255);
-      row[3 * x + 2] = static_cast<uint8_t>(((x + y) * 128 / (kWidth + kHeight) + 64 + n) & 255);
-    }
-  }
+  bench::FillPhoto(photo, kWidth, kHeight);
   photo.SetQuality(80);
   photo.SaveToFile(path);
 }

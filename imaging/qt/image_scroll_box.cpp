@@ -432,19 +432,7 @@ void TImageScrollBox::LoadByExtension(base::TStream& Stream, const std::string& 
   graphic_ = std::make_unique<TDibGraphic>();
   const std::string ext = CleanExtension(Extension);
   const TDibGraphicClass cls = ext.empty() ? nullptr : FindDibGraphicClass("." + ext);
-  std::unique_ptr<TDibGraphic> picture;
-  if (cls) {
-    picture = cls->Create();
-    picture->OnProgress = OnReadWriteProgress;
-    if (ImageIndex == 0)
-      picture->SetLoadAllFrames(true);
-    else
-      picture->SetImageToLoad(ImageIndex);
-    picture->LoadFromStream(Stream);
-  } else {
-    picture = LoadFallback(Stream, ext, StreamIsTheNamedFile);
-  }
-  TakeNewGraphic(std::move(picture));
+  TakeNewGraphic(cls ? ReadPicture(cls, Stream, ImageIndex) : LoadFallback(Stream, ext, StreamIsTheNamedFile));
 }
 
 std::unique_ptr<TDibGraphic> TImageScrollBox::LoadFallback(base::TStream& Stream, const std::string& Extension,
@@ -483,6 +471,18 @@ std::unique_ptr<TDibGraphic> TImageScrollBox::LoadFallback(base::TStream& Stream
   return picture;
 }
 
+std::unique_ptr<TDibGraphic> TImageScrollBox::ReadPicture(TDibGraphicClass Class, base::TStream& Stream,
+                                                          int ImageIndex) {
+  std::unique_ptr<TDibGraphic> picture = Class->Create();
+  picture->OnProgress = OnReadWriteProgress;
+  if (ImageIndex == 0)
+    picture->SetLoadAllFrames(true);
+  else
+    picture->SetImageToLoad(ImageIndex);
+  picture->LoadFromStream(Stream);
+  return picture;
+}
+
 void TImageScrollBox::TakeNewGraphic(std::unique_ptr<TDibGraphic> Graphic) {
   graphic_ = std::move(Graphic);
   graphic_->OnProgress = nullptr;
@@ -493,14 +493,7 @@ void TImageScrollBox::TakeNewGraphic(std::unique_ptr<TDibGraphic> Graphic) {
 void TImageScrollBox::LoadFromStream(base::TStream& Stream, int ImageIndex) {
   const TDibGraphicClass cls = FindDibGraphicClassByStream(Stream);
   if (!cls) throw EDedaravuError("Unable to determine graphic format");
-  std::unique_ptr<TDibGraphic> picture = cls->Create();
-  picture->OnProgress = OnReadWriteProgress;
-  if (ImageIndex == 0)
-    picture->SetLoadAllFrames(true);
-  else
-    picture->SetImageToLoad(ImageIndex);
-  picture->LoadFromStream(Stream);
-  TakeNewGraphic(std::move(picture));
+  TakeNewGraphic(ReadPicture(cls, Stream, ImageIndex));
 }
 
 void TImageScrollBox::DoNewGraphic(TDibGraphic& Graphic) {

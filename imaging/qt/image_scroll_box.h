@@ -192,6 +192,7 @@ class TImageScrollBox : public QAbstractScrollArea {
                        bool StreamIsTheNamedFile);
   std::unique_ptr<TDibGraphic> LoadFallback(base::TStream& Stream, const std::string& Extension,
                                             bool StreamIsTheNamedFile);
+  std::unique_ptr<TDibGraphic> ReadPicture(TDibGraphicClass Class, base::TStream& Stream, int ImageIndex);
   void TakeNewGraphic(std::unique_ptr<TDibGraphic> Graphic);
   void ScrollAction(QScrollBar* Bar, int Action);
   void ScrollEnded();

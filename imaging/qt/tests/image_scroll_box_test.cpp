@@ -13,7 +13,7 @@
 #include "imaging/jpeg_graphic.h"
 #include "imaging/platform_picture.h"
 #include "imaging/png_graphic.h"
-#include "imaging/qt/imaging_desktop.h"
+#include "imaging/qt/tests/qt_test_application.h"
 #include "imaging/tests/codec_test_support.h"
 #include "imaging/tiff_graphic.h"
 #include "platform/base/fs.h"
@@ -24,17 +24,7 @@ namespace {
 
 using namespace imaging::testing;
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "imaging_qt_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    auto* a = new QApplication(argc, argv);
-    InstallImagingDesktop();
-    return a;
-  }();
-  return *app;
-}
+QApplication& App() { return testing::QtTestApp(); }
 
 std::vector<uint8_t> Saved(TDibGraphic& picture) {
   base::TMemoryStream stream;
