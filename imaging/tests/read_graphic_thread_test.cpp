@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/resource.h>
+
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <thread>
@@ -73,6 +77,10 @@ class ReadGraphicThread : public ::testing::Test {
 };
 
 TEST_F(ReadGraphicThread, FinishedPictureIsTakenOnceAndEmptiesTheName) {
+  std::atomic<bool> idle{false};
+  TReadGraphicThread::SetStartHook([&idle](const std::string&) {
+    idle = sched_getscheduler(0) == SCHED_IDLE || getpriority(PRIO_PROCESS, 0) == 19;
+  });
   TReadAhead ahead;
   ahead.SetFileName(Name(0));
   std::unique_ptr<TDibGraphic> taken;
@@ -81,6 +89,8 @@ TEST_F(ReadGraphicThread, FinishedPictureIsTakenOnceAndEmptiesTheName) {
   EXPECT_STREQ(taken->ClassName(), "TBitmapGraphic");
   EXPECT_EQ(ahead.FileName(), "");
   EXPECT_EQ(ahead.Take(), nullptr);
+  TReadGraphicThread::SetStartHook(nullptr);
+  EXPECT_TRUE(idle) << "the thread runs at the lowest priority";
 }
 
 TEST_F(ReadGraphicThread, NothingIsHandedOverWhileReadingAndTheResultWaits) {
