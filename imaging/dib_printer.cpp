@@ -11,14 +11,6 @@ namespace imaging {
 
 namespace {
 
-class HourglassScope {
- public:
-  HourglassScope() { BeginHourglass(); }
-  ~HourglassScope() { EndHourglass(); }
-  HourglassScope(const HourglassScope&) = delete;
-  HourglassScope& operator=(const HourglassScope&) = delete;
-};
-
 // A picture may carry 0 dpi (PCX and BMP files allow it): it prints at the
 // screen's resolution, as it is shown.
 long double DpiOrScreen(uint16_t dpi, uint16_t screen_dpi) { return dpi != 0 ? dpi : screen_dpi; }
@@ -116,7 +108,7 @@ void TDibGraphicPrinter::Print(TDibGraphic& Graphic) {
   if (auto_document_) device_.SetOrientation(PageOrientationFor(print_mode_, width_, height_, Graphic));
   metrics_ = device_.ReadMetrics();
   const TPrintRect rect = PrintRect(Graphic);
-  HourglassScope hourglass;
+  THourglassScope hourglass;
   if (auto_document_) {
     device_.SetTitle(title_);
     device_.BeginDoc();

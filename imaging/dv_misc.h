@@ -34,6 +34,16 @@ void EndHourglass();
 int HourglassDepth();
 void SetHourglassHandler(std::function<void(bool busy)> handler);
 
+// The hourglass for the life of a scope: Begin on construction, End on
+// destruction, also when the scope is left by an exception.
+class THourglassScope {
+ public:
+  THourglassScope() { BeginHourglass(); }
+  ~THourglassScope() { EndHourglass(); }
+  THourglassScope(const THourglassScope&) = delete;
+  THourglassScope& operator=(const THourglassScope&) = delete;
+};
+
 // Creates a new empty file "<folder>/<Prefix><N><.Extension>" exclusively
 // (mode 0600, never following a symbolic link) in a folder only this user can
 // write: $XDG_RUNTIME_DIR when usable, else the user's own folder

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QPrinter>
 #include <filesystem>
 
+#include "imaging/qt/tests/qt_test_application.h"
 #include "imaging/tests/reference_tools.h"
 
 namespace imaging {
@@ -32,12 +32,7 @@ class PdfPrint : public ::testing::Test {
     qprinter.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
     Flag(flag);
   }
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "qt_print_device_test";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QApplication(argc, argv);
-  }
+  static void SetUpTestSuite() { testing::QtTestApp(); }
   std::string Output(const std::string& name) {
     const std::string path = dir + "/" + name;
     qprinter.setOutputFileName(QString::fromStdString(path));
