@@ -1,4 +1,3 @@
-// bench-libs: imaging
 // Decoding and encoding a 6000 x 4000 true-colour picture as BMP, PCX and
 // Targa, beside Pillow on the same files. Pillow runs in its own
 // /usr/bin/python3 process and times itself, so process start-up does not

@@ -1,4 +1,3 @@
-// bench-libs: storage
 // 200 files of 3 MB random bytes (as photos are) written into a new
 // container and read back, plain and encrypted, against the same files
 // written to and read from plain files in a temporary folder.

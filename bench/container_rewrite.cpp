@@ -1,4 +1,3 @@
-// bench-libs: storage
 // Compaction of a 500 MB container with 30 % of its pages free (photos of 10
 // MB, some deleted) against cp of the same file, both from a warm cache.
 // Each compaction works on a fresh copy of the container, made untimed.

@@ -1,4 +1,3 @@
-// bench-libs: engine SQLite::SQLite3
 // Photo albums through the table component: records each with a 300 KB
 // random BLOB (a photo) and a 20 KB compressible one (a thumbnail) appended
 // with Append, FieldValues and Post to a table in a container file (zlib at

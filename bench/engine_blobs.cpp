@@ -1,4 +1,3 @@
-// bench-libs: engine SQLite::SQLite3
 // Photo albums at table-manager level: records each with a 300 KB random
 // BLOB (a photo) and a 20 KB compressible one (a thumbnail) appended to a
 // table in a container file (zlib at level 1, as albums are made), then read

@@ -1,5 +1,3 @@
-// bench-libs: imaging
-//
 // Codec speed on a 24-megapixel (6000 x 4000) true-colour picture: decoding
 // and writing JPEG, PNG and TIFF (uncompressed and ZIP), beside Pillow on the
 // same files in the same run. Pillow runs as one /usr/bin/python3 process

@@ -1,5 +1,3 @@
-// bench-libs: imaging imaging_qt
-//
 // Thumbnail and resampling speed: a 6000 x 4000 true-colour picture reduced
 // to 160 x 107 with the area-average stretch (every thumbnail) and with each
 // resampling filter, beside Qt's smooth scaling and ImageMagick's -resize on

@@ -63,16 +63,41 @@ function(tarvel_tests prefix)
       ENVIRONMENT_MODIFICATION "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp")
 endfunction()
 
-# tarvel_fuzzer(<name> <source> libs...): a libFuzzer target, built only in the
-# fuzz configuration (clang).
-function(tarvel_fuzzer name source)
+# tarvel_fuzzer(<name> libs...): the libFuzzer target fuzz_<name> from
+# <name>.cpp of the calling folder, linked with the given libraries and built
+# by fuzz_all, only in the fuzz configuration (clang).
+function(tarvel_fuzzer name)
+  set_property(DIRECTORY APPEND PROPERTY tarvel_named_sources ${name}.cpp)
   if(NOT TARVEL_FUZZ)
     return()
   endif()
-  add_executable(fuzz_${name} ${source})
+  add_executable(fuzz_${name} ${name}.cpp)
   target_link_libraries(fuzz_${name} PRIVATE ${ARGN})
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
   add_dependencies(fuzz_all fuzz_${name})
+endfunction()
+
+# tarvel_bench(<name> libs...): the benchmark bench_<name> from <name>.cpp of
+# the calling folder, linked with the given libraries, built by bench_all
+# only.
+function(tarvel_bench name)
+  set_property(DIRECTORY APPEND PROPERTY tarvel_named_sources ${name}.cpp)
+  add_executable(bench_${name} EXCLUDE_FROM_ALL ${name}.cpp)
+  target_link_libraries(bench_${name} PRIVATE ${ARGN} Threads::Threads)
+  add_dependencies(bench_all bench_${name})
+endfunction()
+
+# tarvel_check_named_sources(): stops the configuration when a *.cpp of the
+# calling folder has no tarvel_fuzzer or tarvel_bench line, so a new source is
+# never silently left unbuilt.
+function(tarvel_check_named_sources)
+  file(GLOB sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  get_property(named DIRECTORY PROPERTY tarvel_named_sources)
+  foreach(src ${sources})
+    if(NOT src IN_LIST named)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${src} has no target line in its CMakeLists.txt")
+    endif()
+  endforeach()
 endfunction()
 
 # tarvel_append_section(<program target> <NAME> <file or target>): after the

@@ -1,4 +1,3 @@
-// fuzz-libs: imaging
 // The bitmap reader of the codec module and the fallback reader behind it.
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,3 @@
-// fuzz-libs: imaging
 // The Targa reader of the codec module, through its picture class.
 #include <cstddef>
 #include <cstdint>

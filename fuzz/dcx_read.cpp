@@ -1,4 +1,3 @@
-// fuzz-libs: imaging
 // The DCX page table and its PCX pages, every page loaded as a frame.
 #include <cstddef>
 #include <cstdint>

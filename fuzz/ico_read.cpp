@@ -1,4 +1,3 @@
-// fuzz-libs: imaging
 // The icon reader: directory, entry bounds and the DIB image with its mask.
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,3 @@
-// fuzz-libs: imaging
 // The metafile picture's reading up to the player: the EMF and WMF headers,
 // the sizes they give and the picture made from them. The player's records
 // have a target of their own (metafile_play).
