@@ -3,10 +3,6 @@
 // resampling filter, beside Qt's smooth scaling and ImageMagick's -resize on
 // the same picture (Qt comes with imaging_qt). ImageMagick runs as a process: its time is the resize
 // command's minus a command that only reads the picture.
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QImage>
 #include <cstdio>
 #include <string>
@@ -15,8 +11,8 @@
 #include "bench/ratio.h"
 #include "imaging/resample.h"
 #include "platform/base/stream.h"
-
-extern char** environ;
+#include "testing/processes.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
@@ -52,17 +48,6 @@ void WritePpm(const QImage& q, const std::string& path) {
   out.SaveToFile(path);
 }
 
-bool Run(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 void Resize(const imaging::TDibGraphic& source, bool interpolated, imaging::TResizeFilter filter) {
   imaging::TResizeTransform t;
   t.Width = kThumbWidth;
@@ -85,17 +70,16 @@ int main() {
     if (small.width() != kThumbWidth) std::abort();
   });
 
-  char folder[] = "/tmp/bench-imaging-XXXXXX";
   double magick = 0;
-  if (mkdtemp(folder) != nullptr) {
-    const std::string in = std::string(folder) + "/in.ppm";
+  {
+    const test_support::TempDir folder("bench-imaging");
+    const std::string in = folder / "in.ppm";
     WritePpm(qpicture, in);
     const std::string size = std::to_string(kThumbWidth) + "x" + std::to_string(kThumbHeight) + "!";
-    const double resize = bench::BestSeconds([&] { Run({"/usr/bin/convert", in, "-resize", size, "null:"}); }, 3);
-    const double read = bench::BestSeconds([&] { Run({"/usr/bin/convert", in, "null:"}); }, 3);
+    const auto convert = [](const std::vector<std::string>& args) { test_support::RunProgram(args); };
+    const double resize = bench::BestSeconds([&] { convert({"/usr/bin/convert", in, "-resize", size, "null:"}); }, 3);
+    const double read = bench::BestSeconds([&] { convert({"/usr/bin/convert", in, "null:"}); }, 3);
     magick = resize - read;
-    unlink(in.c_str());
-    rmdir(folder);
   }
   const double fastest = magick > 0 && magick < qt ? magick : qt;
   std::printf("# reference seconds: Qt smooth %.4f, ImageMagick -resize %.4f\n", qt, magick);

@@ -44,14 +44,15 @@ function(tarvel_library_sources out)
 endfunction()
 
 # tarvel_tests(<prefix> libs...): the tests/ folder of the calling folder as
-# one test executable <prefix>_tests linked with the given libraries.
+# one test executable <prefix>_tests linked with the given libraries and the
+# test support (testing/).
 function(tarvel_tests prefix)
   file(GLOB tsrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(NOT tsrcs OR TARVEL_FUZZ)
     return()
   endif()
   add_executable(${prefix}_tests ${tsrcs})
-  target_link_libraries(${prefix}_tests PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${prefix}_tests PRIVATE ${ARGN} test_support GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${prefix}_tests PRIVATE
     TARVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TARVEL_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
@@ -78,12 +79,12 @@ function(tarvel_fuzzer name)
 endfunction()
 
 # tarvel_bench(<name> libs...): the benchmark bench_<name> from <name>.cpp of
-# the calling folder, linked with the given libraries, built by bench_all
-# only.
+# the calling folder, linked with the given libraries and the test support,
+# built by bench_all only.
 function(tarvel_bench name)
   set_property(DIRECTORY APPEND PROPERTY tarvel_named_sources ${name}.cpp)
   add_executable(bench_${name} EXCLUDE_FROM_ALL ${name}.cpp)
-  target_link_libraries(bench_${name} PRIVATE ${ARGN} Threads::Threads)
+  target_link_libraries(bench_${name} PRIVATE ${ARGN} test_support Threads::Threads)
   add_dependencies(bench_all bench_${name})
 endfunction()
 

@@ -11,6 +11,7 @@
 #include "imaging/imaging_limits.h"
 #include "imaging/tests/codec_test_support.h"
 #include "imaging/tests/probe_harness.h"
+#include "testing/temp_dir.h"
 
 namespace imaging {
 namespace {
@@ -38,17 +39,17 @@ size_t ChunkData(const std::vector<uint8_t>& png, const char* type) {
 class PngFixtures : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new ScratchDir;
+    dir_ = new test_support::TempDir;
     ASSERT_EQ(RunTool({kPython, std::string(TARVEL_TEST_DIR) + "/make_png_fixtures.py", *dir_}), 0);
   }
   static void TearDownTestSuite() {
     delete dir_;
     dir_ = nullptr;
   }
-  static std::string Path(const std::string& name) { return *dir_ + "/" + name; }
-  static ScratchDir* dir_;
+  static std::string Path(const std::string& name) { return *dir_ / name; }
+  static test_support::TempDir* dir_;
 };
-ScratchDir* PngFixtures::dir_ = nullptr;
+test_support::TempDir* PngFixtures::dir_ = nullptr;
 
 TEST(PngGraphic, ProbeKeepsThePosition) {
   TPngGraphic g;
@@ -156,16 +157,16 @@ TEST_F(PngFixtures, WarningsReachTheSinkOnItsOwnThreadOnly) {
 }
 
 TEST(PngGraphic, RoundTripOfEveryFormatPassesPngcheckAndPillow) {
-  ScratchDir dir;
+  test_support::TempDir dir;
   for (TImageFormat format : kAllFormats)
     for (bool interlaced : {false, true}) {
       TPngGraphic original;
       FillPattern(original, 21, 11, format);
       original.SetInterlaced(interlaced);
-      const std::string path = dir + "/out.png";
+      const std::string path = dir / "out.png";
       original.SaveToFile(path);
       int status = 0;
-      const std::string report = ToolOutput({"/usr/bin/pngcheck", "-v", path}, dir, &status);
+      const std::string report = ToolOutput({"/usr/bin/pngcheck", "-v", path}, &status);
       EXPECT_EQ(status, 0) << report;
       EXPECT_NE(report.find("gAMA"), std::string::npos);
       EXPECT_EQ(PillowRgb(path), RgbOf(original)) << int{format} << interlaced;
@@ -219,24 +220,24 @@ TEST(PngGraphic, TwoColourPaletteSurvivesAsAOneBitPaletteImage) {
 }
 
 TEST(PngGraphic, TransparentPaletteIndexIsComposedOntoTheWrittenBackground) {
-  ScratchDir dir;
+  test_support::TempDir dir;
   TPngGraphic g;
   FillPattern(g, 16, 4, ifColor16);
   g.SetTransparent(true);
   g.SetTransparentColor(MakeRgbQuad(0, 170, 0));  // entry 2
   g.SetSaveBackground(true);
   g.SetBackgroundColor(MakeRgbQuad(255, 255, 85));  // entry 14
-  g.SaveToFile(dir + "/t.png");
-  const std::vector<uint8_t> png = ReadFileBytes(dir + "/t.png");
+  g.SaveToFile(dir / "t.png");
+  const std::vector<uint8_t> png = ReadFileBytes(dir / "t.png");
   const size_t trns = ChunkData(png, "tRNS");
   ASSERT_NE(trns, 0u);
   EXPECT_EQ(Be32(png, trns - 8), 16u) << "alpha table as long as the palette";
   EXPECT_EQ(png[trns + 2], 0);
   int status = 0;
-  ToolOutput({"/usr/bin/pngcheck", "-v", dir + "/t.png"}, dir, &status);
+  ToolOutput({"/usr/bin/pngcheck", "-v", dir / "t.png"}, &status);
   EXPECT_EQ(status, 0);
   TPngGraphic copy;
-  copy.LoadFromFile(dir + "/t.png");
+  copy.LoadFromFile(dir / "t.png");
   EXPECT_EQ(copy.LogPalette()->palPalEntry[2], (TPaletteEntry{255, 255, 85, 0}));
   EXPECT_EQ(copy.LogPalette()->palPalEntry[3], g.LogPalette()->palPalEntry[3]);
 }

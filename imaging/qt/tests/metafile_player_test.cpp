@@ -10,6 +10,7 @@
 #include "imaging/metafile_graphic.h"
 #include "imaging/qt/tests/metafile_builders.h"
 #include "imaging/tests/bcm_test_util.h"
+#include "testing/temp_dir.h"
 
 // Fontconfig keeps its caches until the process ends (Qt never finalises
 // it), which the leak checker of the sanitizer build would report.
@@ -307,7 +308,7 @@ TEST(MetafilePlayer, EnhancedMetafilesRenderLikeEmf2svg) {
         shapes(e, false);
       },
   };
-  testing::ScratchDir dir;
+  test_support::TempDir dir;
   int n = 0;
   for (const auto& records : fixtures) {
     EmfBuilder emf(size, size);
@@ -315,7 +316,7 @@ TEST(MetafilePlayer, EnhancedMetafilesRenderLikeEmf2svg) {
     std::vector<uint8_t> bytes = emf.Bytes();
     StoreLe32(&bytes[16], size);  // emf2svg sizes its canvas by the bounds' extent
     StoreLe32(&bytes[20], size);
-    const std::string path = dir + "/fixture" + std::to_string(n++);
+    const std::string path = dir / "fixture" + std::to_string(n++);
     testing::WriteFileBytes(path + ".emf", bytes);
     ASSERT_EQ(testing::RunTool({"/usr/bin/emf2svg-conv", "-i", path + ".emf", "-o", path + ".svg"}), 0);
     ASSERT_EQ(testing::RunTool({testing::kConvert, path + ".svg", "-background", "white", "-flatten",
@@ -375,11 +376,11 @@ TEST(MetafilePlayer, WindowsMetafilesRenderLikeImageMagick) {
     f.Add(kWmfPolyline, {4, 20, 380, 200, 300, 400, 380, 580, 300});
     fixtures.push_back(f);
   }
-  testing::ScratchDir dir;
+  test_support::TempDir dir;
   int n = 0;
   for (const WmfBuilder& f : fixtures) {
     const std::vector<uint8_t> bytes = f.Bytes();
-    const std::string path = dir + "/fixture" + std::to_string(n++) + ".wmf";
+    const std::string path = dir / "fixture" + std::to_string(n++) + ".wmf";
     testing::WriteFileBytes(path, bytes);
     const auto ours = Played(bytes);
     const std::string out = path + ".ppm";

@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "platform/base/exception.h"
+#include "testing/temp_dir.h"
 
 namespace base {
 namespace {
@@ -18,8 +17,8 @@ TEST(StreamTest, ShortTransfersRaiseTheClassLibraryTexts) {
   } catch (const EReadError& e) {
     EXPECT_STREQ(e.what(), "Stream read error");
   }
-  char pattern[] = "/tmp/tarvel-stream-XXXXXX";
-  const std::string path = std::string(mkdtemp(pattern)) + "/r.bin";
+  const test_support::TempDir dir;
+  const std::string path = dir / "r.bin";
   m.SaveToFile(path);
   TFileStream reader(path, fmOpenRead | fmShareDenyNone);
   try {
