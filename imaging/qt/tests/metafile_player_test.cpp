@@ -241,7 +241,11 @@ TEST(MetafilePlayer, HostileRecordsAreSkipped) {
   EXPECT_NO_THROW(Played(cut));
 }
 
-TEST(MetafilePlayer, MutatedMetafilesNeverCrash) {
+// Records damaged behind a sound header: the picture keeps the size the
+// header gives, or the player raises a clear exception, and the same bytes
+// play into the same pixels every time (nothing from outside the file, no
+// state of an earlier playback, reaches the picture).
+TEST(MetafilePlayer, DamagedRecordsKeepTheHeadersSizeAndPlayTheSameEachTime) {
   EmfBuilder emf = Canvas();
   emf.Add(kSelectObject, {1}).Add(kRectangle, {5, 5, 20, 20}).Add(kEllipse, {0, 0, 40, 40});
   emf.Raw(kStretchDibits, StretchDibits2x2(0, 0, 40, 40, 0x00CC0020));
@@ -249,21 +253,40 @@ TEST(MetafilePlayer, MutatedMetafilesNeverCrash) {
   WmfBuilder wmf(40, 40, 96, 4);
   wmf.Add(0x02FC, {0, static_cast<int16_t>(0x00FF), 0, 0}).Add(0x012D, {0});
   wmf.Add(0x041B, {30, 30, 5, 5}).Add(0x0324, {3, 0, 0, 40, 0, 0, 40}).Add(0x0521, {2, 0x4241, 5, 5});
-  for (const std::vector<uint8_t>& original : {emf.Bytes(), wmf.Bytes()}) {
+  struct Source {
+    std::vector<uint8_t> bytes;
+    size_t header_size;  // the EMF header record; the placeable and standard WMF headers
+  };
+  int played = 0;
+  for (const Source& source : {Source{emf.Bytes(), 88}, Source{wmf.Bytes(), 40}}) {
+    const auto sound = Played(source.bytes);
     uint32_t state = 7;
     for (int round = 0; round < 150; ++round) {
-      std::vector<uint8_t> bytes = original;
+      std::vector<uint8_t> bytes = source.bytes;
       for (int k = 0; k < 4; ++k) {
         state = state * 1103515245u + 12345u;
-        const size_t at = 40 + (state >> 8) % (bytes.size() - 40);
+        const size_t at = source.header_size + (state >> 8) % (bytes.size() - source.header_size);
         bytes[at] = static_cast<uint8_t>(state >> 24);
       }
-      try {
-        Played(bytes);
-      } catch (const base::Exception&) {
+      std::vector<testing::RgbImage> pixels;
+      for (int time = 0; time < 2; ++time) {
+        try {
+          const auto picture = Played(bytes);
+          EXPECT_EQ(picture->Width(), sound->Width()) << round;
+          EXPECT_EQ(picture->Height(), sound->Height()) << round;
+          pixels.push_back(testing::PictureToRgb(*picture));
+        } catch (const base::Exception&) {
+        }
+      }
+      if (pixels.size() == 2) {
+        ++played;
+        EXPECT_EQ(pixels[0], pixels[1]) << round;
+      } else {
+        EXPECT_TRUE(pixels.empty()) << round;  // raised both times or neither
       }
     }
   }
+  EXPECT_GT(played, 200);  // most damage is played past, not refused
 }
 
 // Pixels inside flat areas of our rendering (two pixels from any edge) that
