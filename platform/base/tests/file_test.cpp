@@ -26,7 +26,7 @@ class ShareModeTest : public ::testing::TestWithParam<ShareCase> {};
 
 // The first handle lives in a child process, so the conflict is between two
 // processes as it is between two programs on one album.
-TEST_P(ShareModeTest, SecondOpenFollowsWindowsRules) {
+TEST_P(ShareModeTest, SecondOpenNeedsEachShareModeToAllowTheOthersAccess) {
   const ShareCase c = GetParam();
   const test_support::TempDir dir;
   const std::string path = dir / "f.bin";

@@ -8,7 +8,7 @@
 namespace base {
 namespace {
 
-TEST(StreamTest, ShortTransfersRaiseTheClassLibraryTexts) {
+TEST(StreamTest, ShortTransfersRaiseReadAndWriteErrors) {
   TMemoryStream m(std::vector<uint8_t>{1, 2, 3});
   uint8_t buffer[4];
   try {

@@ -7,7 +7,7 @@
 namespace base {
 namespace {
 
-TEST(StrToIntTest, AcceptsWhatTheClassLibraryAccepts) {
+TEST(StrToIntTest, AcceptsDecimalAndHexInRangeAndRefusesBlanksAndJunk) {
   struct Case { const char* text; int64_t value; };
   const Case good[] = {{"0", 0}, {"-12", -12}, {"+7", 7}, {"$FF", 255}, {"0x10", 16},
                        {"2147483647", 2147483647}, {"-2147483648", -2147483648LL}};
