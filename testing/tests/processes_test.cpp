@@ -5,21 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "testing/temp_dir.h"
 
 namespace test_support {
 namespace {
-
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST(RunProgram, ArgumentsReachTheProgramUnchangedAndItsStatusComesBack) {
   // No shell: quotes, blanks and semicolons are plain bytes of one argument.
@@ -42,7 +33,7 @@ TEST(RunProgram, OutputGoesWhereTheOptionsSayAndInputIsEmpty) {
   const RunResult filed = RunProgram({"/bin/sh", "-c", script}, to_file);
   EXPECT_EQ(filed.exit_code, 0);
   EXPECT_EQ(filed.output, "");
-  EXPECT_EQ(FileText(dir / "out.txt"), "out");
+  EXPECT_EQ(RunProgram({"/bin/cat", dir / "out.txt"}).output, "out");
   RunOptions discarded;
   discarded.out = Output::kDiscard;
   EXPECT_EQ(RunProgram({"/bin/sh", "-c", script}, discarded).output, "");
