@@ -7,6 +7,7 @@
 
 #include "imaging/qt/tests/qt_test_application.h"
 #include "imaging/tests/reference_tools.h"
+#include "testing/temp_dir.h"
 
 namespace imaging {
 namespace {
@@ -34,7 +35,7 @@ class PdfPrint : public ::testing::Test {
   }
   static void SetUpTestSuite() { testing::QtTestApp(); }
   std::string Output(const std::string& name) {
-    const std::string path = dir + "/" + name;
+    const std::string path = dir / name;
     qprinter.setOutputFileName(QString::fromStdString(path));
     return path;
   }
@@ -47,7 +48,7 @@ class PdfPrint : public ::testing::Test {
     return page;
   }
 
-  testing::ScratchDir dir;
+  test_support::TempDir dir{"tarvel-print"};
   QPrinter qprinter;
   TQtPrintDevice device;
   TDibGraphicPrinter printer;
@@ -96,7 +97,7 @@ TEST_F(PdfPrint, PlacesThePictureFromThePaperEdgeOnALandscapePage) {
   };
   for (const auto& p : probes) EXPECT_STREQ(ColourAt(page, p.x, p.y), p.colour) << p.x << ", " << p.y;
 
-  const std::string info = dir + "/info.txt";
+  const std::string info = dir / "info.txt";
   ASSERT_EQ(testing::RunTool({"/usr/bin/pdfinfo", pdf}, info), 0);
   const std::vector<uint8_t> text = testing::ReadFileBytes(info);
   EXPECT_NE(std::string(text.begin(), text.end()).find("Tarvel Graphic Print"), std::string::npos);
