@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "bench/ratio.h"
-#include "imaging/jpeg_graphic.h"
-#include "imaging/png_graphic.h"
-#include "imaging/tiff_graphic.h"
+#include "imaging/formats/jpeg_graphic.h"
+#include "imaging/formats/png_graphic.h"
+#include "imaging/formats/tiff_graphic.h"
 #include "platform/base/stream.h"
 
 extern char** environ;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/ratio.h"
-#include "imaging/resample.h"
+#include "imaging/transforms/resample.h"
 #include "platform/base/stream.h"
 
 extern char** environ;

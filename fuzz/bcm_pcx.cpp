@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "imaging/pcx_graphic.h"
+#include "imaging/formats/pcx_graphic.h"
 #include "imaging/imaging_limits.h"
 #include "platform/base/exception.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "imaging/tga_graphic.h"
+#include "imaging/formats/tga_graphic.h"
 #include "imaging/imaging_limits.h"
 #include "platform/base/exception.h"
 

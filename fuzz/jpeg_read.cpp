@@ -1,7 +1,7 @@
 // fuzz-libs: imaging
 // A JPEG picture read from memory (baseline, progressive, damaged).
 #include "fuzz/picture_reader.h"
-#include "imaging/jpeg_graphic.h"
+#include "imaging/formats/jpeg_graphic.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzing::LimitPictures();

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "imaging/formats/metafile_graphic.h"
 #include "imaging/imaging_limits.h"
-#include "imaging/metafile_graphic.h"
 #include "platform/base/exception.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -5,13 +5,14 @@
 #include <mutex>
 
 #include "imaging/imaging_limits.h"
+#include "platform/base/installed_hook.h"
 
 namespace imaging {
 
 namespace {
 
 std::mutex settings_mutex;
-TFrameTimerFactory frame_timer_factory;
+base::TInstalledHook<TFrameTimerFactory> frame_timer_factory;
 uint16_t screen_x_dpi = 96;
 uint16_t screen_y_dpi = 96;
 
@@ -29,8 +30,7 @@ bool PeekBytes(base::TStream& Stream, void* Buffer, int64_t Count) {
 }
 
 void SetFrameTimerFactory(TFrameTimerFactory Factory) {
-  std::lock_guard lock(settings_mutex);
-  frame_timer_factory = std::move(Factory);
+  frame_timer_factory.Set(std::move(Factory));
 }
 
 void SetScreenDpi(uint16_t XDpi, uint16_t YDpi) {
@@ -276,11 +276,7 @@ void TDibGraphic::ShowFirstFrame() {
 
 void TDibGraphic::StartTimer() {
   if (!timer_) {
-    TFrameTimerFactory factory;
-    {
-      std::lock_guard lock(settings_mutex);
-      factory = frame_timer_factory;
-    }
+    const TFrameTimerFactory factory = frame_timer_factory.Get();
     if (!factory) return;
     timer_ = factory([this] { FrameTimerTick(); });
   }

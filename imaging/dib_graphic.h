@@ -37,9 +37,9 @@
 #include <vector>
 
 #include "imaging/dib_types.h"
-#include "imaging/dv_misc.h"
 #include "imaging/palette.h"
 #include "imaging/picture_memory.h"
+#include "imaging/progress.h"
 #include "platform/base/stream.h"
 
 namespace imaging {

@@ -6,8 +6,9 @@
 #include <QTimer>
 #include <memory>
 
+#include "imaging/arithmetic.h"
 #include "imaging/dib_graphic.h"
-#include "imaging/dv_misc.h"
+#include "imaging/progress.h"
 #include "platform/ui/screen_cursor.h"
 
 namespace imaging {

@@ -4,8 +4,8 @@
 #include <QPainter>
 #include <cstring>
 
-#include "imaging/metafile_graphic.h"
-#include "imaging/metafile_header.h"
+#include "imaging/formats/metafile_graphic.h"
+#include "imaging/formats/metafile_header.h"
 #include "imaging/qt/emf_player.h"
 #include "imaging/qt/metafile_dc.h"
 #include "imaging/qt/wmf_player.h"

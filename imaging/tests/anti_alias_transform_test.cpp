@@ -1,4 +1,4 @@
-#include "imaging/anti_alias_transform.h"
+#include "imaging/transforms/anti_alias_transform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "imaging/tone_transforms.h"
+#include "imaging/transforms/tone_transforms.h"
 
 #include <gtest/gtest.h>
 
