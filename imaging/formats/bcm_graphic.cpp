@@ -13,9 +13,9 @@ void BcmProgressToPicture(int percent, void* argument) {
   FirePictureProgress(*static_cast<TDibGraphic*>(argument), static_cast<uint8_t>(percent));
 }
 
-int GuessType(const std::string& FileName) {
+int GuessType(const std::string& file_name) {
   int type = 0;
-  if (bcm_guess_filetype(FileName.c_str(), &type) != kBcmOk)
+  if (bcm_guess_filetype(file_name.c_str(), &type) != kBcmOk)
     throw EBcmError("bcm_guess_filetype failed.");
   return type;
 }
@@ -32,63 +32,63 @@ TImageFormat FormatOfBpp(int bpp) {
 
 }  // namespace
 
-void FirePictureProgress(TDibGraphic& Graphic, uint8_t Percent) {
-  if (Graphic.OnProgress) Graphic.OnProgress(&Graphic, Percent);
+void FirePictureProgress(TDibGraphic& graphic, uint8_t percent) {
+  if (graphic.OnProgress) graphic.OnProgress(&graphic, percent);
 }
 
-void ReadBcmGraphic(base::TStream& Stream, TDibGraphic& Graphic, const std::string& FileName,
-                    const std::string& Options) {
-  FirePictureProgress(Graphic, 0);
-  const int type = GuessType(FileName);
+void ReadBcmGraphic(base::TStream& stream, TDibGraphic& graphic, const std::string& file_name,
+                    const std::string& options) {
+  FirePictureProgress(graphic, 0);
+  const int type = GuessType(file_name);
   BcmHeader header;
-  if (bcm_read_header(FileName.c_str(), &Stream, type, &header, Options.c_str()) != kBcmOk)
+  if (bcm_read_header(file_name.c_str(), &stream, type, &header, options.c_str()) != kBcmOk)
     throw EBcmError("bcm_read_header failed.");
   const TImageFormat format = FormatOfBpp(header.bpp);
   TLogPalette palette;
   if (format != ifTrueColor) {
     BcmRgb entries[kBcmPaletteEntries] = {};
-    if (bcm_read_palette(&Stream, type, &header, entries) != kBcmOk)
+    if (bcm_read_palette(&stream, type, &header, entries) != kBcmOk)
       throw EBcmError("bcm_read_header failed.");
     palette.palVersion = kPaletteVersion;
     palette.palNumEntries = static_cast<uint16_t>(1 << header.bpp);
     for (int i = 0; i < palette.palNumEntries; ++i)
       palette.palPalEntry[i] = {entries[i].red, entries[i].green, entries[i].blue, 0};
   }
-  Graphic.NewImage(header.width, header.height, format, format == ifTrueColor ? nullptr : &palette,
+  graphic.NewImage(header.width, header.height, format, format == ifTrueColor ? nullptr : &palette,
                    0, 0);
-  if (bcm_read_data(&Stream, type, &header, Graphic.Bits(), BcmProgressToPicture, &Graphic) !=
+  if (bcm_read_data(&stream, type, &header, graphic.Bits(), BcmProgressToPicture, &graphic) !=
       kBcmOk)
     throw EBcmError("bcm_read_data failed.");
-  FirePictureProgress(Graphic, 100);
+  FirePictureProgress(graphic, 100);
 }
 
-void WriteBcmGraphic(base::TStream& Stream, TDibGraphic& Graphic, const std::string& FileName) {
-  const int type = GuessType(FileName);
+void WriteBcmGraphic(base::TStream& stream, TDibGraphic& graphic, const std::string& file_name) {
+  const int type = GuessType(file_name);
   BcmHeader header;
-  header.width = Graphic.Width();
-  header.height = Graphic.Height();
-  header.bpp = BitCountOf(Graphic.ImageFormat());
+  header.width = graphic.Width();
+  header.height = graphic.Height();
+  header.bpp = BitCountOf(graphic.ImageFormat());
   BcmRgb palette[kBcmPaletteEntries] = {};
-  if (Graphic.ImageFormat() != ifTrueColor) {
-    const TLogPalette* source = Graphic.LogPalette();
+  if (graphic.ImageFormat() != ifTrueColor) {
+    const TLogPalette* source = graphic.LogPalette();
     for (int i = 0; i < source->palNumEntries && i < kBcmPaletteEntries; ++i) {
       const TPaletteEntry& e = source->palPalEntry[i];
       palette[i] = {e.peRed, e.peGreen, e.peBlue};
     }
   }
-  if (bcm_write(FileName.c_str(), &Stream, type, &header, palette, Graphic.Bits(), "",
-                BcmProgressToPicture, &Graphic) != kBcmOk)
+  if (bcm_write(file_name.c_str(), &stream, type, &header, palette, graphic.Bits(), "",
+                BcmProgressToPicture, &graphic) != kBcmOk)
     throw EBcmError("bcm_write failed.");
 }
 
-TStreamFromStart::TStreamFromStart(base::TStream& Stream) : stream_(Stream) {
-  const int64_t position = Stream.Position();
+TStreamFromStart::TStreamFromStart(base::TStream& stream) : stream_(stream) {
+  const int64_t position = stream.Position();
   if (position == 0) return;
-  const int64_t rest = Stream.Size() - position;
+  const int64_t rest = stream.Size() - position;
   copy_ = std::make_unique<base::TMemoryStream>();
   if (rest > 0) {
     std::vector<uint8_t> bytes(static_cast<size_t>(CheckedBufferBytes(rest, 1)));
-    Stream.ReadBuffer(bytes.data(), rest);
+    stream.ReadBuffer(bytes.data(), rest);
     copy_ = std::make_unique<base::TMemoryStream>(std::move(bytes));
   }
 }

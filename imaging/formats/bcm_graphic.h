@@ -16,25 +16,25 @@ class EBcmError : public base::Exception {
   using base::Exception::Exception;
 };
 
-// Replaces the picture by the image the codec chosen by FileName ("File.pcx",
+// Replaces the picture by the image the codec chosen by file_name ("File.pcx",
 // "File.tga", "File.bmp") reads from the stream, which must be positioned at
 // the start of the file: the codecs seek to absolute positions.
-void ReadBcmGraphic(base::TStream& Stream, TDibGraphic& Graphic, const std::string& FileName,
-                    const std::string& Options);
+void ReadBcmGraphic(base::TStream& stream, TDibGraphic& graphic, const std::string& file_name,
+                    const std::string& options);
 
 // Writes the picture at the stream's position with the codec chosen by
-// FileName, without option words. Gray formats are written as palette
+// file_name, without option words. Gray formats are written as palette
 // images with their gray palette.
-void WriteBcmGraphic(base::TStream& Stream, TDibGraphic& Graphic, const std::string& FileName);
+void WriteBcmGraphic(base::TStream& stream, TDibGraphic& graphic, const std::string& file_name);
 
 // Fires the picture's OnProgress without comparing with what it heard last.
-void FirePictureProgress(TDibGraphic& Graphic, uint8_t Percent);
+void FirePictureProgress(TDibGraphic& graphic, uint8_t percent);
 
 // A stream positioned at 0 to read a file from: the stream itself when it is
 // at 0, else a memory copy of the rest of it from its position.
 class TStreamFromStart {
  public:
-  explicit TStreamFromStart(base::TStream& Stream);
+  explicit TStreamFromStart(base::TStream& stream);
   base::TStream& Get() { return copy_ ? *copy_ : stream_; }
 
  private:

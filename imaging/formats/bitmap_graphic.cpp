@@ -16,12 +16,12 @@ TBitmapFallbackLoader FallbackLoader() {
   return loader ? loader : ReadBitmapFallback;
 }
 
-void LoadBitmapFallback(base::TStream& Stream, TDibGraphic& Graphic) {
-  Stream.SetPosition(0);
+void LoadBitmapFallback(base::TStream& stream, TDibGraphic& graphic) {
+  stream.SetPosition(0);
   const TBitmapFallbackLoader loader = FallbackLoader();
-  FirePictureProgress(Graphic, 5);
-  loader(Stream, Graphic);
-  FirePictureProgress(Graphic, 95);
+  FirePictureProgress(graphic, 5);
+  loader(stream, graphic);
+  FirePictureProgress(graphic, 95);
 }
 
 std::vector<uint8_t> InfoHeaderBytes(const TBitmapInfoHeader& h) {
@@ -42,33 +42,33 @@ std::vector<uint8_t> InfoHeaderBytes(const TBitmapInfoHeader& h) {
 
 }  // namespace
 
-void SetBitmapFallbackLoader(TBitmapFallbackLoader Loader) { fallback_loader.Set(std::move(Loader)); }
+void SetBitmapFallbackLoader(TBitmapFallbackLoader loader) { fallback_loader.Set(std::move(loader)); }
 
-bool TBitmapGraphic::CanLoadFromStream(base::TStream& Stream) {
+bool TBitmapGraphic::CanLoadFromStream(base::TStream& stream) {
   uint8_t magic[2];
-  return PeekBytes(Stream, magic, sizeof magic) && magic[0] == 'B' && magic[1] == 'M';
+  return PeekBytes(stream, magic, sizeof magic) && magic[0] == 'B' && magic[1] == 'M';
 }
 
-void TBitmapGraphic::ReadImage(base::TStream& Stream, int /*ImageIndex*/) {
+void TBitmapGraphic::ReadImage(base::TStream& stream, int /*image_index*/) {
   FirePictureProgress(*this, 0);
-  TStreamFromStart from_start(Stream);
-  base::TStream& stream = from_start.Get();
+  TStreamFromStart from_start(stream);
+  base::TStream& source = from_start.Get();
   // The Windows 3.0 info header's resolution; a shorter file reads zeros.
   uint8_t resolution[8] = {};
-  stream.SetPosition(38);
-  stream.Read(resolution, sizeof resolution);
-  stream.SetPosition(0);
+  source.SetPosition(38);
+  source.Read(resolution, sizeof resolution);
+  source.SetPosition(0);
   try {
-    ReadBcmGraphic(stream, *this, "File.bmp", "inv");
+    ReadBcmGraphic(source, *this, "File.bmp", "inv");
   } catch (const base::Exception&) {
-    LoadBitmapFallback(stream, *this);
+    LoadBitmapFallback(source, *this);
   }
   SetXDpi(PelsPerMeterToDpi(static_cast<int32_t>(LoadLe32(resolution))));
   SetYDpi(PelsPerMeterToDpi(static_cast<int32_t>(LoadLe32(resolution + 4))));
   FirePictureProgress(*this, 100);
 }
 
-void TBitmapGraphic::SaveToStream(base::TStream& Stream) {
+void TBitmapGraphic::SaveToStream(base::TStream& stream) {
   FirePictureProgress(*this, 0);
   const TBitmapInfo& info = BitmapInfo();
   const uint32_t entries = ImageFormat() == ifTrueColor ? 0 : LogPalette()->palNumEntries;
@@ -77,10 +77,10 @@ void TBitmapGraphic::SaveToStream(base::TStream& Stream) {
   uint8_t file_header[14] = {'B', 'M'};
   StoreLe32(file_header + 2, 54 + palette_bytes + image_size);
   StoreLe32(file_header + 10, 54 + palette_bytes);
-  Stream.WriteBuffer(file_header, sizeof file_header);
+  stream.WriteBuffer(file_header, sizeof file_header);
   FirePictureProgress(*this, 5);
   const std::vector<uint8_t> header = InfoHeaderBytes(info.bmiHeader);
-  Stream.WriteBuffer(header.data(), static_cast<int64_t>(header.size()));
+  stream.WriteBuffer(header.data(), static_cast<int64_t>(header.size()));
   FirePictureProgress(*this, 10);
   std::vector<uint8_t> table(palette_bytes);
   for (uint32_t i = 0; i < entries; ++i) {
@@ -89,8 +89,8 @@ void TBitmapGraphic::SaveToStream(base::TStream& Stream) {
     table[4 * i + 1] = c.rgbGreen;
     table[4 * i + 2] = c.rgbRed;
   }
-  Stream.WriteBuffer(table.data(), palette_bytes);
-  Stream.WriteBuffer(Bits(), image_size);
+  stream.WriteBuffer(table.data(), palette_bytes);
+  stream.WriteBuffer(Bits(), image_size);
   FirePictureProgress(*this, 100);
 }
 

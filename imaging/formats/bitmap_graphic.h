@@ -21,18 +21,18 @@ namespace imaging {
 
 // Loads a bitmap file from the start of the stream into the picture when the
 // codec module refused it. The default is our own reader.
-using TBitmapFallbackLoader = std::function<void(base::TStream& Stream, TDibGraphic& Graphic)>;
-void SetBitmapFallbackLoader(TBitmapFallbackLoader Loader);
+using TBitmapFallbackLoader = std::function<void(base::TStream& stream, TDibGraphic& graphic)>;
+void SetBitmapFallbackLoader(TBitmapFallbackLoader loader);
 
 class TBitmapGraphic : public TDibGraphic {
  public:
   static constexpr const char* kClassName = "TBitmapGraphic";
   // True for "BM".
-  static bool CanLoadFromStream(base::TStream& Stream);
+  static bool CanLoadFromStream(base::TStream& stream);
   TDibGraphicClass ClassType() const override { return DibGraphicClassOf<TBitmapGraphic>(); }
 
-  void ReadImage(base::TStream& Stream, int ImageIndex) override;
-  void SaveToStream(base::TStream& Stream) override;
+  void ReadImage(base::TStream& stream, int image_index) override;
+  void SaveToStream(base::TStream& stream) override;
 };
 
 // "BMP" as "Bitmap file".

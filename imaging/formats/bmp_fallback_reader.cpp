@@ -25,20 +25,20 @@ struct BmpInfo {
   uint32_t masks[3] = {};
 };
 
-void ReadExactly(base::TStream& Stream, void* buffer, int64_t count) {
-  if (Stream.Read(buffer, count) != count) NotValid();
+void ReadExactly(base::TStream& stream, void* buffer, int64_t count) {
+  if (stream.Read(buffer, count) != count) NotValid();
 }
 
-BmpInfo ReadInfo(base::TStream& Stream) {
+BmpInfo ReadInfo(base::TStream& stream) {
   uint8_t file_header[18];
-  ReadExactly(Stream, file_header, sizeof file_header);
+  ReadExactly(stream, file_header, sizeof file_header);
   if (file_header[0] != 'B' || file_header[1] != 'M') NotValid();
   BmpInfo info;
   info.data_offset = LoadLe32(file_header + 10);
   info.header_size = LoadLe32(file_header + 14);
   if (info.header_size != 12 && (info.header_size < 16 || info.header_size > 124)) NotValid();
   uint8_t h[124] = {};
-  ReadExactly(Stream, h + 4, info.header_size - 4);
+  ReadExactly(stream, h + 4, info.header_size - 4);
   if (info.header_size == 12) {
     info.width = LoadLe16(h + 4);
     info.height = LoadLe16(h + 6);
@@ -56,7 +56,7 @@ BmpInfo ReadInfo(base::TStream& Stream) {
   info.colours_used = LoadLe32(h + 32);
   if (info.compression == 3 && info.header_size < 52) {
     uint8_t m[12];
-    ReadExactly(Stream, m, sizeof m);
+    ReadExactly(stream, m, sizeof m);
     std::memcpy(h + 40, m, sizeof m);
   }
   if (info.compression == 3)
@@ -77,14 +77,14 @@ void Validate(BmpInfo& info) {
   }
 }
 
-TLogPalette ReadPalette(base::TStream& Stream, const BmpInfo& info) {
+TLogPalette ReadPalette(base::TStream& stream, const BmpInfo& info) {
   TLogPalette palette;
   palette.palVersion = kPaletteVersion;
   const uint32_t full = 1u << info.bits;
   const uint32_t entries = info.colours_used == 0 || info.colours_used > full ? full : info.colours_used;
   const int entry_size = info.header_size == 12 ? 3 : 4;
   std::vector<uint8_t> table(entries * entry_size);
-  ReadExactly(Stream, table.data(), static_cast<int64_t>(table.size()));
+  ReadExactly(stream, table.data(), static_cast<int64_t>(table.size()));
   palette.palNumEntries = static_cast<uint16_t>(entries);
   for (uint32_t i = 0; i < entries; ++i) {
     const uint8_t* e = &table[i * entry_size];
@@ -114,26 +114,26 @@ void ConvertMaskedRow(const uint8_t* in, const BmpInfo& info, uint8_t* out) {
 
 }  // namespace
 
-void ReadBitmapFallback(base::TStream& Stream, TDibGraphic& Graphic) {
-  BmpInfo info = ReadInfo(Stream);
+void ReadBitmapFallback(base::TStream& stream, TDibGraphic& graphic) {
+  BmpInfo info = ReadInfo(stream);
   Validate(info);
   const bool paletted = info.bits <= 8;
   TLogPalette palette;
-  if (paletted) palette = ReadPalette(Stream, info);
+  if (paletted) palette = ReadPalette(stream, info);
   const bool top_down = info.height < 0;
   const int64_t height = top_down ? -info.height : info.height;
   const int64_t file_row = CheckedBufferBytes(DibBytesPerLine(info.width, info.bits), 1);
-  if (info.data_offset > Stream.Size() || (Stream.Size() - info.data_offset) / file_row < height)
+  if (info.data_offset > stream.Size() || (stream.Size() - info.data_offset) / file_row < height)
     NotValid();
-  Graphic.NewImage(info.width, height, paletted ? ImageFormatOfBitCount(info.bits) : ifTrueColor,
+  graphic.NewImage(info.width, height, paletted ? ImageFormatOfBitCount(info.bits) : ifTrueColor,
                    paletted ? &palette : nullptr, PelsPerMeterToDpi(info.x_ppm),
                    PelsPerMeterToDpi(info.y_ppm));
   std::vector<uint8_t> row(static_cast<size_t>(file_row));
-  Stream.SetPosition(info.data_offset);
-  const int64_t copy = std::min(file_row, Graphic.BytesPerLine());
+  stream.SetPosition(info.data_offset);
+  const int64_t copy = std::min(file_row, graphic.BytesPerLine());
   for (int64_t r = 0; r < height; ++r) {
-    ReadExactly(Stream, row.data(), file_row);
-    uint8_t* dest = Graphic.ScanLine(top_down ? r : height - 1 - r);
+    ReadExactly(stream, row.data(), file_row);
+    uint8_t* dest = graphic.ScanLine(top_down ? r : height - 1 - r);
     if (info.bits == 16 || info.bits == 32)
       ConvertMaskedRow(row.data(), info, dest);
     else

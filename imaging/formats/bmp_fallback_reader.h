@@ -25,6 +25,6 @@ namespace imaging {
 // Reads the bitmap file at the start of the stream into the picture: 1, 4
 // and 8 bits keep their palette, 16, 24 and 32 bits become true colour.
 // Raises EDedaravuError "Bitmap image is not valid" for anything else.
-void ReadBitmapFallback(base::TStream& Stream, TDibGraphic& Graphic);
+void ReadBitmapFallback(base::TStream& stream, TDibGraphic& graphic);
 
 }  // namespace imaging

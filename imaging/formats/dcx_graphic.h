@@ -27,17 +27,17 @@ constexpr int kDcxMaxPages = 1023;
 class TDcxGraphic : public TPcxGraphic {
  public:
   static constexpr const char* kClassName = "TDcxGraphic";
-  static bool CanLoadFromStream(base::TStream& Stream);
+  static bool CanLoadFromStream(base::TStream& stream);
   TDibGraphicClass ClassType() const override { return DibGraphicClassOf<TDcxGraphic>(); }
 
-  int GetImageCount(base::TStream& Stream) override;
-  // Page ImageIndex (1-based) of the DCX at the stream's position.
-  void ReadImage(base::TStream& Stream, int ImageIndex) override;
+  int GetImageCount(base::TStream& stream) override;
+  // Page image_index (1-based) of the DCX at the stream's position.
+  void ReadImage(base::TStream& stream, int image_index) override;
   // A one-page DCX.
-  void SaveToStream(base::TStream& Stream) override;
+  void SaveToStream(base::TStream& stream) override;
   // One more page; an empty stream gets a one-page DCX. Raises "The DCX file
   // header is full" before anything is written when the table has no room.
-  void AppendToStream(base::TStream& Stream) override;
+  void AppendToStream(base::TStream& stream) override;
 };
 
 // "DCX" as "DCX file".

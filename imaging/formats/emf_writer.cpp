@@ -41,10 +41,10 @@ std::vector<uint8_t> BitmapInfoBytes(const TDibGraphic& p) {
 
 }  // namespace
 
-void WriteEmfOfPicture(base::TStream& Stream, const TDibGraphic& Picture) {
-  const uint32_t w = static_cast<uint32_t>(Picture.Width()), h = static_cast<uint32_t>(Picture.Height());
-  const std::vector<uint8_t> bmi = BitmapInfoBytes(Picture);
-  const uint32_t pixels = static_cast<uint32_t>(Picture.ImageSize());
+void WriteEmfOfPicture(base::TStream& stream, const TDibGraphic& picture) {
+  const uint32_t w = static_cast<uint32_t>(picture.Width()), h = static_cast<uint32_t>(picture.Height());
+  const std::vector<uint8_t> bmi = BitmapInfoBytes(picture);
+  const uint32_t pixels = static_cast<uint32_t>(picture.ImageSize());
   const uint32_t stretch_size = kStretchFixed + static_cast<uint32_t>(bmi.size()) + pixels;
   const uint32_t total = kHeaderSize + stretch_size + kEofSize;
   std::vector<uint8_t> out(total, 0);
@@ -85,7 +85,7 @@ void WriteEmfOfPicture(base::TStream& Stream, const TDibGraphic& Picture) {
   Put32(out, s + 72, w);
   Put32(out, s + 76, h);
   std::copy(bmi.begin(), bmi.end(), out.begin() + static_cast<std::ptrdiff_t>(s + kStretchFixed));
-  std::copy(Picture.Bits(), Picture.Bits() + pixels,
+  std::copy(picture.Bits(), picture.Bits() + pixels,
             out.begin() + static_cast<std::ptrdiff_t>(s + kStretchFixed + bmi.size()));
   // End record.
   const size_t e = s + stretch_size;
@@ -93,7 +93,7 @@ void WriteEmfOfPicture(base::TStream& Stream, const TDibGraphic& Picture) {
   Put32(out, e + 4, kEofSize);
   Put32(out, e + 12, 16);
   Put32(out, e + 16, kEofSize);
-  Stream.WriteBuffer(out.data(), total);
+  stream.WriteBuffer(out.data(), total);
 }
 
 }  // namespace imaging

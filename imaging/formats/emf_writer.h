@@ -24,6 +24,6 @@
 
 namespace imaging {
 
-void WriteEmfOfPicture(base::TStream& Stream, const TDibGraphic& Picture);
+void WriteEmfOfPicture(base::TStream& stream, const TDibGraphic& picture);
 
 }  // namespace imaging

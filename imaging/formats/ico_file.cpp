@@ -14,20 +14,20 @@ namespace {
 }
 
 // The bytes of the first image, within the stream.
-std::vector<uint8_t> ReadFirstImageBytes(base::TStream& Stream) {
-  const int64_t base = Stream.Position();
+std::vector<uint8_t> ReadFirstImageBytes(base::TStream& stream) {
+  const int64_t base = stream.Position();
   uint8_t head[kIconDirectorySize + kIconEntrySize];
-  if (Stream.Read(head, sizeof head) != sizeof head) Invalid("the directory is short");
+  if (stream.Read(head, sizeof head) != sizeof head) Invalid("the directory is short");
   const int type = LoadLe16(head + 2);
   if ((type != 1 && type != 2) || LoadLe16(head + 4) == 0) Invalid("no icon directory");
   const uint8_t* entry = head + kIconDirectorySize;
   const int64_t size = LoadLe32(entry + 8);
   const int64_t offset = LoadLe32(entry + 12);
-  const int64_t available = Stream.Size() - base;
+  const int64_t available = stream.Size() - base;
   if (size < 8 || offset > available || size > available - offset) Invalid("the image lies outside the file");
   std::vector<uint8_t> bytes(static_cast<size_t>(CheckedBufferBytes(size, 1)));
-  Stream.SetPosition(base + offset);
-  if (Stream.Read(bytes.data(), size) != size) Invalid("the image is short");
+  stream.SetPosition(base + offset);
+  if (stream.Read(bytes.data(), size) != size) Invalid("the image is short");
   return bytes;
 }
 
@@ -109,9 +109,9 @@ void DecodeDib(const std::vector<uint8_t>& b, TIconImage& image) {
 
 }  // namespace
 
-TIconImage ReadIconImage(base::TStream& Stream) {
+TIconImage ReadIconImage(base::TStream& stream) {
   TIconImage image;
-  std::vector<uint8_t> bytes = ReadFirstImageBytes(Stream);
+  std::vector<uint8_t> bytes = ReadFirstImageBytes(stream);
   if (IsPng(bytes)) {
     image.png = std::move(bytes);
   } else {
@@ -120,7 +120,7 @@ TIconImage ReadIconImage(base::TStream& Stream) {
   return image;
 }
 
-void WriteIconFile(base::TStream& Stream, int width, int height, const std::vector<uint8_t>& bgr) {
+void WriteIconFile(base::TStream& stream, int width, int height, const std::vector<uint8_t>& bgr) {
   const int64_t colour_row = DibBytesPerLine(width, 24);
   const int64_t mask_row = DibBytesPerLine(width, 1);
   const int64_t image_bytes = 40 + (colour_row + mask_row) * height;
@@ -144,7 +144,7 @@ void WriteIconFile(base::TStream& Stream, int width, int height, const std::vect
   for (int y = 0; y < height; ++y)  // the AND mask stays 0: opaque
     std::memcpy(dib + 40 + (height - 1 - y) * colour_row, &bgr[static_cast<size_t>(y * width * 3)],
                 static_cast<size_t>(width * 3));
-  Stream.WriteBuffer(file.data(), static_cast<int64_t>(file.size()));
+  stream.WriteBuffer(file.data(), static_cast<int64_t>(file.size()));
 }
 
 }  // namespace imaging

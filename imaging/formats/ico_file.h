@@ -48,10 +48,10 @@ struct TIconImage {
 // Reads the first image of the icon file that starts at the stream's
 // position. Every size and offset is checked against the stream; a PNG image
 // is handed back undecoded in `png`.
-TIconImage ReadIconImage(base::TStream& Stream);
+TIconImage ReadIconImage(base::TStream& stream);
 
 // Writes an icon of one opaque 24-bit image of width x height pixels given
 // as blue, green, red rows, top row first.
-void WriteIconFile(base::TStream& Stream, int width, int height, const std::vector<uint8_t>& bgr);
+void WriteIconFile(base::TStream& stream, int width, int height, const std::vector<uint8_t>& bgr);
 
 }  // namespace imaging

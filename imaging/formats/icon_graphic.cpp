@@ -44,17 +44,17 @@ void TIconGraphic::ReadPngImage(const std::vector<uint8_t>& png) {
     for (int x = 0; x < Width(); ++x) SetPixels(x, y, decoded.Pixels(x, y));
 }
 
-bool TIconGraphic::CanLoadFromStream(base::TStream& Stream) {
+bool TIconGraphic::CanLoadFromStream(base::TStream& stream) {
   uint8_t head[22];
-  if (!PeekBytes(Stream, head, sizeof head)) return false;
+  if (!PeekBytes(stream, head, sizeof head)) return false;
   const int type = head[2] | head[3] << 8;
   const int count = head[4] | head[5] << 8;
   return (type == 0 || type == 1) && count > 0 && IconSide(head[6]) && IconSide(head[7]);
 }
 
-void TIconGraphic::ReadImage(base::TStream& Stream, int /*ImageIndex*/) {
+void TIconGraphic::ReadImage(base::TStream& stream, int /*image_index*/) {
   FirePictureProgress(*this, 0);
-  const TIconImage image = ReadIconImage(Stream);
+  const TIconImage image = ReadIconImage(stream);
   if (!image.png.empty()) {
     ReadPngImage(image.png);
     FirePictureProgress(*this, 100);
@@ -69,7 +69,7 @@ void TIconGraphic::ReadImage(base::TStream& Stream, int /*ImageIndex*/) {
   FirePictureProgress(*this, 100);
 }
 
-void TIconGraphic::SaveToStream(base::TStream& Stream) {
+void TIconGraphic::SaveToStream(base::TStream& stream) {
   FirePictureProgress(*this, 0);
   constexpr int kSide = kSystemIconSize;
   std::vector<uint8_t> bgr(kSide * kSide * 3, 0);
@@ -82,7 +82,7 @@ void TIconGraphic::SaveToStream(base::TStream& Stream) {
       out[2] = c.rgbRed;
     }
   FirePictureProgress(*this, 10);
-  WriteIconFile(Stream, kSide, kSide, bgr);
+  WriteIconFile(stream, kSide, kSide, bgr);
   FirePictureProgress(*this, 100);
 }
 

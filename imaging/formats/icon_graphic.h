@@ -18,15 +18,15 @@ class TIconGraphic : public TDibGraphic {
   static constexpr const char* kClassName = "TIconGraphic";
   // The directory's type is 0 or 1, its count above 0, and the first
   // entry's width and height are each 16, 32 or 64.
-  static bool CanLoadFromStream(base::TStream& Stream);
+  static bool CanLoadFromStream(base::TStream& stream);
   TDibGraphicClass ClassType() const override { return DibGraphicClassOf<TIconGraphic>(); }
 
-  void ReadImage(base::TStream& Stream, int ImageIndex) override;
-  void SaveToStream(base::TStream& Stream) override;
+  void ReadImage(base::TStream& stream, int image_index) override;
+  void SaveToStream(base::TStream& stream) override;
 
   // Transparent parts of an icon come out in this colour (default white).
   TRGBQuad BackgroundColor() const { return background_color_; }
-  void SetBackgroundColor(TRGBQuad Value) { background_color_ = Value; }
+  void SetBackgroundColor(TRGBQuad value) { background_color_ = value; }
 
  private:
   void ReadPngImage(const std::vector<uint8_t>& png);

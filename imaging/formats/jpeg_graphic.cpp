@@ -20,17 +20,17 @@ uint16_t DensityToDpi(uint8_t unit, uint16_t density) {
 
 }  // namespace
 
-bool TJpegGraphic::CanLoadFromStream(base::TStream& Stream) {
+bool TJpegGraphic::CanLoadFromStream(base::TStream& stream) {
   uint8_t head[20];
-  if (!PeekBytes(Stream, head, sizeof(head))) return false;
+  if (!PeekBytes(stream, head, sizeof(head))) return false;
   return head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF && head[3] == 0xE0 &&
          std::memcmp(head + 6, "JFIF", 5) == 0;
 }
 
-void TJpegGraphic::ReadImage(base::TStream& Stream, int) {
+void TJpegGraphic::ReadImage(base::TStream& stream, int) {
   ResetProgress();
   ReportProgress(0, 0, 100);
-  TJpegDecompressor jpeg(Stream, CodecMemoryCap());
+  TJpegDecompressor jpeg(stream, CodecMemoryCap());
   jpeg.ReadHeader();
   TJpegHeaderValues header = jpeg.HeaderValues();
   // libjpeg-turbo delivers blue, green, red itself: the picture's order.
@@ -59,7 +59,7 @@ void TJpegGraphic::ReadImage(base::TStream& Stream, int) {
   ReportProgress(100, 0, 100);
 }
 
-void TJpegGraphic::SaveToStream(base::TStream& Stream) {
+void TJpegGraphic::SaveToStream(base::TStream& stream) {
   ResetProgress();
   ReportProgress(0, 0, 100);
   if (IsEmpty() || (ImageFormat() != ifGray256 && ImageFormat() != ifTrueColor))
@@ -76,7 +76,7 @@ void TJpegGraphic::SaveToStream(base::TStream& Stream) {
   params.quality = quality_;
   params.progressive = progressive_;
   params.optimize_coding = optimize_coding_;
-  TJpegCompressor jpeg(Stream, CodecMemoryCap());
+  TJpegCompressor jpeg(stream, CodecMemoryCap());
   jpeg.SetCompressParams(params);
   jpeg.StartCompress();
   for (int y = 0; y < params.height; ++y) {

@@ -27,22 +27,22 @@ class TJpegGraphic : public TDibGraphic {
  public:
   static constexpr const char* kClassName = "TJpegGraphic";
   // True only for a JFIF file (an Exif file still loads by its extension).
-  static bool CanLoadFromStream(base::TStream& Stream);
+  static bool CanLoadFromStream(base::TStream& stream);
 
   TDibGraphicClass ClassType() const override { return DibGraphicClassOf<TJpegGraphic>(); }
 
-  // Reads the JPEG at the stream's position; ImageIndex is not used.
-  void ReadImage(base::TStream& Stream, int ImageIndex) override;
+  // Reads the JPEG at the stream's position; image_index is not used.
+  void ReadImage(base::TStream& stream, int image_index) override;
   // Gray scale and true colour only ("JPEG image must be gray scale or true
   // color", raised before anything is written).
-  void SaveToStream(base::TStream& Stream) override;
+  void SaveToStream(base::TStream& stream) override;
 
   uint8_t Quality() const { return quality_; }
-  void SetQuality(uint8_t Value) { quality_ = Value > 100 ? 100 : Value; }
+  void SetQuality(uint8_t value) { quality_ = value > 100 ? 100 : value; }
   bool Progressive() const { return progressive_; }
-  void SetProgressive(bool Value) { progressive_ = Value; }
+  void SetProgressive(bool value) { progressive_ = value; }
   bool OptimizeCoding() const { return optimize_coding_; }
-  void SetOptimizeCoding(bool Value) { optimize_coding_ = Value; }
+  void SetOptimizeCoding(bool value) { optimize_coding_ = value; }
 
   // libjpeg's warnings of the last read (a premature end of data counts).
   long Warnings() const { return warnings_; }

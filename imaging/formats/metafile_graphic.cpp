@@ -15,20 +15,20 @@ base::TInstalledHook<TMetafilePlayer> installed_player;
 
 }  // namespace
 
-void SetMetafilePlayer(TMetafilePlayer Player) { installed_player.Set(std::move(Player)); }
+void SetMetafilePlayer(TMetafilePlayer player) { installed_player.Set(std::move(player)); }
 
-bool TMetaFileGraphic::CanLoadFromStream(base::TStream& Stream) {
+bool TMetaFileGraphic::CanLoadFromStream(base::TStream& stream) {
   uint8_t head[100];
-  if (PeekBytes(Stream, head, sizeof head) && LoadLe32(head) == 1 && LoadLe32(head + 40) == kEmfSignature)
+  if (PeekBytes(stream, head, sizeof head) && LoadLe32(head) == 1 && LoadLe32(head + 40) == kEmfSignature)
     return true;
-  return PeekBytes(Stream, head, 4) && LoadLe32(head) == kPlaceableKey;
+  return PeekBytes(stream, head, 4) && LoadLe32(head) == kPlaceableKey;
 }
 
-void TMetaFileGraphic::ReadImage(base::TStream& Stream, int /*ImageIndex*/) {
+void TMetaFileGraphic::ReadImage(base::TStream& stream, int /*image_index*/) {
   FirePictureProgress(*this, 0);
-  const int64_t rest = Stream.Size() - Stream.Position();
+  const int64_t rest = stream.Size() - stream.Position();
   std::vector<uint8_t> bytes(static_cast<size_t>(CheckedBufferBytes(rest > 0 ? rest : 1, 1)));
-  bytes.resize(static_cast<size_t>(std::max<int64_t>(0, Stream.Read(bytes.data(), rest))));
+  bytes.resize(static_cast<size_t>(std::max<int64_t>(0, stream.Read(bytes.data(), rest))));
   const TMetafileHeader header = ParseMetafileHeader(bytes);
   const TMetafilePlayer player = installed_player.Get();
   if (!player) throw EDedaravuError("No metafile player is installed");
@@ -39,10 +39,10 @@ void TMetaFileGraphic::ReadImage(base::TStream& Stream, int /*ImageIndex*/) {
   FirePictureProgress(*this, 100);
 }
 
-void TMetaFileGraphic::SaveToStream(base::TStream& Stream) {
+void TMetaFileGraphic::SaveToStream(base::TStream& stream) {
   FirePictureProgress(*this, 0);
   FirePictureProgress(*this, 5);
-  WriteEmfOfPicture(Stream, *this);
+  WriteEmfOfPicture(stream, *this);
   FirePictureProgress(*this, 100);
 }
 

@@ -16,23 +16,23 @@ namespace imaging {
 
 // Plays the metafile bytes onto Target, a true-colour picture of the
 // metafile's size already filled with the background.
-using TMetafilePlayer = std::function<void(const std::vector<uint8_t>& Metafile, TDibGraphic& Target)>;
-void SetMetafilePlayer(TMetafilePlayer Player);
+using TMetafilePlayer = std::function<void(const std::vector<uint8_t>& metafile, TDibGraphic& target)>;
+void SetMetafilePlayer(TMetafilePlayer player);
 
 class TMetaFileGraphic : public TDibGraphic {
  public:
   static constexpr const char* kClassName = "TMetaFileGraphic";
   // An enhanced metafile (record type 1 at 0, " EMF" at 40 of the first 100
   // bytes) or a placeable Windows metafile (key 0x9AC6CDD7).
-  static bool CanLoadFromStream(base::TStream& Stream);
+  static bool CanLoadFromStream(base::TStream& stream);
   TDibGraphicClass ClassType() const override { return DibGraphicClassOf<TMetaFileGraphic>(); }
 
-  void ReadImage(base::TStream& Stream, int ImageIndex) override;
-  void SaveToStream(base::TStream& Stream) override;
+  void ReadImage(base::TStream& stream, int image_index) override;
+  void SaveToStream(base::TStream& stream) override;
 
   // Undrawn parts of a metafile come out in this colour (default white).
   TRGBQuad BackgroundColor() const { return background_color_; }
-  void SetBackgroundColor(TRGBQuad Value) { background_color_ = Value; }
+  void SetBackgroundColor(TRGBQuad value) { background_color_ = value; }
 
  private:
   TRGBQuad background_color_ = MakeRgbQuad(255, 255, 255);

@@ -6,36 +6,36 @@
 
 namespace imaging {
 
-bool TPcxGraphic::CanLoadFromStream(base::TStream& Stream) {
+bool TPcxGraphic::CanLoadFromStream(base::TStream& stream) {
   uint8_t h[128];
-  if (!PeekBytes(Stream, h, sizeof h)) return false;
+  if (!PeekBytes(stream, h, sizeof h)) return false;
   const bool version_ok = h[1] == 0 || (h[1] >= 2 && h[1] <= 5);
   const bool bits_ok = h[3] == 1 || h[3] == 2 || h[3] == 4 || h[3] == 8;
   return h[0] == 10 && version_ok && h[2] == 1 && bits_ok;
 }
 
-void TPcxGraphic::ReadImage(base::TStream& Stream, int /*ImageIndex*/) {
-  TStreamFromStart from_start(Stream);
-  base::TStream& stream = from_start.Get();
+void TPcxGraphic::ReadImage(base::TStream& stream, int /*image_index*/) {
+  TStreamFromStart from_start(stream);
+  base::TStream& source = from_start.Get();
   uint8_t resolution[4];
-  stream.SetPosition(12);
-  stream.ReadBuffer(resolution, sizeof resolution);
-  stream.SetPosition(0);
-  ReadBcmGraphic(stream, *this, "File.pcx", "");
+  source.SetPosition(12);
+  source.ReadBuffer(resolution, sizeof resolution);
+  source.SetPosition(0);
+  ReadBcmGraphic(source, *this, "File.pcx", "");
   SetXDpi(LoadLe16(resolution));
   SetYDpi(LoadLe16(resolution + 2));
 }
 
-void TPcxGraphic::SaveToStream(base::TStream& Stream) {
-  const int64_t start = Stream.Position();
-  WriteBcmGraphic(Stream, *this, "File.pcx");
-  const int64_t end = Stream.Position();
+void TPcxGraphic::SaveToStream(base::TStream& stream) {
+  const int64_t start = stream.Position();
+  WriteBcmGraphic(stream, *this, "File.pcx");
+  const int64_t end = stream.Position();
   uint8_t resolution[4];
   StoreLe16(resolution, XDpi());
   StoreLe16(resolution + 2, YDpi());
-  Stream.SetPosition(start + 12);
-  Stream.WriteBuffer(resolution, sizeof resolution);
-  Stream.SetPosition(end);
+  stream.SetPosition(start + 12);
+  stream.WriteBuffer(resolution, sizeof resolution);
+  stream.SetPosition(end);
 }
 
 void RegisterPcxGraphic() {

@@ -72,22 +72,22 @@ int ZlibLevel(uint8_t compression_level) {
 
 }  // namespace
 
-bool TPngGraphic::CanLoadFromStream(base::TStream& Stream) {
+bool TPngGraphic::CanLoadFromStream(base::TStream& stream) {
   uint8_t head[8];
-  return PeekBytes(Stream, head, sizeof(head)) && png_sig_cmp(head, 0, sizeof(head)) == 0;
+  return PeekBytes(stream, head, sizeof(head)) && png_sig_cmp(head, 0, sizeof(head)) == 0;
 }
 
-void TPngGraphic::ReadImage(base::TStream& Stream, int) {
+void TPngGraphic::ReadImage(base::TStream& stream, int) {
   ResetProgress();
   ReportProgress(0, 0, 100);
   warnings_.clear();
   uint8_t signature[8];
-  if (Stream.Read(signature, 8) != 8 || png_sig_cmp(signature, 0, 8) != 0)
+  if (stream.Read(signature, 8) != 8 || png_sig_cmp(signature, 0, 8) != 0)
     throw EPNGError(kNotValid);
 
   const uint64_t cap = CodecMemoryCap();
   const auto max_side = static_cast<uint32_t>(std::min<uint64_t>(PNG_UINT_31_MAX, cap * 8));
-  TPngReader reader(Stream, max_side, max_side, cap);
+  TPngReader reader(stream, max_side, max_side, cap);
   png_structp png = reader.Png();
   png_infop info = reader.Info();
   try {
@@ -213,7 +213,7 @@ void TPngGraphic::ReadPixels(TPngReader& reader, int passes, bool two_bit) {
   }
 }
 
-void TPngGraphic::SaveToStream(base::TStream& Stream) {
+void TPngGraphic::SaveToStream(base::TStream& stream) {
   ResetProgress();
   ReportProgress(0, 0, 100);
   warnings_.clear();
@@ -222,7 +222,7 @@ void TPngGraphic::SaveToStream(base::TStream& Stream) {
     throw EPNGError(
         "Gray scale transparent PNG images are not supported.\rUse the ifColor16 or ifColor256 "
         "image format instead.");
-  TPngWriter writer(Stream);
+  TPngWriter writer(stream);
   try {
     WriteHeader(writer);
     png_structp png = writer.Png();

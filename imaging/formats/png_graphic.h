@@ -24,31 +24,31 @@ inline constexpr double kDisplayGamma = 2.0;
 class TPngGraphic : public TDibGraphic {
  public:
   static constexpr const char* kClassName = "TPngGraphic";
-  static bool CanLoadFromStream(base::TStream& Stream);
+  static bool CanLoadFromStream(base::TStream& stream);
 
   TDibGraphicClass ClassType() const override { return DibGraphicClassOf<TPngGraphic>(); }
 
-  // Reads the PNG at the stream's position; ImageIndex is not used.
-  void ReadImage(base::TStream& Stream, int ImageIndex) override;
-  void SaveToStream(base::TStream& Stream) override;
+  // Reads the PNG at the stream's position; image_index is not used.
+  void ReadImage(base::TStream& stream, int image_index) override;
+  void SaveToStream(base::TStream& stream) override;
 
   double Gamma() const { return gamma_; }
-  void SetGamma(double Value) { gamma_ = Value; }
+  void SetGamma(double value) { gamma_ = value; }
   TRGBQuad BackgroundColor() const { return background_color_; }
-  void SetBackgroundColor(TRGBQuad Value) { background_color_ = Value; }
+  void SetBackgroundColor(TRGBQuad value) { background_color_ = value; }
   TRGBQuad TransparentColor() const { return transparent_color_; }
-  void SetTransparentColor(TRGBQuad Value) { transparent_color_ = Value; }
+  void SetTransparentColor(TRGBQuad value) { transparent_color_ = value; }
   bool IgnoreFileBackground() const { return ignore_file_background_; }
-  void SetIgnoreFileBackground(bool Value) { ignore_file_background_ = Value; }
+  void SetIgnoreFileBackground(bool value) { ignore_file_background_ = value; }
   // 0: zlib level 1, 1: level 5, 2: level 9, other values: libpng's default.
   uint8_t CompressionLevel() const { return compression_level_; }
-  void SetCompressionLevel(uint8_t Value) { compression_level_ = Value; }
+  void SetCompressionLevel(uint8_t value) { compression_level_ = value; }
   bool Interlaced() const { return interlaced_; }
-  void SetInterlaced(bool Value) { interlaced_ = Value; }
+  void SetInterlaced(bool value) { interlaced_ = value; }
   bool SaveBackground() const { return save_background_; }
-  void SetSaveBackground(bool Value) { save_background_ = Value; }
+  void SetSaveBackground(bool value) { save_background_ = value; }
   bool Transparent() const { return transparent_; }
-  void SetTransparent(bool Value) { transparent_ = Value; }
+  void SetTransparent(bool value) { transparent_ = value; }
 
   // libpng's warnings of the last read or write (also handed to the sink).
   const std::vector<std::string>& Warnings() const { return warnings_; }

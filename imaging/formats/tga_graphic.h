@@ -18,14 +18,14 @@ class TTgaGraphic : public TDibGraphic {
   static constexpr const char* kClassName = "TTgaGraphic";
   // A weak test of the 18-byte header: image type 1 or 9 with depth 8 and a
   // 24-bit colour map, 2 or 10 with depth 16, 24 or 32, 3 or 11 with depth 8.
-  static bool CanLoadFromStream(base::TStream& Stream);
+  static bool CanLoadFromStream(base::TStream& stream);
   TDibGraphicClass ClassType() const override { return DibGraphicClassOf<TTgaGraphic>(); }
 
-  void LoadFromStream(base::TStream& Stream) override;
+  void LoadFromStream(base::TStream& stream) override;
   // An uncompressed, bottom-up Targa: colour-mapped for the 8-bit formats,
   // 24-bit true colour for ifTrueColor; other formats raise "TARGA image must
   // be true color or 8 bit with palette".
-  void SaveToStream(base::TStream& Stream) override;
+  void SaveToStream(base::TStream& stream) override;
 };
 
 // "TGA" "Truevision Targa", "VST" "Truevision Vista", "AFI" "Truevision Targa".

@@ -59,11 +59,11 @@ std::string CurrentDateTimeText() {
 
 }  // namespace
 
-std::string TiffCompressionName(int Value) {
+std::string TiffCompressionName(int value) {
   static const char* const kNames[] = {"None",          "Packbits",      "CCITT Group 3, 1D",
                                        "CCITT Group 3, 2D", "CCITT Group 4", "ZLib",
                                        "JPEG"};
-  return Value >= 0 && Value <= 6 ? kNames[Value] : "";
+  return value >= 0 && value <= 6 ? kNames[value] : "";
 }
 
 TTiffGraphic::TTiffGraphic() {
@@ -71,43 +71,43 @@ TTiffGraphic::TTiffGraphic() {
   user_tags_[0].WriteEnabled = true;
 }
 
-bool TTiffGraphic::CanLoadFromStream(base::TStream& Stream) {
+bool TTiffGraphic::CanLoadFromStream(base::TStream& stream) {
   uint8_t head[4];
-  if (!PeekBytes(Stream, head, sizeof(head))) return false;
+  if (!PeekBytes(stream, head, sizeof(head))) return false;
   return (head[0] == 'I' && head[1] == 'I' && head[2] == 42 && head[3] == 0) ||
          (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && head[3] == 42);
 }
 
-void TTiffGraphic::Assign(const TDibGraphic* Source) {
-  TDibGraphic::Assign(Source);
-  if (const auto* tiff = dynamic_cast<const TTiffGraphic*>(Source))
+void TTiffGraphic::Assign(const TDibGraphic* source) {
+  TDibGraphic::Assign(source);
+  if (const auto* tiff = dynamic_cast<const TTiffGraphic*>(source))
     rows_per_strip_ = tiff->rows_per_strip_;
 }
 
 void TTiffGraphic::OnNewImage() { compression_ = DefaultCompression(ImageFormat()); }
 
-void TTiffGraphic::SetCompression(int Value) {
-  if (Value < 0 || Value > 6 || !CompressionAllowed(ImageFormat(), Value))
-    throw EDedaravuError(TiffCompressionName(Value) + " compression not supported with " +
+void TTiffGraphic::SetCompression(int value) {
+  if (value < 0 || value > 6 || !CompressionAllowed(ImageFormat(), value))
+    throw EDedaravuError(TiffCompressionName(value) + " compression not supported with " +
                          ImageFormatName(ImageFormat()) + " images");
-  compression_ = static_cast<TTiffCompression>(Value);
+  compression_ = static_cast<TTiffCompression>(value);
 }
 
 // --- reading ---
 
-int TTiffGraphic::GetImageCount(base::TStream& Stream) {
-  TTiffHandle handle(Stream, TTiffOpenMode::Read, CodecMemoryCap());
+int TTiffGraphic::GetImageCount(base::TStream& stream) {
+  TTiffHandle handle(stream, TTiffOpenMode::Read, CodecMemoryCap());
   const int count = TIFFCountDirectories(handle.Get(), kMaxTiffFrames);
   handle.Check();
   return count;
 }
 
-void TTiffGraphic::ReadImage(base::TStream& Stream, int ImageIndex) {
+void TTiffGraphic::ReadImage(base::TStream& stream, int image_index) {
   ResetProgress();
   ReportProgress(0, 0, 100);
   std::unique_ptr<base::TMemoryStream> copy;
-  TTiffHandle handle(ReadableCopy(Stream, copy), TTiffOpenMode::Read, CodecMemoryCap());
-  if (ImageIndex < 1 || !TIFFSetDirectory(handle.Get(), static_cast<tdir_t>(ImageIndex - 1))) {
+  TTiffHandle handle(ReadableCopy(stream, copy), TTiffOpenMode::Read, CodecMemoryCap());
+  if (image_index < 1 || !TIFFSetDirectory(handle.Get(), static_cast<tdir_t>(image_index - 1))) {
     handle.Check();
     RaiseTiffError("TIFFSetDirectory");
   }
@@ -118,20 +118,20 @@ void TTiffGraphic::ReadImage(base::TStream& Stream, int ImageIndex) {
 // All pages are read through one open handle. A file of one page, a load
 // that the size cap stops after one page, and a page that fails go the
 // inherited way: the single picture, or the failing page's error.
-void TTiffGraphic::LoadFromStream(base::TStream& Stream) {
-  const int64_t start = Stream.Position();
-  const bool one_page = !LoadAllFrames() || GetImageCount(Stream) <= 1;
-  Stream.SetPosition(start);
+void TTiffGraphic::LoadFromStream(base::TStream& stream) {
+  const int64_t start = stream.Position();
+  const bool one_page = !LoadAllFrames() || GetImageCount(stream) <= 1;
+  stream.SetPosition(start);
   if (one_page) {
-    TDibGraphic::LoadFromStream(Stream);
+    TDibGraphic::LoadFromStream(stream);
     return;
   }
   std::vector<std::unique_ptr<TTiffGraphic>> pages;
-  const int count = ReadPages(Stream, pages);
-  Stream.SetPosition(start);
+  const int count = ReadPages(stream, pages);
+  stream.SetPosition(start);
   if (count == 1) SetLoadAllFrames(false);
   if (count == 1 || static_cast<int>(pages.size()) < count) {
-    TDibGraphic::LoadFromStream(Stream);
+    TDibGraphic::LoadFromStream(stream);
     return;
   }
   const bool was_animated = Animate();
@@ -146,10 +146,10 @@ void TTiffGraphic::LoadFromStream(base::TStream& Stream) {
 // that would take the pages past the size cap. A page that fails ends the
 // reading there; the load then counts every page and reads the failing one
 // on its own, which raises its error.
-int TTiffGraphic::ReadPages(base::TStream& Stream,
+int TTiffGraphic::ReadPages(base::TStream& stream,
                             std::vector<std::unique_ptr<TTiffGraphic>>& pages) {
   std::unique_ptr<base::TMemoryStream> copy;
-  base::TStream& source = ReadableCopy(Stream, copy);
+  base::TStream& source = ReadableCopy(stream, copy);
   const int64_t cap = GetImagingLimits().max_picture_bytes;
   int64_t total = 0;
   try {
@@ -173,31 +173,31 @@ int TTiffGraphic::ReadPages(base::TStream& Stream,
 
 // --- writing ---
 
-void TTiffGraphic::SaveToStream(base::TStream& Stream) {
-  if (Stream.Position() == 0) {
-    WritePage(Stream, TTiffOpenMode::Write);
+void TTiffGraphic::SaveToStream(base::TStream& stream) {
+  if (stream.Position() == 0) {
+    WritePage(stream, TTiffOpenMode::Write);
     return;
   }
   // libtiff's offsets count from the start of the stream it writes.
   base::TMemoryStream file;
   WritePage(file, TTiffOpenMode::Write);
-  Stream.WriteBuffer(file.Memory(), file.Size());
+  stream.WriteBuffer(file.Memory(), file.Size());
 }
 
-void TTiffGraphic::AppendToStream(base::TStream& Stream) {
-  if (Stream.Size() == 0) {
-    SaveToStream(Stream);
+void TTiffGraphic::AppendToStream(base::TStream& stream) {
+  if (stream.Size() == 0) {
+    SaveToStream(stream);
     return;
   }
-  Stream.SetPosition(0);
-  WritePage(Stream, TTiffOpenMode::Append);
+  stream.SetPosition(0);
+  WritePage(stream, TTiffOpenMode::Append);
 }
 
-void TTiffGraphic::WritePage(base::TStream& Stream, TTiffOpenMode Mode) {
+void TTiffGraphic::WritePage(base::TStream& stream, TTiffOpenMode mode) {
   ResetProgress();
   ReportProgress(0, 0, 100);
   if (IsEmpty()) RaiseTiffError("TIFFWriteScanLine");
-  TTiffHandle handle(Stream, Mode, CodecMemoryCap());
+  TTiffHandle handle(stream, mode, CodecMemoryCap());
   const TTiffCompression compression = compression_;
   bool invert_rows = false;
   WriteFields(handle.Get(), compression, invert_rows);

@@ -37,7 +37,7 @@ enum TTiffCompression : uint8_t {
 };
 
 // "None", "Packbits", ...; empty above 6.
-std::string TiffCompressionName(int Value);
+std::string TiffCompressionName(int value);
 
 // Most pages of one file that a load takes, and what it keeps of them.
 inline constexpr int kMaxTiffFrames = 10000;
@@ -52,31 +52,31 @@ class TCustomTiffTag {
 class TTiffGraphic : public TDibGraphic {
  public:
   static constexpr const char* kClassName = "TTiffGraphic";
-  static bool CanLoadFromStream(base::TStream& Stream);
+  static bool CanLoadFromStream(base::TStream& stream);
 
   TTiffGraphic();
   TDibGraphicClass ClassType() const override { return DibGraphicClassOf<TTiffGraphic>(); }
 
   // The inherited copy plus RowsPerStrip (not compression, tags, strings).
-  void Assign(const TDibGraphic* Source) override;
+  void Assign(const TDibGraphic* source) override;
   // With LoadAllFrames, every page is read through one open handle.
-  void LoadFromStream(base::TStream& Stream) override;
-  int GetImageCount(base::TStream& Stream) override;
-  void ReadImage(base::TStream& Stream, int ImageIndex) override;
-  void SaveToStream(base::TStream& Stream) override;
-  void AppendToStream(base::TStream& Stream) override;
+  void LoadFromStream(base::TStream& stream) override;
+  int GetImageCount(base::TStream& stream) override;
+  void ReadImage(base::TStream& stream, int image_index) override;
+  void SaveToStream(base::TStream& stream) override;
+  void AppendToStream(base::TStream& stream) override;
 
   // The compression chosen; every new image starts with its format's
   // default (Group 4 for black and white, Packbits otherwise).
   TTiffCompression Compression() const { return compression_; }
   // Raises EDedaravuError "%s compression not supported with %s images".
-  void SetCompression(int Value);
+  void SetCompression(int value);
   int RowsPerStrip() const { return rows_per_strip_; }
-  void SetRowsPerStrip(int Value) { rows_per_strip_ = Value; }
+  void SetRowsPerStrip(int value) { rows_per_strip_ = value; }
 
-  TCustomTiffTag& UserTag(int Index) { return user_tags_.at(static_cast<size_t>(Index)); }
+  TCustomTiffTag& UserTag(int index) { return user_tags_.at(static_cast<size_t>(index)); }
   const std::string& AnnotationText() const { return user_tags_[0].Value; }
-  void SetAnnotationText(const std::string& Value) { user_tags_[0].Value = Value; }
+  void SetAnnotationText(const std::string& value) { user_tags_[0].Value = value; }
 
   std::string DocumentName, ImageDescription, Make, Model, PageName, Software, DateTime, Artist,
       HostComputer;
@@ -95,9 +95,9 @@ class TTiffGraphic : public TDibGraphic {
   void ReadRgbaRaster(TTiffHandle& handle);
   void ReadStrips(TTiffHandle& handle, const TPageLayout& page);
   void StoreRow(const uint8_t* source, int64_t count, int y, const TPageLayout& page);
-  int ReadPages(base::TStream& Stream, std::vector<std::unique_ptr<TTiffGraphic>>& pages);
+  int ReadPages(base::TStream& stream, std::vector<std::unique_ptr<TTiffGraphic>>& pages);
 
-  void WritePage(base::TStream& Stream, TTiffOpenMode Mode);
+  void WritePage(base::TStream& stream, TTiffOpenMode mode);
   void WriteFields(TIFF* tif, TTiffCompression compression, bool& invert_rows);
   void WriteColormap(TIFF* tif, int bits);
   void WriteRows(TTiffHandle& handle, bool invert_rows);

@@ -23,7 +23,7 @@ class TQtFrameTimer : public TFrameTimer {
     timer_.setSingleShot(true);
     QObject::connect(&timer_, &QTimer::timeout, std::move(on_tick));
   }
-  void Start(int IntervalMs) override { timer_.start(IntervalMs); }
+  void Start(int interval_ms) override { timer_.start(interval_ms); }
   void Stop() override { timer_.stop(); }
 
  private:

@@ -46,25 +46,25 @@ uint8_t GrayOf(int64_t total, int64_t zeros) {
 
 }  // namespace
 
-void TAntiAliasTransform::Apply(TDibGraphic& Graphic) {
-  if (Graphic.ImageFormat() != ifBlackWhite || Graphic.IsEmpty()) return;
-  TImageTransform::Apply(Graphic);
+void TAntiAliasTransform::Apply(TDibGraphic& graphic) {
+  if (graphic.ImageFormat() != ifBlackWhite || graphic.IsEmpty()) return;
+  TImageTransform::Apply(graphic);
 }
 
-void TAntiAliasTransform::ApplyOnDest(const TDibGraphic& Source, TDibGraphic& Dest) {
-  if (Source.ImageFormat() != ifBlackWhite || Source.IsEmpty()) {
-    Dest.Assign(&Source);
+void TAntiAliasTransform::ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) {
+  if (source.ImageFormat() != ifBlackWhite || source.IsEmpty()) {
+    dest.Assign(&source);
     return;
   }
   StartProgress();
-  const int64_t w = Width != 0 ? Width : Source.Width();
-  const int64_t h = Height != 0 ? Height : Source.Height();
-  Dest.NewImage(w, h, ifGray256, nullptr, Source.XDpi(), Source.YDpi());
-  const std::vector<int64_t> xmap = SpanMap(Source.Width(), w);
-  const std::vector<int64_t> ymap = SpanMap(Source.Height(), h);
+  const int64_t w = Width != 0 ? Width : source.Width();
+  const int64_t h = Height != 0 ? Height : source.Height();
+  dest.NewImage(w, h, ifGray256, nullptr, source.XDpi(), source.YDpi());
+  const std::vector<int64_t> xmap = SpanMap(source.Width(), w);
+  const std::vector<int64_t> ymap = SpanMap(source.Height(), h);
   for (int64_t y = 0; y < h; ++y) {
     Progress(y, 0, h - 1);
-    uint8_t* out = Dest.ScanLine(y);
+    uint8_t* out = dest.ScanLine(y);
     const size_t yi = static_cast<size_t>(y);
     for (int64_t x = 0; x < w; ++x) {
       const size_t xi = static_cast<size_t>(x);
@@ -74,7 +74,7 @@ void TAntiAliasTransform::ApplyOnDest(const TDibGraphic& Source, TDibGraphic& De
       const int64_t to = xmap[xi + 1] > from ? xmap[xi + 1] : from + 1;
       int64_t total = 0, zeros = 0;
       for (int64_t sy = ymap[yi]; sy <= ymap[yi + 1]; ++sy) {
-        zeros += ZerosInRow(Source.ScanLine(sy), from, to);
+        zeros += ZerosInRow(source.ScanLine(sy), from, to);
         total += to - from;
       }
       out[x] = GrayOf(total, zeros);

@@ -11,9 +11,9 @@ class TAntiAliasTransform : public TImageTransform {
  public:
   const char* ClassName() const override { return "TAntiAliasTransform"; }
   // Only a black-and-white picture is changed.
-  void Apply(TDibGraphic& Graphic) override;
+  void Apply(TDibGraphic& graphic) override;
   // Any other source is copied as it is.
-  void ApplyOnDest(const TDibGraphic& Source, TDibGraphic& Dest) override;
+  void ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) override;
 
   int Width = 0;   // 0: the source's width
   int Height = 0;  // 0: the source's height

@@ -9,37 +9,37 @@
 
 namespace imaging {
 
-void TFlipHorizontalTransform::ApplyOnDest(const TDibGraphic& Source, TDibGraphic& Dest) {
-  const int width = Source.Width();
+void TFlipHorizontalTransform::ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) {
+  const int width = source.Width();
   if (width < 2) {
-    Dest.Assign(&Source);
+    dest.Assign(&source);
     return;
   }
   StartProgress();
-  NewImageLike(Source, Dest, width, Source.Height());
-  for (int y = 0; y < Source.Height(); ++y) {
-    Progress(y, 0, Source.Height() - 1);
-    for (int x = 0; x < width; ++x) CopyPixel(Source, x, y, Dest, width - 1 - x, y);
+  NewImageLike(source, dest, width, source.Height());
+  for (int y = 0; y < source.Height(); ++y) {
+    Progress(y, 0, source.Height() - 1);
+    for (int x = 0; x < width; ++x) CopyPixel(source, x, y, dest, width - 1 - x, y);
   }
   EndProgress();
 }
 
-void TFlipVerticalTransform::ApplyOnDest(const TDibGraphic& Source, TDibGraphic& Dest) {
-  const int height = Source.Height();
+void TFlipVerticalTransform::ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) {
+  const int height = source.Height();
   if (height < 2) {
-    Dest.Assign(&Source);
+    dest.Assign(&source);
     return;
   }
   StartProgress();
-  NewImageLike(Source, Dest, Source.Width(), height);
-  for (int x = 0; x < Source.Width(); ++x) {
-    Progress(x, 0, Source.Width() - 1);
-    for (int y = 0; y < height; ++y) CopyPixel(Source, x, y, Dest, x, height - 1 - y);
+  NewImageLike(source, dest, source.Width(), height);
+  for (int x = 0; x < source.Width(); ++x) {
+    Progress(x, 0, source.Width() - 1);
+    for (int y = 0; y < height; ++y) CopyPixel(source, x, y, dest, x, height - 1 - y);
   }
   EndProgress();
 }
 
-void TRotateTransform::ApplyOnDest(const TDibGraphic& Source, TDibGraphic& Dest) {
+void TRotateTransform::ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) {
   StartProgress();
   const int64_t whole = Round(Angle);
   int64_t quarter = -1;
@@ -49,34 +49,34 @@ void TRotateTransform::ApplyOnDest(const TDibGraphic& Source, TDibGraphic& Dest)
     if (a % 90 == 0) quarter = a / 90;
   }
   if (quarter == 0) {
-    Dest.Assign(&Source);
+    dest.Assign(&source);
   } else if (quarter > 0) {
-    RotateWhole(Source, Dest, static_cast<int>(quarter));
+    RotateWhole(source, dest, static_cast<int>(quarter));
   } else {
-    RotateFree(Source, Dest);
+    RotateFree(source, dest);
   }
   EndProgress();
 }
 
-void TRotateTransform::RotateWhole(const TDibGraphic& Source, TDibGraphic& Dest, int Quarter) {
-  const int w = Source.Width(), h = Source.Height();
-  if (Quarter == 2) {
-    NewImageLike(Source, Dest, w, h);
+void TRotateTransform::RotateWhole(const TDibGraphic& source, TDibGraphic& dest, int quarter) {
+  const int w = source.Width(), h = source.Height();
+  if (quarter == 2) {
+    NewImageLike(source, dest, w, h);
   } else {
-    NewImageLike(Source, Dest, h, w);
+    NewImageLike(source, dest, h, w);
   }
   for (int y = 0; y < h; ++y) {
     Progress(y, 0, h - 1);
     for (int x = 0; x < w; ++x) {
-      if (Quarter == 1) CopyPixel(Source, x, y, Dest, h - 1 - y, x);
-      else if (Quarter == 2) CopyPixel(Source, x, y, Dest, w - 1 - x, h - 1 - y);
-      else CopyPixel(Source, x, y, Dest, y, w - 1 - x);
+      if (quarter == 1) CopyPixel(source, x, y, dest, h - 1 - y, x);
+      else if (quarter == 2) CopyPixel(source, x, y, dest, w - 1 - x, h - 1 - y);
+      else CopyPixel(source, x, y, dest, y, w - 1 - x);
     }
   }
 }
 
-void TRotateTransform::RotateFree(const TDibGraphic& Source, TDibGraphic& Dest) {
-  const int w = Source.Width(), h = Source.Height();
+void TRotateTransform::RotateFree(const TDibGraphic& source, TDibGraphic& dest) {
+  const int w = source.Width(), h = source.Height();
   const long double r = std::numbers::pi_v<long double> * Angle / 180;
   long double s = std::sin(r), c = std::cos(r);
   const int64_t cx = w / 2, cy = h / 2;
@@ -88,8 +88,8 @@ void TRotateTransform::RotateFree(const TDibGraphic& Source, TDibGraphic& Dest) 
     min_x = std::min(min_x, x), max_x = std::max(max_x, x);
     min_y = std::min(min_y, y), max_y = std::max(max_y, y);
   }
-  NewImageLike(Source, Dest, max_x - min_x + 1, max_y - min_y + 1);
-  const int new_w = Dest.Width(), new_h = Dest.Height();
+  NewImageLike(source, dest, max_x - min_x + 1, max_y - min_y + 1);
+  const int new_w = dest.Width(), new_h = dest.Height();
   const int64_t ncx = new_w / 2, ncy = new_h / 2;
   s = std::sin(-r), c = std::cos(-r);
   for (int y = 0; y < new_h; ++y) {
@@ -100,9 +100,9 @@ void TRotateTransform::RotateFree(const TDibGraphic& Source, TDibGraphic& Dest) 
       if (sx == w) sx = w - 1;
       if (sy == h) sy = h - 1;
       if (sx >= 0 && sx < w && sy >= 0 && sy < h) {
-        CopyPixel(Source, static_cast<int>(sx), static_cast<int>(sy), Dest, x, y);
+        CopyPixel(source, static_cast<int>(sx), static_cast<int>(sy), dest, x, y);
       } else {
-        Dest.SetPixels(x, y, FillColor);
+        dest.SetPixels(x, y, FillColor);
       }
     }
   }
@@ -142,54 +142,54 @@ void ShearLine(int count, long double skew, int64_t base, At at, Put put) {
 
 }  // namespace
 
-void TShearTransform::ApplyOnDest(const TDibGraphic& Source, TDibGraphic& Dest) {
+void TShearTransform::ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) {
   StartProgress();
-  const int w = Source.Width(), h = Source.Height();
+  const int w = source.Width(), h = source.Height();
   const long double radians = Angle * std::numbers::pi_v<long double> / 180;
   const long double f = Horizontal ? -std::sin(radians) : std::tan(radians / 2);
   const int64_t extra = SafeTrunc(std::fabs((Horizontal ? h : w) * f));
   const int64_t base = f < 0 ? extra : 0;
   if (Horizontal) {
-    NewImageLike(Source, Dest, w + extra, h);
-    const int64_t limit = Dest.Width();
+    NewImageLike(source, dest, w + extra, h);
+    const int64_t limit = dest.Width();
     for (int y = 0; y < h; ++y) {
       Progress(y, 0, h - 1);
-      ShearLine(w, (y + 0.5L) * f, base, [&](int x) { return Source.Pixels(x, y); },
+      ShearLine(w, (y + 0.5L) * f, base, [&](int x) { return source.Pixels(x, y); },
                 [&](int64_t x, TRGBQuad c) {
-                  if (x >= 0 && x < limit) Dest.SetPixels(static_cast<int>(x), y, c);
+                  if (x >= 0 && x < limit) dest.SetPixels(static_cast<int>(x), y, c);
                 });
     }
   } else {
-    NewImageLike(Source, Dest, w, h + extra);
-    const int64_t limit = Dest.Height();
+    NewImageLike(source, dest, w, h + extra);
+    const int64_t limit = dest.Height();
     for (int x = 0; x < w; ++x) {
       Progress(x, 0, w - 1);
-      ShearLine(h, (x + 0.5L) * f, base, [&](int y) { return Source.Pixels(x, y); },
+      ShearLine(h, (x + 0.5L) * f, base, [&](int y) { return source.Pixels(x, y); },
                 [&](int64_t y, TRGBQuad c) {
-                  if (y >= 0 && y < limit) Dest.SetPixels(x, static_cast<int>(y), c);
+                  if (y >= 0 && y < limit) dest.SetPixels(x, static_cast<int>(y), c);
                 });
     }
   }
   EndProgress();
 }
 
-void TCropTransform::ApplyOnDest(const TDibGraphic& Source, TDibGraphic& Dest) {
+void TCropTransform::ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) {
   int64_t top = Top, left = Left, bottom = Bottom, right = Right;
   if (!UseRect) {
-    bottom = Source.Height() - bottom;
-    right = Source.Width() - right;
+    bottom = source.Height() - bottom;
+    right = source.Width() - right;
   }
   top = std::max<int64_t>(top, 0);
   left = std::max<int64_t>(left, 0);
-  bottom = std::min<int64_t>(bottom, Source.Height());
-  right = std::min<int64_t>(right, Source.Width());
+  bottom = std::min<int64_t>(bottom, source.Height());
+  right = std::min<int64_t>(right, source.Width());
   if (bottom <= top || left >= right) throw EDedaravuError("Invalid crop parameters");
   StartProgress();
-  NewImageLike(Source, Dest, right - left, bottom - top);
-  for (int y = 0; y < Dest.Height(); ++y) {
-    Progress(y, 0, Dest.Height() - 1);
-    for (int x = 0; x < Dest.Width(); ++x)
-      CopyPixel(Source, static_cast<int>(left + x), static_cast<int>(top + y), Dest, x, y);
+  NewImageLike(source, dest, right - left, bottom - top);
+  for (int y = 0; y < dest.Height(); ++y) {
+    Progress(y, 0, dest.Height() - 1);
+    for (int x = 0; x < dest.Width(); ++x)
+      CopyPixel(source, static_cast<int>(left + x), static_cast<int>(top + y), dest, x, y);
   }
   EndProgress();
 }

@@ -11,13 +11,13 @@ namespace imaging {
 class TFlipHorizontalTransform : public TImageTransform {
  public:
   const char* ClassName() const override { return "TFlipHorizontalTransform"; }
-  void ApplyOnDest(const TDibGraphic& Source, TDibGraphic& Dest) override;
+  void ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) override;
 };
 
 class TFlipVerticalTransform : public TImageTransform {
  public:
   const char* ClassName() const override { return "TFlipVerticalTransform"; }
-  void ApplyOnDest(const TDibGraphic& Source, TDibGraphic& Dest) override;
+  void ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) override;
 };
 
 // Clockwise by Angle degrees. Whole angles (within 0.005) of 0, 90, 180 and
@@ -26,13 +26,13 @@ class TFlipVerticalTransform : public TImageTransform {
 class TRotateTransform : public TImageTransform {
  public:
   const char* ClassName() const override { return "TRotateTransform"; }
-  void ApplyOnDest(const TDibGraphic& Source, TDibGraphic& Dest) override;
+  void ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) override;
   double Angle = 90.0;
   TRGBQuad FillColor = MakeRgbQuad(255, 255, 255);
 
  private:
-  void RotateWhole(const TDibGraphic& Source, TDibGraphic& Dest, int Quarter);
-  void RotateFree(const TDibGraphic& Source, TDibGraphic& Dest);
+  void RotateWhole(const TDibGraphic& source, TDibGraphic& dest, int quarter);
+  void RotateFree(const TDibGraphic& source, TDibGraphic& dest);
 };
 
 // Horizontal: rows shifted by (Y + 0.5) x -sin(Angle); vertical: columns
@@ -41,7 +41,7 @@ class TRotateTransform : public TImageTransform {
 class TShearTransform : public TImageTransform {
  public:
   const char* ClassName() const override { return "TShearTransform"; }
-  void ApplyOnDest(const TDibGraphic& Source, TDibGraphic& Dest) override;
+  void ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) override;
   bool Horizontal = false;
   double Angle = 0.0;
 };
@@ -52,7 +52,7 @@ class TShearTransform : public TImageTransform {
 class TCropTransform : public TImageTransform {
  public:
   const char* ClassName() const override { return "TCropTransform"; }
-  void ApplyOnDest(const TDibGraphic& Source, TDibGraphic& Dest) override;
+  void ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) override;
   int Top = 0;
   int Left = 0;
   int Bottom = 0;

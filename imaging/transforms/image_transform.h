@@ -22,36 +22,36 @@ class TImageTransform {
   virtual const char* ClassName() const { return "TImageTransform"; }
 
   // The base runs ApplyOnDest into a temporary picture and assigns the
-  // result back, so a failure leaves Graphic as it was.
-  virtual void Apply(TDibGraphic& Graphic);
-  // Source and Dest are different pictures. The base raises EDedaravuError
+  // result back, so a failure leaves graphic as it was.
+  virtual void Apply(TDibGraphic& graphic);
+  // source and dest are different pictures. The base raises EDedaravuError
   // "Method "ApplyOnDest" not implemented for <class> class".
-  virtual void ApplyOnDest(const TDibGraphic& Source, TDibGraphic& Dest);
+  virtual void ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest);
 
   TDedaravuProgressEvent OnProgress;
 
   // Fires OnProgress (Sender: this transform) when the percent changes.
-  void Progress(int64_t Position, int64_t Min, int64_t Max);
+  void Progress(int64_t position, int64_t min, int64_t max);
 
  protected:
-  // LastPercent := 255 and 0 % reported.
+  // LastPercent = kNoPercentYet, then 0 % reported.
   void StartProgress();
   void EndProgress() { Progress(100, 0, 100); }
 
   uint8_t LastPercent = kNoPercentYet;
 };
 
-// Dest := a picture of Width x Height in Source's format, palette and
+// dest becomes a picture of width x height in source's format, palette and
 // resolution (all pixels index 0 or black).
-void NewImageLike(const TDibGraphic& Source, TDibGraphic& Dest, int64_t Width, int64_t Height);
+void NewImageLike(const TDibGraphic& source, TDibGraphic& dest, int64_t width, int64_t height);
 
 // Copies one pixel between pictures of one format: the palette index of a
 // paletted picture, the colour of a true-colour one.
-inline void CopyPixel(const TDibGraphic& Source, int SX, int SY, TDibGraphic& Dest, int DX, int DY) {
-  if (Source.ImageFormat() == ifTrueColor) {
-    Dest.SetPixels(DX, DY, Source.Pixels(SX, SY));
+inline void CopyPixel(const TDibGraphic& source, int sx, int sy, TDibGraphic& dest, int dx, int dy) {
+  if (source.ImageFormat() == ifTrueColor) {
+    dest.SetPixels(dx, dy, source.Pixels(sx, sy));
   } else {
-    Dest.SetPaletteIndex(DX, DY, Source.PaletteIndex(SX, SY));
+    dest.SetPaletteIndex(dx, dy, source.PaletteIndex(sx, sy));
   }
 }
 
@@ -59,10 +59,10 @@ class TImageFormatTransform : public TImageTransform {
  public:
   const char* ClassName() const override { return "TImageFormatTransform"; }
 
-  // Nothing happens when Graphic is already in DestFormat.
-  void Apply(TDibGraphic& Graphic) override;
+  // Nothing happens when graphic is already in DestFormat.
+  void Apply(TDibGraphic& graphic) override;
   // Converts always, also to the same format.
-  void ApplyOnDest(const TDibGraphic& Source, TDibGraphic& Dest) override;
+  void ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) override;
 
   TImageFormat DestFormat = ifTrueColor;
   // The palette of a 16- or 256-colour result: filled by the quantizer, given
@@ -72,9 +72,9 @@ class TImageFormatTransform : public TImageTransform {
   bool Dither = true;
 
  private:
-  const TLogPalette* ChoosePalette(const TDibGraphic& Source);
-  void ConvertPlain(const TDibGraphic& Source, TDibGraphic& Dest);
-  void ConvertDithered(const TDibGraphic& Source, TDibGraphic& Dest);
+  const TLogPalette* ChoosePalette(const TDibGraphic& source);
+  void ConvertPlain(const TDibGraphic& source, TDibGraphic& dest);
+  void ConvertDithered(const TDibGraphic& source, TDibGraphic& dest);
 };
 
 }  // namespace imaging

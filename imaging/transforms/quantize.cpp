@@ -61,29 +61,29 @@ std::vector<TPaletteEntry> Fillers(const std::vector<uint16_t>& counts, int thre
 
 }  // namespace
 
-void SelectColors(std::vector<TPaletteEntry>& Candidates, int MaxColors, uint8_t& LastPercent,
-                  const TDedaravuProgressEvent& OnProgress) {
-  const size_t n = Candidates.size();
-  const size_t wanted = std::min(n, static_cast<size_t>(MaxColors));
+void SelectColors(std::vector<TPaletteEntry>& candidates, int max_colors, uint8_t& last_percent,
+                  const TDedaravuProgressEvent& on_progress) {
+  const size_t n = candidates.size();
+  const size_t wanted = std::min(n, static_cast<size_t>(max_colors));
   if (wanted == 0) return;
   const TPaletteEntry white{255, 255, 255, 0};
   size_t pick = 0;
   for (size_t j = 1; j < n; ++j)
-    if (Distance(Candidates[j], white) < Distance(Candidates[pick], white)) pick = j;
-  // score[j]: sum over the chosen colours of 2^30 div distance, in 64 bits
+    if (Distance(candidates[j], white) < Distance(candidates[pick], white)) pick = j;
+  // score[j]: sum over the chosen colours of (1 << 30) / distance, in 64 bits
   // (256 terms of up to 2^30 overflow 32 bits); a distance of 0 pins it.
   std::vector<int64_t> score(n, 0);
   std::vector<uint8_t> pinned(n, 0);
   for (size_t i = 0; i < wanted; ++i) {
-    LastPercent = FireProgress(nullptr, static_cast<int64_t>(i), 0, MaxColors, OnProgress, LastPercent);
-    std::swap(Candidates[i], Candidates[pick]);
+    last_percent = FireProgress(nullptr, static_cast<int64_t>(i), 0, max_colors, on_progress, last_percent);
+    std::swap(candidates[i], candidates[pick]);
     std::swap(score[i], score[pick]);
     std::swap(pinned[i], pinned[pick]);
     if (i + 1 >= n) break;
     pick = i + 1;
     int64_t best = kFar;
     for (size_t j = i + 1; j < n; ++j) {
-      const int64_t d = Distance(Candidates[j], Candidates[i]);
+      const int64_t d = Distance(candidates[j], candidates[i]);
       if (d == 0) pinned[j] = 1;
       else score[j] += kFar / d;
       const int64_t s = pinned[j] ? kFar : score[j];
@@ -95,26 +95,26 @@ void SelectColors(std::vector<TPaletteEntry>& Candidates, int MaxColors, uint8_t
   }
 }
 
-void QuantizeColors(const TDibGraphic& Graphic, TLogPalette& Palette, int MaxColors,
-                    uint8_t& LastPercent, const TDedaravuProgressEvent& OnProgress) {
-  MaxColors = std::clamp(MaxColors, 0, 256);
-  const std::vector<uint16_t> counts = Histogram(Graphic);
+void QuantizeColors(const TDibGraphic& graphic, TLogPalette& palette, int max_colors,
+                    uint8_t& last_percent, const TDedaravuProgressEvent& on_progress) {
+  max_colors = std::clamp(max_colors, 0, 256);
+  const std::vector<uint16_t> counts = Histogram(graphic);
   const int distinct = static_cast<int>(std::count_if(counts.begin(), counts.end(), [](uint16_t c) { return c > 0; }));
   const int threshold = ThresholdFor(distinct);
   std::vector<TPaletteEntry> chosen;
   for (int cell = 0; cell < kCells; ++cell)
     if (counts[static_cast<size_t>(cell)] > threshold) chosen.push_back(CellToColor(cell));
-  if (chosen.size() > static_cast<size_t>(MaxColors)) {
-    SelectColors(chosen, MaxColors, LastPercent, OnProgress);
-    chosen.resize(static_cast<size_t>(MaxColors));
+  if (chosen.size() > static_cast<size_t>(max_colors)) {
+    SelectColors(chosen, max_colors, last_percent, on_progress);
+    chosen.resize(static_cast<size_t>(max_colors));
   } else {
-    const std::vector<TPaletteEntry> more = Fillers(counts, threshold, MaxColors - chosen.size());
+    const std::vector<TPaletteEntry> more = Fillers(counts, threshold, max_colors - chosen.size());
     chosen.insert(chosen.end(), more.begin(), more.end());
   }
-  Palette = TLogPalette{};
-  Palette.palVersion = kPaletteVersion;
-  Palette.palNumEntries = static_cast<uint16_t>(MaxColors);
-  std::copy(chosen.begin(), chosen.end(), Palette.palPalEntry);
+  palette = TLogPalette{};
+  palette.palVersion = kPaletteVersion;
+  palette.palNumEntries = static_cast<uint16_t>(max_colors);
+  std::copy(chosen.begin(), chosen.end(), palette.palPalEntry);
 }
 
 }  // namespace imaging

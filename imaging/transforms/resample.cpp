@@ -156,26 +156,26 @@ void BlendPair(const Contributors& c, int i, const Channel* in, int64_t stride, 
 
 }  // namespace
 
-const TResizeFilterInfo& ResizeFilterInfo(TResizeFilter Filter) {
-  return kFilters[Filter < kResizeFilterCount ? Filter : 0];
+const TResizeFilterInfo& ResizeFilterInfo(TResizeFilter filter) {
+  return kFilters[filter < kResizeFilterCount ? filter : 0];
 }
 
-void ResampleGraphic(const TDibGraphic& Src, TDibGraphic& Dst, TFilterFunction Filter, float Support,
-                     TImageTransform& Transform) {
-  if (Src.IsEmpty() || Src.Width() < 1 || Src.Height() < 1) throw EDedaravuError("Source graphic too small");
-  if (Dst.IsEmpty() || Dst.Width() <= 1 || Dst.Height() <= 1) throw EDedaravuError("Destination graphic too small");
-  const int sw = Src.Width(), sh = Src.Height(), dw = Dst.Width(), dh = Dst.Height();
+void ResampleGraphic(const TDibGraphic& src, TDibGraphic& dst, TFilterFunction filter, float support,
+                     TImageTransform& transform) {
+  if (src.IsEmpty() || src.Width() < 1 || src.Height() < 1) throw EDedaravuError("Source graphic too small");
+  if (dst.IsEmpty() || dst.Width() <= 1 || dst.Height() <= 1) throw EDedaravuError("Destination graphic too small");
+  const int sw = src.Width(), sh = src.Height(), dw = dst.Width(), dh = dst.Height();
   TDibGraphic work;
-  work.NewImage(dw, sh, ifTrueColor, nullptr, Src.XDpi(), Src.YDpi());
+  work.NewImage(dw, sh, ifTrueColor, nullptr, src.XDpi(), src.YDpi());
   const Contributors columns =
-      MakeContributors(sw, dw, Filter, Support, [&](int i) { Transform.Progress(i, 0, 5 * int64_t{dw - 1}); });
+      MakeContributors(sw, dw, filter, support, [&](int i) { transform.Progress(i, 0, 5 * int64_t{dw - 1}); });
   // Rows are independent: the horizontal pass runs on all cores.
-  const bool direct = Src.ImageFormat() == ifTrueColor;
+  const bool direct = src.ImageFormat() == ifTrueColor;
   ParallelRows(
       sh, int64_t{dw} * static_cast<int64_t>(columns.pairs.size() / static_cast<size_t>(dw) + 1),
       [&](int y) {
         std::vector<uint8_t> row(direct ? 0 : 3 * static_cast<size_t>(sw));
-        const uint8_t* bytes = direct ? Src.ScanLine(y) : ReadRow(Src, y, row);
+        const uint8_t* bytes = direct ? src.ScanLine(y) : ReadRow(src, y, row);
         // Each channel converted once, not once per tap.
         std::vector<float> in(bytes, bytes + 3 * static_cast<size_t>(sw));
         uint8_t* out = work.ScanLine(y);
@@ -183,43 +183,43 @@ void ResampleGraphic(const TDibGraphic& Src, TDibGraphic& Dst, TFilterFunction F
         for (; i + 1 < dw; i += 2) BlendPair(columns, i, in.data(), 3, out + 3 * int64_t{i}, out + 3 * int64_t{i} + 3);
         if (i < dw) Blend(columns, i, in.data(), 3, out + 3 * int64_t{i});
       },
-      [&](int done) { Transform.Progress(sh + done - 1, 0, 5 * int64_t{sh - 1}); });
+      [&](int done) { transform.Progress(sh + done - 1, 0, 5 * int64_t{sh - 1}); });
   const Contributors rows = MakeContributors(
-      sh, dh, Filter, Support, [&](int j) { Transform.Progress(2 * int64_t{dh} + j, 0, 5 * int64_t{dh - 1}); });
+      sh, dh, filter, support, [&](int j) { transform.Progress(2 * int64_t{dh} + j, 0, 5 * int64_t{dh - 1}); });
   // Work is bottom-up: row r starts at Bits + (sh - 1 - r) x BytesPerLine, so
   // stepping one row down is a negative stride from row 0.
   const uint8_t* top = work.ScanLine(0);
   const int64_t stride = -work.BytesPerLine();
   std::vector<uint8_t> column(3 * static_cast<size_t>(dh));
   for (int x = 0; x < dw; ++x) {
-    Transform.Progress(SafeTrunc(1.5L * dw) + x, 0, SafeTrunc(2.5L * (dw - 1)));
+    transform.Progress(SafeTrunc(1.5L * dw) + x, 0, SafeTrunc(2.5L * (dw - 1)));
     for (int j = 0; j < dh; ++j) {
       uint8_t c[3];
       Blend(rows, j, top + 3 * int64_t{x}, stride, c);
-      Dst.SetPixels(x, j, TRGBQuad{c[0], c[1], c[2], 0});
+      dst.SetPixels(x, j, TRGBQuad{c[0], c[1], c[2], 0});
     }
   }
 }
 
-bool UsesAreaAverage(const TDibGraphic& Source) {
-  return Source.ImageFormat() == ifTrueColor && int64_t{Source.Width()} * Source.Height() >= 1025;
+bool UsesAreaAverage(const TDibGraphic& source) {
+  return source.ImageFormat() == ifTrueColor && int64_t{source.Width()} * source.Height() >= 1025;
 }
 
-void TResizeTransform::ApplyOnDest(const TDibGraphic& Source, TDibGraphic& Dest) {
+void TResizeTransform::ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) {
   StartProgress();
-  const TImageFormat format = ChangeFormat ? DestFormat : Source.ImageFormat();
-  const TLogPalette* palette = format == Source.ImageFormat() ? Source.LogPalette() : nullptr;
-  Dest.NewImage(Width, Height, format, palette, Source.XDpi(), Source.YDpi());
+  const TImageFormat format = ChangeFormat ? DestFormat : source.ImageFormat();
+  const TLogPalette* palette = format == source.ImageFormat() ? source.LogPalette() : nullptr;
+  dest.NewImage(Width, Height, format, palette, source.XDpi(), source.YDpi());
   if (!Interpolated) {
     Progress(50, 0, 100);
-    if (UsesAreaAverage(Source)) {
-      StretchAreaAverage(Source, Dest);
+    if (UsesAreaAverage(source)) {
+      StretchAreaAverage(source, dest);
     } else {
-      StretchNearest(Source, Dest);
+      StretchNearest(source, dest);
     }
   } else {
     const TResizeFilterInfo& f = ResizeFilterInfo(Filter);
-    ResampleGraphic(Source, Dest, f.Function, f.Support, *this);
+    ResampleGraphic(source, dest, f.Function, f.Support, *this);
   }
   EndProgress();
 }

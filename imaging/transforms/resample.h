@@ -26,22 +26,22 @@ struct TResizeFilterInfo {
   TFilterFunction Function;
   float Support;  // half-width beyond which the filter is 0
 };
-const TResizeFilterInfo& ResizeFilterInfo(TResizeFilter Filter);
+const TResizeFilterInfo& ResizeFilterInfo(TResizeFilter filter);
 
-// Filtered resampling of Src into the allocated Dst (any formats), reporting
-// progress through Transform. Raises EDedaravuError "Source graphic too
-// small" for an empty source and "Destination graphic too small" when Dst is
+// Filtered resampling of src into the allocated dst (any formats), reporting
+// progress through transform. Raises EDedaravuError "Source graphic too
+// small" for an empty source and "Destination graphic too small" when dst is
 // 1 pixel wide or high or less. Edges reflect; channel sums are clamped to
 // 0..255 and rounded half to even.
-void ResampleGraphic(const TDibGraphic& Src, TDibGraphic& Dst, TFilterFunction Filter, float Support,
-                     TImageTransform& Transform);
+void ResampleGraphic(const TDibGraphic& src, TDibGraphic& dst, TFilterFunction filter, float support,
+                     TImageTransform& transform);
 
 class TResizeTransform : public TImageTransform {
  public:
   const char* ClassName() const override { return "TResizeTransform"; }
   // Not Interpolated: area average for true-colour sources of 1025 pixels or
   // more, nearest pixel otherwise.
-  void ApplyOnDest(const TDibGraphic& Source, TDibGraphic& Dest) override;
+  void ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) override;
 
   int Width = 300;
   int Height = 200;
@@ -52,6 +52,6 @@ class TResizeTransform : public TImageTransform {
 };
 
 // Whether the plain stretch of this source averages (true) or picks pixels.
-bool UsesAreaAverage(const TDibGraphic& Source);
+bool UsesAreaAverage(const TDibGraphic& source);
 
 }  // namespace imaging

@@ -113,31 +113,31 @@ void PutRowBgr(TDibGraphic& g, int y, const uint8_t* bgr) {
 
 }  // namespace
 
-void StretchNearest(const TDibGraphic& Source, TDibGraphic& Dest) {
-  if (Source.IsEmpty() || Dest.IsEmpty()) return;
-  const int sw = Source.Width(), sh = Source.Height(), dw = Dest.Width(), dh = Dest.Height();
+void StretchNearest(const TDibGraphic& source, TDibGraphic& dest) {
+  if (source.IsEmpty() || dest.IsEmpty()) return;
+  const int sw = source.Width(), sh = source.Height(), dw = dest.Width(), dh = dest.Height();
   std::vector<int> columns(static_cast<size_t>(dw));
   for (int x = 0; x < dw; ++x) columns[static_cast<size_t>(x)] = static_cast<int>(int64_t{x} * sw / dw);
-  const bool indices = Source.ImageFormat() == Dest.ImageFormat() && Source.ImageFormat() != ifTrueColor &&
-                       SamePalette(Source, Dest);
+  const bool indices = source.ImageFormat() == dest.ImageFormat() && source.ImageFormat() != ifTrueColor &&
+                       SamePalette(source, dest);
   std::vector<uint8_t> in(3 * static_cast<size_t>(sw)), out(3 * static_cast<size_t>(dw));
   for (int y = 0; y < dh; ++y) {
     const int sy = static_cast<int>(int64_t{y} * sh / dh);
     if (indices) {
-      for (int x = 0; x < dw; ++x) Dest.SetPaletteIndex(x, y, Source.PaletteIndex(columns[static_cast<size_t>(x)], sy));
+      for (int x = 0; x < dw; ++x) dest.SetPaletteIndex(x, y, source.PaletteIndex(columns[static_cast<size_t>(x)], sy));
       continue;
     }
-    const uint8_t* row = RowBgr(Source, sy, in);
+    const uint8_t* row = RowBgr(source, sy, in);
     for (int x = 0; x < dw; ++x) std::memcpy(&out[3 * static_cast<size_t>(x)], row + 3 * int64_t{columns[static_cast<size_t>(x)]}, 3);
-    PutRowBgr(Dest, y, out.data());
+    PutRowBgr(dest, y, out.data());
   }
 }
 
 // Destination rows are independent, so a true-colour destination is filled on all cores (a
 // paletted one shares its colour cache and stays on one thread).
-void StretchAreaAverage(const TDibGraphic& Source, TDibGraphic& Dest) {
-  if (Source.IsEmpty() || Dest.IsEmpty()) return;
-  const int sw = Source.Width(), sh = Source.Height(), dw = Dest.Width(), dh = Dest.Height();
+void StretchAreaAverage(const TDibGraphic& source, TDibGraphic& dest) {
+  if (source.IsEmpty() || dest.IsEmpty()) return;
+  const int sw = source.Width(), sh = source.Height(), dw = dest.Width(), dh = dest.Height();
   const std::vector<Span> columns = Spans(sw, dw);
   const std::vector<Span> rows = Spans(sh, dh);
   auto one_row = [&](int y) {
@@ -145,15 +145,15 @@ void StretchAreaAverage(const TDibGraphic& Source, TDibGraphic& Dest) {
     const Span r = rows[static_cast<size_t>(y)];
     const int64_t most = int64_t{r.to - r.from} * 255;
     if (most <= UINT16_MAX) {
-      AverageRow<uint16_t>(Source, r, columns, out.data());  // a row of totals stays in L1
+      AverageRow<uint16_t>(source, r, columns, out.data());  // a row of totals stays in L1
     } else if (most <= UINT32_MAX) {
-      AverageRow<uint32_t>(Source, r, columns, out.data());
+      AverageRow<uint32_t>(source, r, columns, out.data());
     } else {
-      AverageRow<uint64_t>(Source, r, columns, out.data());
+      AverageRow<uint64_t>(source, r, columns, out.data());
     }
-    PutRowBgr(Dest, y, out.data());
+    PutRowBgr(dest, y, out.data());
   };
-  if (Dest.ImageFormat() == ifTrueColor) {
+  if (dest.ImageFormat() == ifTrueColor) {
     ParallelRows(dh, int64_t{sw} * sh / dh, one_row, [](int) {});
   } else {
     for (int y = 0; y < dh; ++y) one_row(y);

@@ -10,7 +10,7 @@
 
 namespace imaging {
 
-void StretchNearest(const TDibGraphic& Source, TDibGraphic& Dest);
-void StretchAreaAverage(const TDibGraphic& Source, TDibGraphic& Dest);
+void StretchNearest(const TDibGraphic& source, TDibGraphic& dest);
+void StretchAreaAverage(const TDibGraphic& source, TDibGraphic& dest);
 
 }  // namespace imaging

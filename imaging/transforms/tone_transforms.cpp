@@ -8,8 +8,8 @@
 
 namespace imaging {
 
-THsl RgbToHsl(TRGBQuad Color) {
-  const int r = Color.rgbRed, g = Color.rgbGreen, b = Color.rgbBlue;
+THsl RgbToHsl(TRGBQuad color) {
+  const int r = color.rgbRed, g = color.rgbGreen, b = color.rgbBlue;
   const int max = std::max({r, g, b});
   const int min = std::min({r, g, b});
   THsl hsl;
@@ -33,15 +33,15 @@ namespace {
 uint8_t Channel(float value) { return static_cast<uint8_t>(EnsureRangeInt(Round(value * 255.0f), 0, 255)); }
 }  // namespace
 
-TRGBQuad HslToRgb(const THsl& Hsl) {
-  const float l = Hsl.L, s = Hsl.S;
+TRGBQuad HslToRgb(const THsl& hsl) {
+  const float l = hsl.L, s = hsl.S;
   const float m2 = l <= 0.5f ? l * (1.0f + s) : l + s - l * s;
-  if (s == 0 || Hsl.H == -1) {
+  if (s == 0 || hsl.H == -1) {
     const uint8_t v = static_cast<uint8_t>(EnsureRangeInt(SafeTrunc(l * 255.0f + 0.5f), 0, 255));
     return MakeRgbQuad(v, v, v);
   }
   const float m1 = 2.0f * l - m2;
-  const float h6 = Hsl.H * 6.0f;
+  const float h6 = hsl.H * 6.0f;
   const int64_t sextant = SafeTrunc(h6);
   const float f = h6 - static_cast<float>(sextant);
   const float up = m1 + (m2 - m1) * f;
@@ -78,45 +78,45 @@ void InvertBytes(uint8_t* p, int64_t count) {
 
 }  // namespace
 
-void TNegativeTransform::Apply(TDibGraphic& Graphic) {
-  if (Graphic.IsEmpty()) return;
+void TNegativeTransform::Apply(TDibGraphic& graphic) {
+  if (graphic.IsEmpty()) return;
   StartProgress();
-  const int height = Graphic.Height();
-  const TImageFormat format = Graphic.ImageFormat();
+  const int height = graphic.Height();
+  const TImageFormat format = graphic.ImageFormat();
   if (format == ifColor16 || format == ifColor256) {
-    TLogPalette inverted = *Graphic.LogPalette();
+    TLogPalette inverted = *graphic.LogPalette();
     for (int i = 0; i < inverted.palNumEntries; ++i) {
       TPaletteEntry& e = inverted.palPalEntry[i];
       e = TPaletteEntry{static_cast<uint8_t>(255 - e.peRed), static_cast<uint8_t>(255 - e.peGreen),
                         static_cast<uint8_t>(255 - e.peBlue), e.peFlags};
     }
     TDibGraphic pixels;
-    pixels.Assign(&Graphic);
-    Graphic.NewImage(pixels.Width(), height, format, &inverted, pixels.XDpi(), pixels.YDpi());
-    std::copy(pixels.Bits(), pixels.Bits() + pixels.ImageSize(), Graphic.Bits());
+    pixels.Assign(&graphic);
+    graphic.NewImage(pixels.Width(), height, format, &inverted, pixels.XDpi(), pixels.YDpi());
+    std::copy(pixels.Bits(), pixels.Bits() + pixels.ImageSize(), graphic.Bits());
     for (int y = 0; y < height; ++y) Progress(y, 0, height - 1);
   } else {
     // 1, 4 and 8 bits: 255 - byte inverts every index (15 - v per nibble).
-    const int64_t used = format == ifTrueColor ? 3 * int64_t{Graphic.Width()} : Graphic.BytesPerLine();
+    const int64_t used = format == ifTrueColor ? 3 * int64_t{graphic.Width()} : graphic.BytesPerLine();
     for (int y = 0; y < height; ++y) {
       Progress(y, 0, height - 1);
-      InvertBytes(Graphic.ScanLine(y), used);
+      InvertBytes(graphic.ScanLine(y), used);
     }
   }
   EndProgress();
 }
 
-void TNegativeTransform::ApplyOnDest(const TDibGraphic& Source, TDibGraphic& Dest) {
-  Dest.Assign(&Source);
-  Apply(Dest);
+void TNegativeTransform::ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) {
+  dest.Assign(&source);
+  Apply(dest);
 }
 
-void TContrastTransform::Apply(TDibGraphic& Graphic) {
+void TContrastTransform::Apply(TDibGraphic& graphic) {
   StartProgress();
   const float k = Increase ? 1.0f : -1.0f;
-  const int last = Graphic.Height() - 1;
+  const int last = graphic.Height() - 1;
   MapLightness(
-      Graphic,
+      graphic,
       [k](float l) {
         const float a = (l - 0.5f) * std::numbers::pi_v<float>;
         return ((std::sin(a) + 1.0f) * 0.5f - l) * k * 0.5f + l;
@@ -125,57 +125,57 @@ void TContrastTransform::Apply(TDibGraphic& Graphic) {
   EndProgress();
 }
 
-void TContrastTransform::ApplyOnDest(const TDibGraphic& Source, TDibGraphic& Dest) {
-  Dest.Assign(&Source);
-  Apply(Dest);
+void TContrastTransform::ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) {
+  dest.Assign(&source);
+  Apply(dest);
 }
 
-void TBrightnessTransform::SetBrightness(double Value) {
-  brightness_ = Value < -100 ? -100 : (Value > 100 ? 100 : Value);
+void TBrightnessTransform::SetBrightness(double value) {
+  brightness_ = value < -100 ? -100 : (value > 100 ? 100 : value);
 }
 
-void TBrightnessTransform::Apply(TDibGraphic& Graphic) {
+void TBrightnessTransform::Apply(TDibGraphic& graphic) {
   StartProgress();
   const float step = static_cast<float>(brightness_ / 100.0);
-  const int last = Graphic.Height() - 1;
-  MapLightness(Graphic, [step](float l) { return l + step; }, [&](int y) { Progress(y, 0, last); });
+  const int last = graphic.Height() - 1;
+  MapLightness(graphic, [step](float l) { return l + step; }, [&](int y) { Progress(y, 0, last); });
   EndProgress();
 }
 
-void TBrightnessTransform::ApplyOnDest(const TDibGraphic& Source, TDibGraphic& Dest) {
-  Dest.Assign(&Source);
-  Apply(Dest);
+void TBrightnessTransform::ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) {
+  dest.Assign(&source);
+  Apply(dest);
 }
 
-void TGammaTransform::SetGamma(double Value) { gamma_ = Value < 0.1 ? 0.1 : (Value > 7.0 ? 7.0 : Value); }
+void TGammaTransform::SetGamma(double value) { gamma_ = value < 0.1 ? 0.1 : (value > 7.0 ? 7.0 : value); }
 
-void TGammaTransform::ApplyOnDest(const TDibGraphic& Source, TDibGraphic& Dest) {
+void TGammaTransform::ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) {
   StartProgress();
   uint8_t table[256] = {0};
   for (int i = 1; i < 256; ++i)
     table[i] = static_cast<uint8_t>(EnsureRangeInt(Round(Power(i / 255.0L, 1.0L / gamma_) * 255), 0, 255));
-  Dest.NewImage(Source.Width(), Source.Height(), ifTrueColor, nullptr, Source.XDpi(), Source.YDpi());
-  for (int y = 0; y < Source.Height(); ++y) {
-    Progress(y, 0, Source.Height() - 1);
-    for (int x = 0; x < Source.Width(); ++x) {
-      const TRGBQuad p = Source.Pixels(x, y);
-      Dest.SetPixels(x, y, MakeRgbQuad(table[p.rgbRed], table[p.rgbGreen], table[p.rgbBlue]));
+  dest.NewImage(source.Width(), source.Height(), ifTrueColor, nullptr, source.XDpi(), source.YDpi());
+  for (int y = 0; y < source.Height(); ++y) {
+    Progress(y, 0, source.Height() - 1);
+    for (int x = 0; x < source.Width(); ++x) {
+      const TRGBQuad p = source.Pixels(x, y);
+      dest.SetPixels(x, y, MakeRgbQuad(table[p.rgbRed], table[p.rgbGreen], table[p.rgbBlue]));
     }
   }
   EndProgress();
 }
 
-void TConvertToGrayTransform::ApplyOnDest(const TDibGraphic& Source, TDibGraphic& Dest) {
+void TConvertToGrayTransform::ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) {
   StartProgress();
   const int64_t wr = Round(RedWeight * 1000), wg = Round(GreenWeight * 1000), wb = Round(BlueWeight * 1000);
-  Dest.NewImage(Source.Width(), Source.Height(), DestFormat, nullptr, Source.XDpi(), Source.YDpi());
-  for (int y = 0; y < Source.Height(); ++y) {
-    Progress(y, 0, Source.Height() - 1);
-    for (int x = 0; x < Source.Width(); ++x) {
-      const TRGBQuad p = Source.Pixels(x, y);
+  dest.NewImage(source.Width(), source.Height(), DestFormat, nullptr, source.XDpi(), source.YDpi());
+  for (int y = 0; y < source.Height(); ++y) {
+    Progress(y, 0, source.Height() - 1);
+    for (int x = 0; x < source.Width(); ++x) {
+      const TRGBQuad p = source.Pixels(x, y);
       const auto gray =
           static_cast<uint8_t>(EnsureRangeInt((p.rgbRed * wr + p.rgbGreen * wg + p.rgbBlue * wb) / 1000, 0, 255));
-      Dest.SetPixels(x, y, MakeRgbQuad(gray, gray, gray));
+      dest.SetPixels(x, y, MakeRgbQuad(gray, gray, gray));
     }
   }
   EndProgress();
