@@ -17,12 +17,12 @@
 //
 // Subclass contract (one class per file format):
 //   static constexpr const char* kClassName = "TPngGraphic";
-//   static bool CanLoadFromStream(base::TStream& Stream);   // the probe
+//   static bool CanLoadFromStream(base::TStream& stream);   // the probe
 //   TDibGraphicClass ClassType() const override { return DibGraphicClassOf<TPngGraphic>(); }
-//   int GetImageCount(base::TStream& Stream) override;      // when multi-image
-//   void ReadImage(base::TStream& Stream, int ImageIndex) override;
-//   void SaveToStream(base::TStream& Stream) override;
-//   void AppendToStream(base::TStream& Stream) override;    // when multi-image
+//   int GetImageCount(base::TStream& stream) override;      // when multi-image
+//   void ReadImage(base::TStream& stream, int image_index) override;
+//   void SaveToStream(base::TStream& stream) override;
+//   void AppendToStream(base::TStream& stream) override;    // when multi-image
 //   void OnNewImage() override;   // when a file option follows the image format
 // The probe reads from the stream's current position and leaves the stream
 // exactly where it found it, also when the stream is shorter than it needs
@@ -198,7 +198,7 @@ class TDibGraphic {
   // way: add a frame after the last, then show frame 1.
   void AppendFrame(std::unique_ptr<TDibGraphic> frame) { frames_.push_back(std::move(frame)); }
   void ShowFirstFrame();
-  // Fires OnProgress with this picture as Sender and keeps LastPercent.
+  // Fires OnProgress with this picture as sender and keeps LastPercent.
   void ReportProgress(int64_t position, int64_t min, int64_t max);
   // Start a read or write: the next ReportProgress of 0 % is fired.
   void ResetProgress() { last_percent_ = kNoPercentYet; }

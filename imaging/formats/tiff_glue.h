@@ -116,7 +116,7 @@ constexpr TTiffTag<std::string> UserTag(int index) {
 }
 }  // namespace tiff_tag
 
-// True when the field is present; Value is left alone otherwise.
+// True when the field is present; value is left alone otherwise.
 bool TIFFGetFieldValue(TIFF* tif, TTiffTag<uint16_t> tag, uint16_t& value);
 bool TIFFGetFieldValue(TIFF* tif, TTiffTag<uint32_t> tag, uint32_t& value);
 bool TIFFGetFieldValue(TIFF* tif, TTiffTag<float> tag, float& value);

@@ -2,7 +2,7 @@
 // TImageFormatTransform, the conversion between image formats.
 //
 // Calling convention: create, set the parameters and OnProgress, call Apply
-// (in place) or ApplyOnDest (Source into a different Dest picture, which the
+// (in place) or ApplyOnDest (source into a different dest picture, which the
 // transform allocates), destroy. A transform keeps no picture between calls.
 //
 // Progress convention: 0 % first, then one report per row or column, 100 %
