@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace imaging {
 namespace {
 
@@ -17,6 +20,17 @@ TEST(ImageFormats, BitCountsNamesAndRefusals) {
   EXPECT_EQ(bytes[0], 3);
   EXPECT_EQ(bytes[5], 4);
   EXPECT_EQ(bytes[6], 7);
+}
+
+TEST(ImageFormats, SwapRedBlueOfEveryLengthTouchesWholeGroupsOnly) {
+  for (int64_t length = 0; length < 70; ++length) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(length) + 1);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
+    std::vector<uint8_t> expected = bytes;
+    for (int64_t g = 0; g + 3 <= length; g += 3) std::swap(expected[g], expected[g + 2]);
+    SwapRedBlue(bytes.data(), length);
+    EXPECT_EQ(bytes, expected) << length;
+  }
 }
 
 }  // namespace
