@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/base/fs.h"
+
 namespace imaging {
 
 // Creates a new empty file "<folder>/<prefix><N><.extension>" exclusively
@@ -14,6 +16,9 @@ namespace imaging {
 // base::Exception "DvMisc.CreateTempFile.GetTempPath failed" when no such
 // folder can be made, EFOpenError when the file cannot be created.
 std::string CreateTempFile(const std::string& prefix, const std::string& extension);
+
+// The path with one '/' at its end; an empty path gives "/".
+inline std::string AddBackslash(const std::string& path) { return base::IncludeTrailingSlash(path); }
 
 // The folder CreateTempFile uses (created on first use).
 std::string TempFolder();
