@@ -4,7 +4,8 @@
 #include <limits>
 
 #include "imaging/dib_types.h"
-#include "imaging/dv_misc.h"
+#include "imaging/arithmetic.h"
+#include "imaging/progress.h"
 #include "platform/base/exception.h"
 
 namespace imaging {
@@ -37,28 +38,28 @@ void OriginalSize(const TDibGraphic& g, const TPrinterMetrics& m, int64_t& dw, i
 
 }  // namespace
 
-TPrinterOrientation PageOrientationFor(TPrintMode Mode, double Width, double Height,
-                                       const TDibGraphic& Graphic) {
-  const bool wide = Mode == pmSpecificWidthAndHeight ? Width > Height : Graphic.Width() > Graphic.Height();
+TPrinterOrientation PageOrientationFor(TPrintMode mode, double width, double height,
+                                       const TDibGraphic& graphic) {
+  const bool wide = mode == pmSpecificWidthAndHeight ? width > height : graphic.Width() > graphic.Height();
   return wide ? TPrinterOrientation::poLandscape : TPrinterOrientation::poPortrait;
 }
 
-TDibGraphicPrinter::TDibGraphicPrinter(TPrintDevice& Device) : device_(Device) { SetPrintMode(pmFullPage); }
+TDibGraphicPrinter::TDibGraphicPrinter(TPrintDevice& device) : device_(device) { SetPrintMode(pmFullPage); }
 
-void TDibGraphicPrinter::SetPrintMode(TPrintMode Mode) {
+void TDibGraphicPrinter::SetPrintMode(TPrintMode mode) {
   metrics_ = device_.ReadMetrics();
-  print_mode_ = Mode;
+  print_mode_ = mode;
 }
 
-TPrintRect TDibGraphicPrinter::PrintRect(const TDibGraphic& Graphic) const {
-  if (Graphic.IsEmpty() || Graphic.Width() <= 0 || Graphic.Height() <= 0)
+TPrintRect TDibGraphicPrinter::PrintRect(const TDibGraphic& graphic) const {
+  if (graphic.IsEmpty() || graphic.Width() <= 0 || graphic.Height() <= 0)
     throw EDedaravuError("Nothing to print");
   const TPrinterMetrics& m = metrics_;
-  const long double w = Graphic.Width(), h = Graphic.Height();
+  const long double w = graphic.Width(), h = graphic.Height();
   int64_t dw = 0, dh = 0;
   switch (print_mode_) {
     case pmOriginalSize:
-      OriginalSize(Graphic, m, dw, dh);
+      OriginalSize(graphic, m, dw, dh);
       break;
     case pmSpecificWidth:
       dw = SafeTrunc(static_cast<long double>(m.LogPixelsX) * width_);
@@ -103,18 +104,18 @@ TPrintRect TDibGraphicPrinter::PrintRect(const TDibGraphic& Graphic) const {
   return rect;
 }
 
-void TDibGraphicPrinter::Print(TDibGraphic& Graphic) {
-  if (Graphic.IsEmpty()) throw EDedaravuError("Nothing to print");
-  if (auto_document_) device_.SetOrientation(PageOrientationFor(print_mode_, width_, height_, Graphic));
+void TDibGraphicPrinter::Print(TDibGraphic& graphic) {
+  if (graphic.IsEmpty()) throw EDedaravuError("Nothing to print");
+  if (auto_document_) device_.SetOrientation(PageOrientationFor(print_mode_, width_, height_, graphic));
   metrics_ = device_.ReadMetrics();
-  const TPrintRect rect = PrintRect(Graphic);
+  const TPrintRect rect = PrintRect(graphic);
   THourglassScope hourglass;
   if (auto_document_) {
     device_.SetTitle(title_);
     device_.BeginDoc();
   }
   try {
-    device_.StretchDraw(rect, Graphic);
+    device_.StretchDraw(rect, graphic);
     if (auto_document_) device_.EndDoc();
   } catch (...) {
     if (auto_document_) device_.Abort();

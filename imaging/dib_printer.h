@@ -12,7 +12,7 @@
 //   2. SetOrientation (the rule at PageOrientationFor), ReadMetrics again;
 //   3. the rectangle (PrintRect) — an arithmetic failure also ends here;
 //   4. the hourglass from here to the end of the call, whatever happens;
-//   5. SetTitle(Title), BeginDoc — a failing start passes to the caller;
+//   5. SetTitle(title), BeginDoc — a failing start passes to the caller;
 //   6. StretchDraw, EndDoc — a failure of either calls Abort and passes the
 //      first error on.
 // With AutoDocument off steps 2's orientation, 5, 6's EndDoc and Abort are
@@ -63,58 +63,58 @@ class TPrintDevice {
  public:
   virtual ~TPrintDevice() = default;
   virtual TPrinterMetrics ReadMetrics() = 0;
-  virtual void SetOrientation(TPrinterOrientation Orientation) = 0;
-  virtual void SetTitle(const std::string& Title) = 0;
+  virtual void SetOrientation(TPrinterOrientation orientation) = 0;
+  virtual void SetTitle(const std::string& title) = 0;
   virtual void BeginDoc() = 0;
   virtual void EndDoc() = 0;
   // Only called after a successful BeginDoc; must not raise.
   virtual void Abort() = 0;
-  // Draws the whole picture stretched into Rect of the running job.
-  virtual void StretchDraw(const TPrintRect& Rect, TDibGraphic& Graphic) = 0;
+  // Draws the whole picture stretched into the rectangle of the running job.
+  virtual void StretchDraw(const TPrintRect& rect, TDibGraphic& graphic) = 0;
 };
 
 // Landscape when the printed shape is wider than tall: in pmSpecificWidthAndHeight
-// the asked Width against Height in inches, in every other mode the picture's
+// the asked width against height in inches, in every other mode the picture's
 // pixels.
-TPrinterOrientation PageOrientationFor(TPrintMode Mode, double Width, double Height,
-                                       const TDibGraphic& Graphic);
+TPrinterOrientation PageOrientationFor(TPrintMode mode, double width, double height,
+                                       const TDibGraphic& graphic);
 
 class TDibGraphicPrinter {
  public:
   // Reads the device's metrics; mode pmFullPage, 5 by 5 inches, no margins,
   // AutoDocument on, no title.
-  explicit TDibGraphicPrinter(TPrintDevice& Device);
+  explicit TDibGraphicPrinter(TPrintDevice& device);
 
   TPrintMode PrintMode() const { return print_mode_; }
-  // Reads the device's metrics again, then stores Mode.
-  void SetPrintMode(TPrintMode Mode);
+  // Reads the device's metrics again, then stores mode.
+  void SetPrintMode(TPrintMode mode);
 
   // Inches: the printed width (pmSpecificWidth, pmSpecificWidthAndHeight) and
   // height (pmSpecificHeight, pmSpecificWidthAndHeight).
   double Width() const { return width_; }
-  void SetWidth(double Value) { width_ = Value; }
+  void SetWidth(double value) { width_ = value; }
   double Height() const { return height_; }
-  void SetHeight(double Value) { height_ = Value; }
+  void SetHeight(double value) { height_ = value; }
   // Inches from the paper's edge, in every mode but pmFullPage and
   // pmStretchToPage; a margin inside the unprintable border moves nothing.
   double LeftMargin() const { return left_margin_; }
-  void SetLeftMargin(double Value) { left_margin_ = Value; }
+  void SetLeftMargin(double value) { left_margin_ = value; }
   double TopMargin() const { return top_margin_; }
-  void SetTopMargin(double Value) { top_margin_ = Value; }
+  void SetTopMargin(double value) { top_margin_ = value; }
   bool AutoDocument() const { return auto_document_; }
-  void SetAutoDocument(bool Value) { auto_document_ = Value; }
+  void SetAutoDocument(bool value) { auto_document_ = value; }
   const std::string& Title() const { return title_; }
-  void SetTitle(const std::string& Value) { title_ = Value; }
+  void SetTitle(const std::string& value) { title_ = value; }
 
   // The metrics last read from the device.
   const TPrinterMetrics& Metrics() const { return metrics_; }
 
-  // Where Graphic lands under the current metrics; EDedaravuError "Nothing to
+  // Where graphic lands under the current metrics; EDedaravuError "Nothing to
   // print" for an empty picture, base::Exception "DvMisc unit: Error in
   // SafeTrunc." when an edge leaves the device's 32-bit coordinates.
-  TPrintRect PrintRect(const TDibGraphic& Graphic) const;
+  TPrintRect PrintRect(const TDibGraphic& graphic) const;
 
-  void Print(TDibGraphic& Graphic);
+  void Print(TDibGraphic& graphic);
 
  private:
   TPrintDevice& device_;

@@ -20,7 +20,7 @@ int ToInt(int64_t value) {
 
 }  // namespace
 
-TQtPrintDevice::TQtPrintDevice(QPrinter& Printer) : printer_(Printer) {}
+TQtPrintDevice::TQtPrintDevice(QPrinter& printer) : printer_(printer) {}
 
 TQtPrintDevice::~TQtPrintDevice() {
   if (painter_.isActive()) painter_.end();
@@ -38,12 +38,12 @@ TPrinterMetrics TQtPrintDevice::ReadMetrics() {
   return metrics;
 }
 
-void TQtPrintDevice::SetOrientation(TPrinterOrientation Orientation) {
-  printer_.setPageOrientation(Orientation == TPrinterOrientation::poLandscape ? QPageLayout::Landscape
+void TQtPrintDevice::SetOrientation(TPrinterOrientation orientation) {
+  printer_.setPageOrientation(orientation == TPrinterOrientation::poLandscape ? QPageLayout::Landscape
                                                                                : QPageLayout::Portrait);
 }
 
-void TQtPrintDevice::SetTitle(const std::string& Title) { printer_.setDocName(QString::fromStdString(Title)); }
+void TQtPrintDevice::SetTitle(const std::string& title) { printer_.setDocName(QString::fromStdString(title)); }
 
 void TQtPrintDevice::BeginDoc() {
   if (painter_.isActive()) throw base::Exception("Printer is printing");
@@ -61,10 +61,10 @@ void TQtPrintDevice::Abort() {
   if (painter_.isActive()) painter_.end();
 }
 
-void TQtPrintDevice::StretchDraw(const TPrintRect& Rect, TDibGraphic& Graphic) {
+void TQtPrintDevice::StretchDraw(const TPrintRect& rect, TDibGraphic& graphic) {
   if (!painter_.isActive()) throw base::Exception("Printing not in progress");
-  const int left = ToInt(Rect.Left), top = ToInt(Rect.Top);
-  Draw(Graphic, painter_, QRect(left, top, ToInt(Rect.Right) - left, ToInt(Rect.Bottom) - top));
+  const int left = ToInt(rect.Left), top = ToInt(rect.Top);
+  Draw(graphic, painter_, QRect(left, top, ToInt(rect.Right) - left, ToInt(rect.Bottom) - top));
 }
 
 TQtPrintDevice& PrinterDevice() {

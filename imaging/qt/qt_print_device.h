@@ -19,15 +19,15 @@ namespace imaging {
 
 class TQtPrintDevice : public TPrintDevice {
  public:
-  explicit TQtPrintDevice(QPrinter& Printer);
+  explicit TQtPrintDevice(QPrinter& printer);
   // Ends a job still running.
   ~TQtPrintDevice() override;
   TQtPrintDevice(const TQtPrintDevice&) = delete;
   TQtPrintDevice& operator=(const TQtPrintDevice&) = delete;
 
   TPrinterMetrics ReadMetrics() override;
-  void SetOrientation(TPrinterOrientation Orientation) override;
-  void SetTitle(const std::string& Title) override;
+  void SetOrientation(TPrinterOrientation orientation) override;
+  void SetTitle(const std::string& title) override;
   // Raises base::Exception "Printer is printing" inside a job and "Printing
   // could not be started" when the printer refuses the job (no printer, an
   // output file that cannot be written).
@@ -38,7 +38,7 @@ class TQtPrintDevice : public TPrintDevice {
   void Abort() override;
   // The rectangle's coordinates are clamped to what Qt can hold. Raises
   // base::Exception "Printing not in progress" outside a job.
-  void StretchDraw(const TPrintRect& Rect, TDibGraphic& Graphic) override;
+  void StretchDraw(const TPrintRect& rect, TDibGraphic& graphic) override;
 
   bool Printing() const { return painter_.isActive(); }
   // The running job's painter.

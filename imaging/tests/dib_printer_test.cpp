@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/dv_misc.h"
+#include "imaging/progress.h"
 
 namespace imaging {
 namespace {
