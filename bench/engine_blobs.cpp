@@ -93,7 +93,7 @@ class Engine {
                       {"PHOTO", engine::ftBlob, 0, false},
                       {"THUMB", engine::ftBlob, 0, false}},
                      {{"ByKey", "KEY", engine::ixUnique, "", ""}}, false, 1000);
-      delete c;
+      engine::slReleaseDataManager(c);
     }
     m_ = engine::slGetDataManager("PICTURES", db_.Handle());
     ds_.SetDatabase(&db_);

@@ -5,7 +5,6 @@
 
 #include "engine/database_manager.h"
 #include "engine/dataset_link.h"
-#include "engine/engine_state.h"
 #include "engine/engine_utils.h"
 #include "platform/base/datetime.h"
 #include "platform/base/exception.h"
@@ -20,22 +19,16 @@ std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 }  // namespace
 
 TSoloDataManager::TSoloDataManager(const std::string& table_name,
-                                   TSoloDatabaseManager* database_manager)
+                                   TSoloDatabaseManager* database_manager,
+                                   TDataManagerOwner& owner)
     : UpkeepClock(base::GetTickCount),
       blob_map_(0, 1000, 10000),
       table_name_(table_name),
-      database_manager_(database_manager) {
-  TEngineState& engine = Engine();
-  base::TLockGuard g(engine.DataManagerLock);
-  engine.DataManagers.push_back(this);
-}
+      database_manager_(database_manager),
+      owner_(owner) {}
 
 TSoloDataManager::~TSoloDataManager() {
-  TEngineState& engine = Engine();
-  base::TLockGuard g(engine.DataManagerLock);
   if (opened_) CloseTable(false);
-  auto& list = engine.DataManagers;
-  list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
 void TSoloDataManager::Lock() {
@@ -46,24 +39,6 @@ void TSoloDataManager::Lock() {
 void TSoloDataManager::Unlock() {
   --lock_count_;
   lock_.Leave();
-}
-
-TSoloDataManager* slGetDataManager(const std::string& table_name,
-                                   TSoloDatabaseManager* database_manager) {
-  if (database_manager == nullptr)
-    throw base::Exception("slGetDataManager - nil pointer to DatabaseManager.");
-  if (!TSoloDataManager::IsValidTableName(table_name))
-    throw base::Exception("slGetDataManager - Invalid table name " + Quoted(table_name));
-  TEngineState& engine = Engine();
-  base::TLockGuard g(engine.DataManagerLock);
-  for (auto it = engine.DataManagers.rbegin(); it != engine.DataManagers.rend(); ++it) {
-    TSoloDataManager* m = *it;
-    if (base::SameText(m->TableName(), table_name) &&
-        m->DatabaseManager()->Name() == database_manager->Name() &&
-        m->DatabaseManager()->StoreMode() == database_manager->StoreMode())
-      return m;
-  }
-  return new TSoloDataManager(table_name, database_manager);
 }
 
 bool TSoloDataManager::IsValidName(const std::string& name) {
@@ -154,9 +129,11 @@ void TSoloDataManager::DisconnectDataset(TSoloDatasetBase* ds) {
   Lock();
   if (datasets_.size() == 1 && datasets_[0] == ds) {
     CloseTable(false);
+    datasets_.clear();
     const std::string error = last_close_error_;
+    TDataManagerOwner& owner = owner_;
     Unlock();
-    delete this;
+    owner.Release(this);
     if (!error.empty()) throw base::Exception(error);
     return;
   }

@@ -6,7 +6,7 @@
 //
 // States: closed (no files, no write log) and open. The table opens when
 // the first dataset connects and closes when the last one disconnects,
-// which frees the manager.
+// which releases the manager to its owner (the registry frees it then).
 //
 // Close errors (a failed flush, a BLOB count mismatch) never stop the
 // close: queued writes are always flushed and the files always closed. The
@@ -29,6 +29,7 @@
 
 #include "engine/blob_arrays.h"
 #include "engine/blob_coder.h"
+#include "engine/data_manager_owner.h"
 #include "engine/buffer_log.h"
 #include "engine/field_types.h"
 #include "engine/index_header.h"
@@ -62,8 +63,9 @@ constexpr int kOpenFailed = -4;
 
 class TSoloDataManager {
  public:
-  // Registers itself; obtain managers through slGetDataManager.
-  TSoloDataManager(const std::string& table_name, TSoloDatabaseManager* database_manager);
+  // Made by its owner; obtain managers through slGetDataManager.
+  TSoloDataManager(const std::string& table_name, TSoloDatabaseManager* database_manager,
+                   TDataManagerOwner& owner);
   ~TSoloDataManager();
   TSoloDataManager(const TSoloDataManager&) = delete;
   TSoloDataManager& operator=(const TSoloDataManager&) = delete;
@@ -74,8 +76,8 @@ class TSoloDataManager {
   // Lifecycle.
   int DatasetCount() const { return static_cast<int>(datasets_.size()); }
   int ConnectDataset(TSoloDatasetBase* ds);
-  // The last dataset frees the manager (callers must not touch it then) and
-  // raises a close error afterwards.
+  // The last dataset closes the table and releases the manager to its owner
+  // (callers must not touch it then); a close error is raised afterwards.
   void DisconnectDataset(TSoloDatasetBase* ds);
   uint8_t DetectFileStoreMode() const;
   bool OpenFiles(bool create);
@@ -229,7 +231,6 @@ class TSoloDataManager {
   const std::string& LastCloseError() const { return last_close_error_; }
 
  private:
-  friend TSoloDataManager* slGetDataManager(const std::string&, TSoloDatabaseManager*);
   storage::TAbstractFile* OpenOne(const std::string& ext, bool create, bool was_read_only);
   storage::TAbstractFile* OpenIndexFile(bool create, bool was_read_only);
   void ReopenReadWrite(TSoloDatasetBase* ds);
@@ -288,15 +289,9 @@ class TSoloDataManager {
   int lock_count_ = 0;
   std::string table_name_;
   TSoloDatabaseManager* database_manager_;
+  TDataManagerOwner& owner_;
   std::string last_close_error_;
 };
-
-// The table manager of a table in a store, made (and so registered) when
-// none exists. Raises "slGetDataManager - nil pointer to DatabaseManager."
-// and, for a name that is no table name, "slGetDataManager - Invalid table
-// name "<name>"".
-TSoloDataManager* slGetDataManager(const std::string& table_name,
-                                   TSoloDatabaseManager* database_manager);
 
 // Holds a table manager's lock for a scope.
 class TManagerLock {

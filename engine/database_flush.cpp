@@ -9,15 +9,8 @@ namespace engine {
 
 void TSoloDatabase::Flush() {
   if (Handle() == nullptr) return;
-  std::vector<TSoloDataManager*> tables;
-  {
-    TEngineState& engine = Engine();
-    base::TLockGuard g(engine.DataManagerLock);
-    for (TSoloDataManager* m : engine.DataManagers)
-      if (m->DatabaseManager() == Handle() && m->Opened()) tables.push_back(m);
-  }
-  // Each table under its own lock, taken before any registry lock.
-  for (TSoloDataManager* m : tables) m->FlushBuffers();
+  // Each table under its own lock, taken after the registry lock was let go.
+  for (TSoloDataManager* m : Engine().DataManagers.OpenedOf(Handle())) m->FlushBuffers();
 }
 
 }  // namespace engine

@@ -29,7 +29,7 @@ std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 // Asks until the typed password opens the encrypted table; false when the
 // question was cancelled.
 bool AskUntilTableOpens(TSoloTable& table) {
-  TFlagHold attach(table, 3);
+  TFlagHold attach(table, TDatabaseFlag::dfTableOperation);
   TManagerHold m(table.TableName(), table.DatabaseManager());
   while (AskTablePassword(*m, Quoted(table.TableName()))) {
     table.SetPassword(m->Password());

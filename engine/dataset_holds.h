@@ -4,6 +4,8 @@
 #include <string>
 
 #include "engine/data_manager.h"
+#include "engine/database_manager.h"
+#include "engine/engine_state.h"
 #include "engine/solo_dataset.h"
 
 namespace engine {
@@ -12,7 +14,7 @@ namespace engine {
 // held stays held afterwards.
 class TFlagHold {
  public:
-  TFlagHold(TSoloDataset& ds, int flag) : ds_(ds), flag_(flag), held_(ds.DatabaseFlag(flag)) {
+  TFlagHold(TSoloDataset& ds, TDatabaseFlag flag) : ds_(ds), flag_(flag), held_(ds.DatabaseFlag(flag)) {
     ds_.SetDatabaseFlag(flag_, true);
   }
   ~TFlagHold() {
@@ -25,21 +27,45 @@ class TFlagHold {
   }
   TFlagHold(const TFlagHold&) = delete;
   TFlagHold& operator=(const TFlagHold&) = delete;
+  // The flag stays held past the scope.
+  void Keep() { held_ = true; }
 
  private:
   TSoloDataset& ds_;
-  int flag_;
+  TDatabaseFlag flag_;
   bool held_;
 };
 
-// A table manager from the registry, released when no dataset uses it.
+// A dataset in its database manager's list for a scope: added (or, when
+// already listed, adopted) and taken out at the end unless kept.
+class TDatasetListing {
+ public:
+  enum TStart { Add, Adopt };
+  TDatasetListing(TSoloDatabaseManager* dbm, TSoloDatasetBase& ds, TStart start = Add)
+      : dbm_(dbm), ds_(ds) {
+    if (start == Add && dbm_ != nullptr) dbm_->AddDataset(&ds_);
+  }
+  // RemoveDataset only edits lists (freeing a manager left unused).
+  ~TDatasetListing() {
+    if (!kept_ && dbm_ != nullptr) dbm_->RemoveDataset(&ds_);
+  }
+  TDatasetListing(const TDatasetListing&) = delete;
+  TDatasetListing& operator=(const TDatasetListing&) = delete;
+  void Keep() { kept_ = true; }
+
+ private:
+  TSoloDatabaseManager* dbm_;
+  TSoloDatasetBase& ds_;
+  bool kept_ = false;
+};
+
+// A table manager acquired from the registry for a scope and released at
+// its end (freed then unless a dataset is connected to it).
 class TManagerHold {
  public:
   TManagerHold(const std::string& table, TSoloDatabaseManager* dbm)
       : m_(slGetDataManager(table, dbm)) {}
-  ~TManagerHold() {
-    if (m_->DatasetCount() == 0) delete m_;
-  }
+  ~TManagerHold() { slReleaseDataManager(m_); }
   TManagerHold(const TManagerHold&) = delete;
   TManagerHold& operator=(const TManagerHold&) = delete;
   TSoloDataManager* operator->() const { return m_; }

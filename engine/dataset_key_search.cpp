@@ -50,19 +50,11 @@ int32_t TSoloDataset::CompareKeyAtPosition(const uint8_t* key, int32_t index_no,
                                            int32_t field_count) {
   TSlRecordsArray& cache = dm_->Records();
   const int32_t rec_no = dm_->IndexArray(index_no)[position];
-  cache.LockRecordPage(rec_no);
-  int32_t c;
-  try {
-    TKeyOptions options;
-    options.ExactDates = true;
-    c = CompareIndexKeys(key, cache.GetRecordPtr(rec_no), dm_->Index(index_no), field_count,
-                         dm_->Layout(), dm_->Fields(), options);
-  } catch (...) {
-    cache.UnlockRecordPage(rec_no);
-    throw;
-  }
-  cache.UnlockRecordPage(rec_no);
-  return c;
+  TRecordPageLock page(cache, rec_no);
+  TKeyOptions options;
+  options.ExactDates = true;
+  return CompareIndexKeys(key, cache.GetRecordPtr(rec_no), dm_->Index(index_no), field_count,
+                          dm_->Layout(), dm_->Fields(), options);
 }
 
 // The index is made whole before the search: after the small-table

@@ -1,7 +1,7 @@
 // Creating, deleting, renaming and saving the dataset's table, and the
 // listing of a database's tables. Each needs the dataset closed and no
 // other dataset on the table; the database is attached only for the
-// operation (flag 3, or 12 for a delete).
+// operation (TDatabaseFlag).
 #include <algorithm>
 
 #include "engine/data_manager.h"
@@ -19,7 +19,7 @@ void TSoloDataset::InternalCreateTable() {
     throw base::Exception(
         "TSoloDataSet.InternalCreateTable - Cannot perform this operation on an open DataSet.");
   if (InMemory() && database_name_.empty() && database_file_name_.empty()) database_name_ = "MEMORY";
-  TFlagHold flag(*this, 3);
+  TFlagHold flag(*this, TDatabaseFlag::dfTableOperation);
   if (!database_file_name_.empty() && !database_manager_->DatabaseExists())
     database_manager_->CreateDatabase();
   {
@@ -52,7 +52,7 @@ void TSoloDataset::InternalCreateTable() {
 void TSoloDataset::InternalDeleteTable() {
   TDatasetLock l(*this);
   if (Active()) throw base::Exception("Error in TSoloDataset.InternalDeleteTable - table is opened.");
-  TFlagHold flag(*this, 12);
+  TFlagHold flag(*this, TDatabaseFlag::dfTableDelete);
   TManagerHold m(table_name_, database_manager_);
   if (m->DatasetCount() > 0)
     throw base::Exception("TSoloDataSet.InternalDeleteTable - Table is busy, table " + table_name_);
@@ -63,7 +63,7 @@ void TSoloDataset::InternalRenameTable(const std::string& new_name) {
   TDatasetLock l(*this);
   if (Active()) throw base::Exception("Error in TSoloDataset.InternalRenameTable - table is opened.");
   {
-    TFlagHold flag(*this, 3);
+    TFlagHold flag(*this, TDatabaseFlag::dfTableOperation);
     TManagerHold m(table_name_, database_manager_);
     if (m->DatasetCount() > 0)
       throw base::Exception("TSoloDataSet.InternalRenameTable - Table is busy, table " + table_name_);
@@ -83,7 +83,7 @@ void TSoloDataset::InternalSaveTable() {
 bool TSoloDataset::Exists() {
   if (Active()) return true;
   try {
-    TFlagHold flag(*this, 3);
+    TFlagHold flag(*this, TDatabaseFlag::dfTableOperation);
     return database_manager_->FileExists(table_name_ + ".dat", 0);
   } catch (const base::Exception&) {
     return false;
@@ -92,7 +92,7 @@ bool TSoloDataset::Exists() {
 
 void TSoloDataset::GetTableNames(std::vector<std::string>& list) {
   TDatasetLock l(*this);
-  TFlagHold flag(*this, 3);
+  TFlagHold flag(*this, TDatabaseFlag::dfTableOperation);
   database_manager_->GetTableNames(list);
 }
 

@@ -2,7 +2,6 @@
 
 #include <mutex>
 
-#include "engine/data_manager.h"
 #include "engine/database_manager.h"
 #include "storage/solo_plain_file_system.h"
 
@@ -26,7 +25,7 @@ void TEngineState::Shutdown() {
   if (shut_down_) return;
   shut_down_ = true;
   Sessions.CloseAll();
-  while (!DataManagers.empty()) delete DataManagers.back();  // each unregisters itself
+  DataManagers.FreeAll();
   while (!DatabaseManagers.empty()) DatabaseManagers.pop_back();
 }
 
@@ -53,5 +52,12 @@ void ShutdownEngine() {
   if (State()) State()->Shutdown();
   State().reset();
 }
+
+TSoloDataManager* slGetDataManager(const std::string& table_name,
+                                   TSoloDatabaseManager* database_manager) {
+  return Engine().DataManagers.Acquire(table_name, database_manager);
+}
+
+void slReleaseDataManager(TSoloDataManager* manager) { Engine().DataManagers.Release(manager); }
 
 }  // namespace engine

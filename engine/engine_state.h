@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/data_manager_registry.h"
 #include "engine/database_manager.h"
 #include "engine/session.h"
 #include "platform/base/lock.h"
@@ -29,9 +30,8 @@ struct TEngineState {
   TSoloSessionList Sessions;
   TSoloSession* DefaultSession = nullptr;
   base::TCriticalSection DatabaseManagerLock;
-  base::TCriticalSection DataManagerLock;
   std::vector<std::unique_ptr<TSoloDatabaseManager>> DatabaseManagers;
-  std::vector<TSoloDataManager*> DataManagers;
+  TDataManagerRegistry DataManagers;
   storage::TPFSManager PFSManager;
 
   ~TEngineState() { Shutdown(); }
@@ -45,5 +45,13 @@ struct TEngineState {
 TEngineState& Engine();
 bool EngineRunning();
 void ShutdownEngine();
+
+// The table manager of a table in a store, from the engine's registry (see
+// TDataManagerRegistry::Acquire for its errors).
+TSoloDataManager* slGetDataManager(const std::string& table_name,
+                                   TSoloDatabaseManager* database_manager);
+// Gives back a manager acquired with no dataset of the caller's connected:
+// it is freed when no dataset is connected.
+void slReleaseDataManager(TSoloDataManager* manager);
 
 }  // namespace engine

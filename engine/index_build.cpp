@@ -6,6 +6,7 @@
 #include "engine/data_manager.h"
 #include "engine/dataset_link.h"
 #include "engine/engine_utils.h"
+#include "engine/record_page_lock.h"
 #include "platform/base/exception.h"
 
 namespace engine {
@@ -65,8 +66,8 @@ void TSoloDataManager::SortIndex(int32_t index_no, int32_t index_total) {
     ranges.pop_back();
     int32_t i = left, j = right;
     const int32_t pivot_rec = a[(left + right) / 2];
-    cache.LockRecordPage(pivot_rec);
-    try {
+    {
+      TRecordPageLock page(cache, pivot_rec);
       const uint8_t* pivot = cache.GetRecordPtr(pivot_rec);
       do {
         while (i < last && CompareKeys(def, pivot, cache.GetRecordPtr(a[i])) > 0) ++i;
@@ -77,11 +78,7 @@ void TSoloDataManager::SortIndex(int32_t index_no, int32_t index_total) {
           --j;
         }
       } while (i <= j);
-    } catch (...) {
-      cache.UnlockRecordPage(pivot_rec);
-      throw;
     }
-    cache.UnlockRecordPage(pivot_rec);
     // The left part goes on top, so entries before a range taken from the
     // stack are in their final place: the progress is that share.
     if (i < right) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/data_manager.h"
+#include "engine/record_page_lock.h"
 #include "platform/base/exception.h"
 
 namespace engine {
@@ -62,15 +63,11 @@ int32_t TSoloDataManager::FindRecordPositionIn(int32_t index_no, int32_t rec_no,
   if (count < 0 || count > a.Count()) count = a.Count();
   if (rec_no < 0 || rec_no >= header_.RecordCount) return -1;
   TSlRecordsArray& cache = Records();
-  cache.LockRecordPage(rec_no);
   int32_t p;
-  try {
+  {
+    TRecordPageLock page(cache, rec_no);
     p = FindInsertPosition(index_no, cache.GetRecordPtr(rec_no), count);
-  } catch (...) {
-    cache.UnlockRecordPage(rec_no);
-    throw;
   }
-  cache.UnlockRecordPage(rec_no);
   return FindNear(a, count, p, rec_no);
 }
 
@@ -128,34 +125,28 @@ int32_t TSoloDataManager::slUpdateRecord(const uint8_t* buffer, int32_t cur_inde
     if (rec_no < 0 || rec_no >= header_.RecordCount)
       InvalidRecord("slUpdateRecord", "recPos", rec_no);
     TSlRecordsArray& cache = Records();
-    cache.LockRecordPage(rec_no);
-    try {
-      uint8_t* old = cache.GetRecordPtr(rec_no);
-      const bool allowed = IndexUpkeepAllowed();
-      for (int32_t i = 0; i < IndexCount(); ++i) {
-        if ((i != cur_index && !allowed) || !IndexValid(i)) {
-          index_valid_[static_cast<size_t>(i)] = 0;
-          continue;
-        }
-        const bool same = CompareKeys(Index(i), buffer, old) == 0;
-        if (same && i != cur_index) continue;
-        const int32_t old_pos = FindRecordPositionIn(i, rec_no, header_.RecordCount);
-        if (old_pos < 0) InvalidRecord("slUpdateRecord", "recPos", rec_no);
-        if (same) {
-          result = old_pos;
-          continue;
-        }
-        const int32_t new_pos = FindInsertPosition(i, buffer, header_.RecordCount);
-        if (new_pos != old_pos && new_pos != old_pos + 1) IndexArray(i).Move(old_pos, new_pos);
-        if (i == cur_index) result = new_pos;
+    TRecordPageLock page(cache, rec_no);
+    uint8_t* old = cache.GetRecordPtr(rec_no);
+    const bool allowed = IndexUpkeepAllowed();
+    for (int32_t i = 0; i < IndexCount(); ++i) {
+      if ((i != cur_index && !allowed) || !IndexValid(i)) {
+        index_valid_[static_cast<size_t>(i)] = 0;
+        continue;
       }
-      std::memcpy(old, buffer, static_cast<size_t>(layout_.RecordSize));
-      QueueRecordWrite(rec_no, buffer);
-    } catch (...) {
-      cache.UnlockRecordPage(rec_no);
-      throw;
+      const bool same = CompareKeys(Index(i), buffer, old) == 0;
+      if (same && i != cur_index) continue;
+      const int32_t old_pos = FindRecordPositionIn(i, rec_no, header_.RecordCount);
+      if (old_pos < 0) InvalidRecord("slUpdateRecord", "recPos", rec_no);
+      if (same) {
+        result = old_pos;
+        continue;
+      }
+      const int32_t new_pos = FindInsertPosition(i, buffer, header_.RecordCount);
+      if (new_pos != old_pos && new_pos != old_pos + 1) IndexArray(i).Move(old_pos, new_pos);
+      if (i == cur_index) result = new_pos;
     }
-    cache.UnlockRecordPage(rec_no);
+    std::memcpy(old, buffer, static_cast<size_t>(layout_.RecordSize));
+    QueueRecordWrite(rec_no, buffer);
   } catch (...) {
     InvalidateIndexes();
     throw;

@@ -3,10 +3,12 @@
 #include "engine/solo_dataset.h"
 
 #include <cstring>
+#include <optional>
 
 #include "engine/data_manager.h"
 #include "engine/database.h"
 #include "engine/database_manager.h"
+#include "engine/dataset_holds.h"
 #include "engine/engine_state.h"
 #include "engine/session.h"
 #include "platform/base/exception.h"
@@ -34,13 +36,12 @@ TSoloDataset::~TSoloDataset() {
   } catch (...) {
     // A close error of the table manager was reported through its handler.
   }
-  for (int flag = 0; flag < 16; ++flag) {
-    if (!DatabaseFlag(flag)) continue;
-    try {
-      SetDatabaseFlag(flag, false);
-    } catch (...) {
-      // The database is let go as far as it can be; a destructor never raises.
-    }
+  if (database_flags_ == 0) return;
+  database_flags_ = 0;
+  try {
+    ReleaseDatabase();
+  } catch (...) {
+    // The database is let go as far as it can be; a destructor never raises.
   }
 }
 
@@ -60,8 +61,8 @@ void TSoloDataset::SetNames(const std::string* table, const std::string* databas
 
 // --- attachment ---
 
-void TSoloDataset::SetDatabaseFlag(int flag, bool value) {
-  const uint16_t bit = static_cast<uint16_t>(1u << flag);
+void TSoloDataset::SetDatabaseFlag(TDatabaseFlag flag, bool value) {
+  const uint16_t bit = static_cast<uint16_t>(1u << static_cast<int>(flag));
   if (value) {
     if (database_flags_ & bit) return;
     if (database_flags_ == 0) {
@@ -76,7 +77,10 @@ void TSoloDataset::SetDatabaseFlag(int flag, bool value) {
   }
   if (!(database_flags_ & bit)) return;
   database_flags_ &= static_cast<uint16_t>(~bit);
-  if (database_flags_ != 0) return;
+  if (database_flags_ == 0) ReleaseDatabase();
+}
+
+void TSoloDataset::ReleaseDatabase() {
   TSoloDatabase* db = Database();
   SetDatabase(nullptr);
   database_manager_ = nullptr;
@@ -94,60 +98,51 @@ void TSoloDataset::Disconnect() {
 }
 
 void TSoloDataset::OpenCursor() {
-  SetDatabaseFlag(0, true);
+  SetDatabaseFlag(TDatabaseFlag::dfCursor, true);
   data::TDataSet::OpenCursor();
   TSoloDatasetBase::SetActive(true);
 }
 
 void TSoloDataset::CloseCursor() {
   TSoloDatasetBase::SetActive(false);
+  // The flag goes whether or not the close raised; its release may raise.
   try {
     data::TDataSet::CloseCursor();
   } catch (...) {
-    SetDatabaseFlag(0, false);
+    SetDatabaseFlag(TDatabaseFlag::dfCursor, false);
     throw;
   }
-  SetDatabaseFlag(0, false);
+  SetDatabaseFlag(TDatabaseFlag::dfCursor, false);
 }
 
 // --- opening and closing the table ---
 
+// A failed open leaves the dataset as it found it: out of the database
+// manager's list, with no table manager, and detached when it attached here.
 void TSoloDataset::OpenTable() {
   const bool attached_here = database_manager_ == nullptr;
-  if (attached_here) SetDatabaseFlag(0, true);
-  auto detach = [&] {
-    if (!attached_here) return;
-    if (database_manager_ != nullptr) database_manager_->RemoveDataset(this);
-    SetDatabaseFlag(0, false);
-  };
-  try {
-    database_manager_->AddDataset(this);
-    dm_ = slGetDataManager(table_name_, database_manager_);
-    int r = kOpenFailed;
-    try {
-      r = dm_->ConnectDataset(this);
-    } catch (...) {
-      if (dm_->DatasetCount() == 0) delete dm_;
-      dm_ = nullptr;
-      database_manager_->RemoveDataset(this);
-      throw;
-    }
-    if (r != kOpenOk) {
-      database_manager_->RemoveDataset(this);
-      if (dm_->DatasetCount() == 0) delete dm_;
-      dm_ = nullptr;
-      table_opened_ = false;
-      const std::string head = "TSoloDataset.OpenTable - table " + Quoted(table_name_);
-      if (r == kOpenNoTable) throw base::Exception(head + " does not exist.");
-      if (r == kOpenWrongPassword)
-        throw base::Exception("TSoloDataset.OpenTable - invalid password.");
-      if (r == kOpenFailed)
-        throw base::Exception(head + " does not exist or some files of table are missed or locked.");
-      throw base::Exception("TSoloDataset.OpenTable - error.");
-    }
-  } catch (...) {
-    detach();
-    throw;
+  const int32_t r = [&] {
+    // Held through the open only when it attached here: an open table keeps
+    // the cursor's flag.
+    std::optional<TFlagHold> attach;
+    if (attached_here) attach.emplace(*this, TDatabaseFlag::dfCursor);
+    TDatasetListing listing(database_manager_, *this);
+    TManagerHold m(table_name_, database_manager_);
+    const int32_t result = m->ConnectDataset(this);
+    if (result != kOpenOk) return result;
+    dm_ = &*m;
+    listing.Keep();
+    if (attach) attach->Keep();
+    return result;
+  }();
+  if (r != kOpenOk) {
+    table_opened_ = false;
+    const std::string head = "TSoloDataset.OpenTable - table " + Quoted(table_name_);
+    if (r == kOpenNoTable) throw base::Exception(head + " does not exist.");
+    if (r == kOpenWrongPassword) throw base::Exception("TSoloDataset.OpenTable - invalid password.");
+    if (r == kOpenFailed)
+      throw base::Exception(head + " does not exist or some files of table are missed or locked.");
+    throw base::Exception("TSoloDataset.OpenTable - error.");
   }
   table_opened_ = true;
   SetBookmarkSize(8);
@@ -166,16 +161,10 @@ void TSoloDataset::CloseTable() {
   table_opened_ = false;
   current_index_no_ = -1;
   ResetVisibleList();
-  auto leave = [&] {
-    if (database_manager_ != nullptr) database_manager_->RemoveDataset(this);
-  };
-  try {
-    if (dm != nullptr) dm->DisconnectDataset(this);
-  } catch (...) {
-    leave();
-    throw;
-  }
-  leave();
+  // The dataset leaves the database manager's list even when the table's
+  // close raised.
+  TDatasetListing listing(database_manager_, *this, TDatasetListing::Adopt);
+  if (dm != nullptr) dm->DisconnectDataset(this);
 }
 
 void TSoloDataset::ResetVisibleList() {
@@ -235,23 +224,8 @@ void TSoloDataset::InternalInitFieldDefs() {
 
 bool TSoloDataset::IsTableEncrypted() {
   if (Active() && dm_ != nullptr) return dm_->IsTableEncrypted();
-  SetDatabaseFlag(3, true);
-  bool result = false;
-  try {
-    TSoloDataManager* dm = slGetDataManager(table_name_, database_manager_);
-    try {
-      result = dm->IsTableEncrypted();
-    } catch (...) {
-      if (dm->DatasetCount() == 0) delete dm;
-      throw;
-    }
-    if (dm->DatasetCount() == 0) delete dm;
-  } catch (...) {
-    SetDatabaseFlag(3, false);
-    throw;
-  }
-  SetDatabaseFlag(3, false);
-  return result;
+  TFlagHold flag(*this, TDatabaseFlag::dfTableOperation);
+  return TManagerHold(table_name_, database_manager_)->IsTableEncrypted();
 }
 
 // --- record buffer ---

@@ -39,6 +39,15 @@ class TSoloDataManager;
 class TSoloDatabaseManager;
 class TSoloSession;
 
+// Why a dataset holds its database attached: the database stays attached
+// while any flag is held and is let go with the last.
+enum class TDatabaseFlag : uint8_t {
+  dfCursor = 0,          // the open cursor
+  dfTableOperation = 3,  // create, rename, save, listing, existence, encryption probe
+  dfRepair = 5,          // the whole of a table repair
+  dfTableDelete = 12,    // a delete, also inside a create or a repair
+};
+
 // Index building progress: percent 0..100, the start and the finish.
 using TBuildIndexesProgressEvent =
     std::function<void(void* sender, double percent_done, bool start, bool finish)>;
@@ -67,8 +76,10 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase, public TSea
   const std::string& SessionName() const { return session_name_; }
 
   // --- attachment ---
-  void SetDatabaseFlag(int flag, bool value);
-  bool DatabaseFlag(int flag) const { return (database_flags_ >> flag) & 1; }
+  void SetDatabaseFlag(TDatabaseFlag flag, bool value);
+  bool DatabaseFlag(TDatabaseFlag flag) const {
+    return (database_flags_ >> static_cast<int>(flag)) & 1;
+  }
   TSoloDatabaseManager* DatabaseManager() const { return database_manager_; }
   TSoloDataManager* DMHandle() const { return dm_; }
   TSoloSession* GetSession() const;
@@ -239,6 +250,9 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase, public TSea
     std::unique_ptr<base::TMemoryStream> stream;
     data::TBlobStreamMode mode = data::bmRead;
   };
+
+  // Detaches from the database once no flag is held.
+  void ReleaseDatabase();
 
   // Record buffer helpers.
   int32_t RecordIdOf(const uint8_t* rec) const;

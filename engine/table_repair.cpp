@@ -31,9 +31,6 @@ namespace engine {
 
 namespace {
 
-// The database attachment held for the whole repair (apart from the flags
-// that opening and the table operations take and let go).
-constexpr int kRepairFlag = 5;
 constexpr size_t kMaxDefinitionName = 253;
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
@@ -82,7 +79,7 @@ bool TSoloDataset::InternalRepairTable(std::string& log) {
   if (!Exists())
     throw base::Exception("Error in TSoloDataset.InternalRepairTable - table " +
                           Quoted(table_name_) + " does not exist.");
-  TFlagHold attach(*this, kRepairFlag);
+  TFlagHold attach(*this, TDatabaseFlag::dfRepair);
   TDatasetLock lock(*this);
   if (TManagerHold(table_name_, database_manager_)->DatasetCount() > 0)
     throw base::Exception("TSoloDataSet.InternalRepairTable - Table is busy, table " + table_name_);

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   m->OnCloseError = [](const std::string&) {};
   try {
     if (m->ConnectDataset(&ds) != engine::kOpenOk) {
-      delete m;
+      engine::slReleaseDataManager(m);
     } else {
       std::vector<uint8_t> rec(static_cast<size_t>(m->RecordSize()));
       for (int32_t i = 0; i < m->Header().RecordCount && i < 1000; ++i) {
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   } catch (const std::exception&) {
-    if (engine::Engine().DataManagers.size() > 0) delete engine::Engine().DataManagers.back();
+    engine::Engine().DataManagers.FreeAll();
   }
   fs->DeleteFile("t.dat");
   fs->DeleteFile("t.idx");

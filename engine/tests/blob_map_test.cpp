@@ -22,7 +22,7 @@ class BlobMap : public DirectoryDatabaseTest {
                     {"PIC", engine::ftBlob, 0, false},
                     {"NOTE", engine::ftMemo, 0, false}},
                    {}, false, 1000);
-    delete m;
+    engine::slReleaseDataManager(m);
   }
 
   // The image as an independent inflate sees it.

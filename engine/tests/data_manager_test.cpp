@@ -42,7 +42,7 @@ TEST_F(DataManager, MissingTableGivesMinusOne) {
 TEST_F(DataManager, TableWithoutAutoIncGetsAHiddenId) {
   TSoloDataManager* m = engine::slGetDataManager("t", db.Handle());
   m->CreateTable({{"NAME", engine::ftString, 5, false}}, {}, false, 1000);
-  delete m;
+  engine::slReleaseDataManager(m);
   TSoloDatasetBase ds;
   m = Connect(db, "t", ds);
   ASSERT_NE(m, nullptr);
@@ -81,7 +81,7 @@ TEST_F(DataManager, CreateTableRefusesBadDefinitions) {
             "Index name cannot be not blank. Please set non-blank index name.");
   EXPECT_EQ(create({{"A", engine::ftInteger, 0, false}}, {{"ix", "B", 0, "", ""}}),
             "Cannot add index. Field 'B' not found - Native error: 01067");
-  delete m;
+  engine::slReleaseDataManager(m);
 }
 
 TEST_F(DataManager, TableNamesThatLeaveTheStoreAreRefused) {
@@ -98,7 +98,7 @@ TEST_F(DataManager, RenameOntoAnotherTableReplacesAllItsFiles) {
   TSoloDataManager* blobs = engine::slGetDataManager("other", db.Handle());
   blobs->CreateTable({{"PIC", engine::ftBlob, 0, false}}, {}, false, 1000);
   EXPECT_TRUE(base::FileExists(dir / "other.bdf"));
-  delete blobs;
+  engine::slReleaseDataManager(blobs);
   TSoloDataManager* m = engine::slGetDataManager("people", db.Handle());
   m->RenameTable("other");
   EXPECT_EQ(m->TableName(), "other");
@@ -108,7 +108,7 @@ TEST_F(DataManager, RenameOntoAnotherTableReplacesAllItsFiles) {
   m->DeleteTable();
   EXPECT_FALSE(base::FileExists(dir / "other.dat"));
   EXPECT_FALSE(base::FileExists(dir / "other.idx"));
-  delete m;
+  engine::slReleaseDataManager(m);
 }
 
 TEST_F(DataManager, FlushWritesHeadersOnlyWhenTheCounterMoved) {
@@ -267,7 +267,7 @@ TEST_F(DataManager, CloseAlwaysFlushesAndReportsErrors) {
   TSoloDataManager* m = engine::slGetDataManager("pics", db.Handle());
   m->CreateTable({{"ID", engine::ftAutoInc, 0, false}, {"PIC", engine::ftBlob, 0, false}}, {},
                  false, 1000);
-  delete m;
+  engine::slReleaseDataManager(m);
   TSoloDatasetBase ds;
   m = Connect(db, "pics", ds);
   ASSERT_NE(m, nullptr);
@@ -394,7 +394,7 @@ TEST_F(DamagedTable, RefusedVersionsNameBothVersions) {
               "Error in TSoloDataManager.OpenTable - Invalid db engine version in file "
               "people.dat (version = " + c.version + ", internalCurrentVersion = 4.50) !");
     m->CloseFiles();
-    delete m;
+    engine::slReleaseDataManager(m);
   }
 }
 

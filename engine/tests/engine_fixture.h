@@ -85,7 +85,7 @@ class EngineTest : public ::testing::Test {
     const int r = m->ConnectDataset(&ds);
     if (result != nullptr) *result = r;
     if (r != engine::kOpenOk) {
-      if (m->DatasetCount() == 0) delete m;
+      engine::slReleaseDataManager(m);
       return nullptr;
     }
     return m;
@@ -97,7 +97,7 @@ class EngineTest : public ::testing::Test {
     m->CurEncrypted = encrypted;
     m->SetPassword(password);
     m->CreateTable(PeopleFields(), PeopleIndexes(), false, 1000);
-    delete m;
+    engine::slReleaseDataManager(m);
   }
 
   void AppendPeople(engine::TSoloDataManager* m) {

@@ -68,7 +68,7 @@ class TableTest : public EngineTest {
     c->CurBLOBCompression = o.compression;
     c->CurBLOBBlockSize = o.block_size;
     c->CreateTable(fields, indexes, false, o.cache_size);
-    delete c;
+    engine::slReleaseDataManager(c);
     Reopen();
   }
 
@@ -84,8 +84,8 @@ class TableTest : public EngineTest {
     const int result = opening->ConnectDataset(&ds);
     if (result == engine::kOpenOk)
       m = opening;
-    else if (opening->DatasetCount() == 0)
-      delete opening;
+    else
+      engine::slReleaseDataManager(opening);
     return result;
   }
 
