@@ -20,7 +20,7 @@
 
 #include "bench/blob_workload.h"
 #include "bench/ratio.h"
-#include "engine/data_manager.h"
+#include "engine/table_manager/data_manager.h"
 #include "engine/database.h"
 #include "engine/dataset_link.h"
 #include "engine/engine_state.h"
@@ -88,7 +88,7 @@ class Engine {
     db_.Open();
     if (create) {
       engine::TSoloDataManager* c = engine::slGetDataManager("PICTURES", db_.Handle());
-      c->CurBLOBCompression = storage::clFastest;
+      c->SetCurBLOBCompression(storage::clFastest);
       c->CreateTable({{"KEY", engine::ftInteger, 0, true},
                       {"PHOTO", engine::ftBlob, 0, false},
                       {"THUMB", engine::ftBlob, 0, false}},

@@ -1,7 +1,7 @@
 // Flushing every open table of a database component.
 #include <vector>
 
-#include "engine/data_manager.h"
+#include "engine/table_manager/data_manager.h"
 #include "engine/database.h"
 #include "engine/engine_state.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/data_manager.h"
+#include "engine/table_manager/data_manager.h"
 #include "engine/database_manager.h"
 #include "engine/dataset_holds.h"
 #include "engine/maintenance_support.h"

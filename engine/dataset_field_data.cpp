@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/data_manager.h"
+#include "engine/table_manager/data_manager.h"
 #include "engine/engine_messages.h"
 #include "engine/solo_dataset.h"
 #include "engine/tbl_exception.h"

@@ -9,7 +9,7 @@
 // sorts before every value, so [Age] < 30 holds for a null Age.
 #include <cstring>
 
-#include "engine/data_manager.h"
+#include "engine/table_manager/data_manager.h"
 #include "engine/solo_dataset.h"
 #include "platform/base/exception.h"
 #include "platform/base/format.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/data_manager.h"
+#include "engine/table_manager/data_manager.h"
 #include "engine/database_manager.h"
 #include "engine/engine_state.h"
 #include "engine/solo_dataset.h"

@@ -3,8 +3,8 @@
 // index's order, and the index definitions as the dataset shows them.
 #include <cstring>
 
-#include "engine/data_manager.h"
-#include "engine/record_page_lock.h"
+#include "engine/table_manager/data_manager.h"
+#include "engine/table_manager/record_page_lock.h"
 #include "engine/solo_dataset.h"
 #include "platform/base/exception.h"
 #include "platform/base/strings.h"

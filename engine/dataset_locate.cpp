@@ -8,9 +8,9 @@
 // Lookup compares whole values, case-sensitively.
 #include <cstring>
 
-#include "engine/data_manager.h"
+#include "engine/table_manager/data_manager.h"
 #include "engine/engine_utils.h"
-#include "engine/record_page_lock.h"
+#include "engine/table_manager/record_page_lock.h"
 #include "engine/solo_dataset.h"
 #include "platform/base/exception.h"
 #include "platform/base/format.h"

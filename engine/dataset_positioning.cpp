@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/data_manager.h"
-#include "engine/record_page_lock.h"
+#include "engine/table_manager/data_manager.h"
+#include "engine/table_manager/record_page_lock.h"
 #include "engine/solo_dataset.h"
 #include "platform/base/exception.h"
 #include "platform/base/strings.h"

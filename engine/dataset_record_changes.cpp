@@ -4,7 +4,7 @@
 // another dataset on the table may have renumbered it meanwhile.
 #include <cstring>
 
-#include "engine/data_manager.h"
+#include "engine/table_manager/data_manager.h"
 #include "engine/solo_dataset.h"
 #include "platform/base/exception.h"
 

@@ -4,7 +4,7 @@
 // operation (TDatabaseFlag).
 #include <algorithm>
 
-#include "engine/data_manager.h"
+#include "engine/table_manager/data_manager.h"
 #include "engine/dataset_holds.h"
 #include "engine/database_manager.h"
 #include "engine/solo_dataset.h"
@@ -31,9 +31,9 @@ void TSoloDataset::InternalCreateTable() {
   if (blob_block_size_ < 1)
     throw base::Exception("TSoloDataSet.InternalCreateTable - BlobBlockSize must be > 0");
   TManagerHold m(table_name_, database_manager_);
-  m->CurBLOBCompression = blob_compression_;
-  m->CurBLOBBlockSize = blob_block_size_;
-  m->CurEncrypted = encrypted_;
+  m->SetCurBLOBCompression(blob_compression_);
+  m->SetCurBLOBBlockSize(blob_block_size_);
+  m->SetCurEncrypted(encrypted_);
   m->SetPassword(Password());
   for (int f = 0; f < FieldCount(); ++f) {
     data::TField& field = Fields(f);

@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/data_manager_registry.h"
+#include "engine/table_manager/data_manager_registry.h"
 #include "engine/database_manager.h"
 #include "engine/session.h"
 #include "platform/base/lock.h"

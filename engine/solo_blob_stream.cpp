@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/data_manager.h"
+#include "engine/table_manager/data_manager.h"
 #include "engine/solo_dataset.h"
 #include "platform/base/exception.h"
 #include "platform/data/field.h"

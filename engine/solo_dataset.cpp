@@ -5,7 +5,7 @@
 #include <cstring>
 #include <optional>
 
-#include "engine/data_manager.h"
+#include "engine/table_manager/data_manager.h"
 #include "engine/database.h"
 #include "engine/database_manager.h"
 #include "engine/dataset_holds.h"

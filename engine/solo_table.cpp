@@ -1,6 +1,6 @@
 #include "engine/solo_table.h"
 
-#include "engine/data_manager.h"
+#include "engine/table_manager/data_manager.h"
 #include "platform/base/exception.h"
 #include "platform/base/strings.h"
 
@@ -68,7 +68,7 @@ void TSoloTable::SetIndexFieldNames(const std::string& names) {
 }
 
 storage::TCompressionLevel TSoloTable::BLOBCompression() const {
-  if (DMHandle() != nullptr) return static_cast<storage::TCompressionLevel>(DMHandle()->CurBLOBCompression);
+  if (DMHandle() != nullptr) return static_cast<storage::TCompressionLevel>(DMHandle()->CurBLOBCompression());
   return static_cast<storage::TCompressionLevel>(blob_compression_);
 }
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/data_manager.h"
+#include "engine/table_manager/data_manager.h"
 #include "engine/dataset_holds.h"
 #include "engine/database_manager.h"
 #include "engine/solo_table.h"
@@ -113,7 +113,7 @@ bool TSoloDataset::InternalRepairTable(std::string& log) {
   };
   try {
     backup.Open();
-    backup.DMHandle()->Repairing = true;
+    backup.DMHandle()->SetRepairing(true);
   } catch (const std::exception&) {
     restore_name();
     throw base::Exception("Error in TSoloDataset.RepairTable - can not open table:" + saved);
@@ -158,7 +158,7 @@ void TSoloDataset::TakeStructure(TSoloDataset& backup) {
     def.CaseInsFields = d.CaseInsFields;
   }
   TSoloDataManager& m = *backup.DMHandle();
-  blob_compression_ = m.CurBLOBCompression;
+  blob_compression_ = m.CurBLOBCompression();
   blob_block_size_ = m.BlobFileHeader().BlockSize;
   encrypted_ = m.IsTableEncrypted();
   SetPassword(backup.Password());

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/data_manager.h"
+#include "engine/table_manager/data_manager.h"
 #include "engine/database.h"
 #include "engine/database_manager.h"
 #include "engine/dataset_link.h"
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ds.SetReadOnly(data[0] & 1);
   ds.SetPassword("pw");
   engine::TSoloDataManager* m = engine::slGetDataManager("t", db->Handle());
-  m->PasswordCheckMillis = 0;
+  m->SetPasswordCheckMillis(0);
   m->OnCloseError = [](const std::string&) {};
   try {
     if (m->ConnectDataset(&ds) != engine::kOpenOk) {

@@ -17,7 +17,7 @@ class BlobMap : public DirectoryDatabaseTest {
   void SetUp() override {
     DirectoryDatabaseTest::SetUp();
     TSoloDataManager* m = engine::slGetDataManager("pics", db.Handle());
-    m->CurBLOBBlockSize = 256;
+    m->SetCurBLOBBlockSize(256);
     m->CreateTable({{"ID", engine::ftAutoInc, 0, false},
                     {"PIC", engine::ftBlob, 0, false},
                     {"NOTE", engine::ftMemo, 0, false}},

@@ -1,4 +1,4 @@
-#include "engine/data_manager.h"
+#include "engine/table_manager/data_manager.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -135,7 +135,7 @@ TEST_F(DataManager, EncryptedTableChecksItsPassword) {
   ds.SetPassword("pw");
   TSoloDataManager* m = Connect(db, "people", ds);
   ASSERT_NE(m, nullptr);
-  m->PasswordCheckMillis = 0;
+  m->SetPasswordCheckMillis(0);
   m->SetPassword("other");
   EXPECT_TRUE(m->CheckPassword());  // no records yet: any non-empty password
   m->SetPassword("");
@@ -299,7 +299,7 @@ TEST_F(DataManager, CrashWithoutCloseLeavesAConsistentTable) {
     ds.SetPassword("pw");
     TSoloDataManager* m = engine::slGetDataManager("people", db.Handle());
     if (m->ConnectDataset(&ds) != engine::kOpenOk) _exit(2);
-    m->PasswordCheckMillis = 0;
+    m->SetPasswordCheckMillis(0);
     m->WriteLog()->MaxEntries = 4;
     for (int32_t i = 1; i <= 10; ++i)
       m->AppendRecord(RecordImage(*m).Text(0, "P" + std::to_string(i)).Int(1, i).Id(i).Data());

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/data_manager.h"
+#include "engine/table_manager/data_manager.h"
 #include "engine/database.h"
 #include "engine/database_manager.h"
 #include "engine/dataset_link.h"
@@ -94,7 +94,7 @@ class EngineTest : public ::testing::Test {
   void CreatePeople(engine::TSoloDatabase& db, const std::string& table = "people",
                     bool encrypted = false, const std::string& password = "") {
     engine::TSoloDataManager* m = engine::slGetDataManager(table, db.Handle());
-    m->CurEncrypted = encrypted;
+    m->SetCurEncrypted(encrypted);
     m->SetPassword(password);
     m->CreateTable(PeopleFields(), PeopleIndexes(), false, 1000);
     engine::slReleaseDataManager(m);

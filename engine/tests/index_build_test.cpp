@@ -163,8 +163,8 @@ TEST_F(Indexes, TemporaryIndexIsNeverStored) {
 
 TEST_F(Indexes, ThrottleAllowsBurstsOfAHundredInSmallTables) {
   Make(10);
-  uint32_t now = m->UpkeepClock() + 5000;
-  m->UpkeepClock = [&] { return now; };
+  uint32_t now = m->UpkeepClock()() + 5000;
+  m->SetUpkeepClock([&] { return now; });
   EXPECT_TRUE(m->IndexUpkeepAllowed());  // long after the last query
   for (int k = 0; k < 100; ++k) {
     now += 999;

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "album_tables.h"
-#include "engine/data_manager.h"
+#include "engine/table_manager/data_manager.h"
 #include "engine/engine_state.h"
 #include "platform/base/exception.h"
 

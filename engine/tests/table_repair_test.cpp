@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "album_tables.h"
-#include "engine/data_manager.h"
+#include "engine/table_manager/data_manager.h"
 #include "engine/solo_table.h"
 
 namespace engine_test {

@@ -1,8 +1,8 @@
-#include "engine/data_manager_registry.h"
+#include "engine/table_manager/data_manager_registry.h"
 
 #include <algorithm>
 
-#include "engine/data_manager.h"
+#include "engine/table_manager/data_manager.h"
 #include "engine/database_manager.h"
 #include "platform/base/exception.h"
 #include "platform/base/strings.h"

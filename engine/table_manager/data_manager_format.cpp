@@ -2,7 +2,7 @@
 // headers, flushing, record encryption and the password check.
 #include <cstring>
 
-#include "engine/data_manager.h"
+#include "engine/table_manager/data_manager.h"
 #include "engine/database_manager.h"
 #include "engine/engine_utils.h"
 #include "engine/record_crypto.h"
@@ -33,9 +33,9 @@ void TSoloDataManager::OpenTable() {
   TManagerLock l(*this);
   const std::string damaged =
       "Error in TSoloDataManager.OpenTable - damaged header in file " + FileName(".dat");
-  const int64_t size = data_file_->GetSize();
+  const int64_t size = table_.DataFile->GetSize();
   const std::vector<uint8_t> head =
-      ReadAt(*data_file_, 0, std::min<int64_t>(size, kCurrentHeaderSize));
+      ReadAt(*table_.DataFile, 0, std::min<int64_t>(size, kCurrentHeaderSize));
   double version = DetectTableVersion(head, size);
   TableHeaderType h;
   if (!RefusedVersion(version)) {
@@ -51,58 +51,58 @@ void TSoloDataManager::OpenTable() {
   const int64_t field_size = static_cast<int64_t>(FieldHeaderSize(version));
   if (h.FieldCount < 0 || h.RecordCount < 0 || header_size + h.FieldCount * field_size > size)
     throw base::Exception(damaged);
-  const std::vector<uint8_t> block = ReadAt(*data_file_, header_size, h.FieldCount * field_size);
-  fields_.clear();
-  has_blob_fields_ = false;
+  const std::vector<uint8_t> block = ReadAt(*table_.DataFile, header_size, h.FieldCount * field_size);
+  table_.Fields.clear();
+  table_.HasBLOBFields = false;
   for (int32_t i = 0; i < h.FieldCount; ++i) {
-    fields_.push_back(ParseFieldHeader(block.data() + i * field_size,
+    table_.Fields.push_back(ParseFieldHeader(block.data() + i * field_size,
                                        static_cast<size_t>(field_size), version, damaged));
-    if (IsBlobFieldType(fields_.back().FieldType)) has_blob_fields_ = true;
+    if (IsBlobFieldType(table_.Fields.back().FieldType)) table_.HasBLOBFields = true;
   }
-  header_ = h;
-  layout_ = ComputeLayout(fields_, version, damaged);
+  table_.Header = h;
+  table_.Layout = ComputeLayout(table_.Fields, version, damaged);
   // Records reach the file before the header counts them: a file shorter
   // than its header says is damaged, not merely interrupted.
   if (size < ExpectedDataLength()) throw base::Exception(damaged);
-  CurEncrypted = h.Encrypted != 0;
-  CurBLOBCompression = h.BlobCompression;
+  cur_encrypted_ = h.Encrypted != 0;
+  cur_blob_compression_ = h.BlobCompression;
   // A read-only open never writes: a longer file is left as it is.
-  if (!read_only_ && size > ExpectedDataLength()) data_file_->SetSize(ExpectedDataLength());
+  if (!table_.ReadOnly && size > ExpectedDataLength()) table_.DataFile->SetSize(ExpectedDataLength());
 }
 
 void TSoloDataManager::ReadTableHeader(TableHeaderType& header) {
   TManagerLock l(*this);
-  const size_t n = TableHeaderSize(header_.Version);
-  const std::vector<uint8_t> bytes = ReadAt(*data_file_, 0, static_cast<int64_t>(n));
-  const double version = header_.Version;
+  const size_t n = TableHeaderSize(table_.Header.Version);
+  const std::vector<uint8_t> bytes = ReadAt(*table_.DataFile, 0, static_cast<int64_t>(n));
+  const double version = table_.Header.Version;
   header = ParseTableHeader(bytes.data(), bytes.size(), version,
                             "Error in TSoloDataManager.ReadTableHeader - short header");
 }
 
 void TSoloDataManager::SaveTableHeaders() {
   TManagerLock l(*this);
-  const std::vector<uint8_t> image = TableHeadersImage(header_, fields_);
-  data_file_->SetPosition(0);
-  if (!UsesOldHeader(header_.Version)) {
-    data_file_->WriteBuffer(image.data(), static_cast<int64_t>(image.size()));
+  const std::vector<uint8_t> image = TableHeadersImage(table_.Header, table_.Fields);
+  table_.DataFile->SetPosition(0);
+  if (!UsesOldHeader(table_.Header.Version)) {
+    table_.DataFile->WriteBuffer(image.data(), static_cast<int64_t>(image.size()));
     return;
   }
   // The old layout's four bytes at 36 are never touched.
-  data_file_->WriteBuffer(image.data(), 36);
-  data_file_->SetPosition(40);
-  data_file_->WriteBuffer(image.data() + 40, static_cast<int64_t>(image.size()) - 40);
+  table_.DataFile->WriteBuffer(image.data(), 36);
+  table_.DataFile->SetPosition(40);
+  table_.DataFile->WriteBuffer(image.data() + 40, static_cast<int64_t>(image.size()) - 40);
 }
 
 int64_t TSoloDataManager::ExpectedDataLength() const {
-  return layout_.RecordOffset(header_.RecordCount);
+  return table_.Layout.RecordOffset(table_.Header.RecordCount);
 }
 
 void TSoloDataManager::SetDataLength() {
-  if (data_file_->GetSize() != ExpectedDataLength()) data_file_->SetSize(ExpectedDataLength());
+  if (table_.DataFile->GetSize() != ExpectedDataLength()) table_.DataFile->SetSize(ExpectedDataLength());
 }
 
 void TSoloDataManager::FlushFilesToDisk() {
-  for (storage::TAbstractFile* f : {data_file_, blob_data_file_, blob_map_file_})
+  for (storage::TAbstractFile* f : {table_.DataFile, table_.BlobDataFile, table_.BlobMapFile})
     if (f != nullptr) f->Flush();
 }
 
@@ -110,12 +110,12 @@ void TSoloDataManager::FlushFilesToDisk() {
 // point leaves a header that describes only records that were written.
 void TSoloDataManager::FlushBuffers() {
   TManagerLock l(*this);
-  if (read_only_ || data_file_ == nullptr) return;
+  if (table_.ReadOnly || table_.DataFile == nullptr) return;
   TableHeaderType on_disk;
   ReadTableHeader(on_disk);
-  if (on_disk.ChangeCounter == header_.ChangeCounter) return;
-  if (write_log_) write_log_->FlushBuffers();
-  if (has_blob_fields_) SaveBLOBHeaders(false);
+  if (on_disk.ChangeCounter == table_.Header.ChangeCounter) return;
+  if (table_.WriteLog) table_.WriteLog->FlushBuffers();
+  if (table_.HasBLOBFields) SaveBLOBHeaders(false);
   SaveTableHeaders();
   SetDataLength();
   FlushFilesToDisk();
@@ -123,11 +123,11 @@ void TSoloDataManager::FlushBuffers() {
 
 void TSoloDataManager::CheckAutoFlush() {
   TManagerLock l(*this);
-  if (!auto_flush_ || read_only_ || !write_log_) return;
-  if (!write_log_->NeedFlush()) return;
+  if (!auto_flush_ || table_.ReadOnly || !table_.WriteLog) return;
+  if (!table_.WriteLog->NeedFlush()) return;
   SaveTableHeaders();
   SetDataLength();
-  if (has_blob_fields_) SaveBLOBHeaders(false);
+  if (table_.HasBLOBFields) SaveBLOBHeaders(false);
 }
 
 void TSoloDataManager::EnableAutoFlush(bool check) {
@@ -137,13 +137,13 @@ void TSoloDataManager::EnableAutoFlush(bool check) {
 
 void TSoloDataManager::ChangeBufferEncryption(uint8_t* record, bool encrypt) {
   TManagerLock l(*this);
-  engine::ChangeBufferEncryption(record, layout_.DataSize, layout_.CrcOffset, password_, encrypt);
+  engine::ChangeBufferEncryption(record, table_.Layout.DataSize, table_.Layout.CrcOffset, table_.Password, encrypt);
 }
 
 bool TSoloDataManager::CheckPassword() {
   TManagerLock l(*this);
-  if (password_.empty()) return false;
-  const bool opened_here = data_file_ == nullptr;
+  if (table_.Password.empty()) return false;
+  const bool opened_here = table_.DataFile == nullptr;
   if (opened_here) {
     try {
       if (!OpenFiles(false)) return false;
@@ -153,22 +153,22 @@ bool TSoloDataManager::CheckPassword() {
     }
   }
   bool ok = true;
-  if (header_.Encrypted != 0) {
-    std::vector<uint8_t> scratch(static_cast<size_t>(layout_.RecordBufferSize()), 0);
+  if (table_.Header.Encrypted != 0) {
+    std::vector<uint8_t> scratch(static_cast<size_t>(table_.Layout.RecordBufferSize()), 0);
     const uint32_t start = base::GetTickCount();
     do {
-      engine::ChangeBufferEncryption(scratch.data(), layout_.DataSize, layout_.CrcOffset,
-                                     password_, true);
+      engine::ChangeBufferEncryption(scratch.data(), table_.Layout.DataSize, table_.Layout.CrcOffset,
+                                     table_.Password, true);
       try {
-        engine::ChangeBufferEncryption(scratch.data(), layout_.DataSize, layout_.CrcOffset,
-                                       password_, false);
+        engine::ChangeBufferEncryption(scratch.data(), table_.Layout.DataSize, table_.Layout.CrcOffset,
+                                       table_.Password, false);
       } catch (const std::exception&) {
       }
-    } while (base::GetTickCount() - start < PasswordCheckMillis);
-    if (header_.RecordCount > 0) {
+    } while (base::GetTickCount() - start < password_check_millis_);
+    if (table_.Header.RecordCount > 0) {
       try {
-        std::vector<uint8_t> rec = ReadAt(*data_file_, layout_.HeaderLength, layout_.RecordSize);
-        engine::ChangeBufferEncryption(rec.data(), layout_.DataSize, layout_.CrcOffset, password_,
+        std::vector<uint8_t> rec = ReadAt(*table_.DataFile, table_.Layout.HeaderLength, table_.Layout.RecordSize);
+        engine::ChangeBufferEncryption(rec.data(), table_.Layout.DataSize, table_.Layout.CrcOffset, table_.Password,
                                        false);
       } catch (const std::exception&) {
         ok = false;
@@ -181,10 +181,10 @@ bool TSoloDataManager::CheckPassword() {
 
 bool TSoloDataManager::IsTableEncrypted() {
   TManagerLock l(*this);
-  if (opened_) return header_.Encrypted != 0;
+  if (opened_) return table_.Header.Encrypted != 0;
   bool encrypted = false;
   try {
-    if (OpenFiles(false)) encrypted = header_.Encrypted != 0;
+    if (OpenFiles(false)) encrypted = table_.Header.Encrypted != 0;
   } catch (const std::exception&) {
   }
   CloseFiles();
@@ -193,18 +193,18 @@ bool TSoloDataManager::IsTableEncrypted() {
 
 void TSoloDataManager::ConvertToCurrentTable() {
   TManagerLock l(*this);
-  if (read_only_)
+  if (table_.ReadOnly)
     throw base::Exception(
         "Error in TSoloDataManager.ConvertToCurrentTable - table is in ReadOnly mode!");
   throw base::Exception("Error in TSoloDataManager.ConvertToCurrentTable - tables of version " +
-                        VersionText(header_.Version) + " cannot be converted here");
+                        VersionText(table_.Header.Version) + " cannot be converted here");
 }
 
 int32_t TSoloDataManager::InternalGetFieldNo(const std::string& field_name,
                                              bool raise_if_missing) const {
-  if (base::SameText(field_name, header_.RecordIdFieldName)) return -1;
-  for (size_t i = 0; i < fields_.size(); ++i)
-    if (base::SameText(fields_[i].FieldName, field_name)) return static_cast<int32_t>(i);
+  if (base::SameText(field_name, table_.Header.RecordIdFieldName)) return -1;
+  for (size_t i = 0; i < table_.Fields.size(); ++i)
+    if (base::SameText(table_.Fields[i].FieldName, field_name)) return static_cast<int32_t>(i);
   if (raise_if_missing)
     throw base::Exception("Error in TSoloDataManager.InternalGetFieldNo - field \"" + field_name +
                           "\" not found!");

@@ -1,8 +1,8 @@
-#include "engine/records_page.h"
+#include "engine/table_manager/records_page.h"
 
 #include <cstring>
+#include <utility>
 
-#include "engine/data_manager.h"
 #include "engine/free_memory.h"
 #include "platform/base/datetime.h"
 #include "platform/base/exception.h"
@@ -21,10 +21,10 @@ namespace {
 
 }  // namespace
 
-TRecordsPage::TRecordsPage(int32_t max_record_count, TSoloDataManager* data_manager)
-    : RecordSize(data_manager->RecordSize()),
+TRecordsPage::TRecordsPage(int32_t max_record_count, const TRecordSource& source)
+    : RecordSize(source.Table.Layout.RecordSize),
       LastAccessTime(base::GetTickCount()),
-      data_manager_(data_manager) {
+      source_(source) {
   SetMaxRecordCount(max_record_count);
 }
 
@@ -76,7 +76,7 @@ void TRecordsPage::LoadPage(int32_t page_no) {
   PageNo = page_no;
   AccessCount = 0;
   const int32_t first = page_no * MaxRecordCount;
-  const int32_t left = data_manager_->Header().RecordCount - first;
+  const int32_t left = source_.Table.Header.RecordCount - first;
   ReadRecords(first, left < MaxRecordCount ? (left < 0 ? 0 : left) : MaxRecordCount);
 }
 
@@ -84,10 +84,10 @@ void TRecordsPage::ReadRecords(int32_t first_rec_no, int32_t count) {
   if (count > MaxRecordCount) PageError("ReadRecords", "Cannot read so many records.");
   FirstRecNo = first_rec_no;
   RecordCount = 0;
-  TSoloDataManager& m = *data_manager_;
-  storage::TAbstractFile* file = m.DataFile();
-  const TSlBufferLogArray* log = m.WriteLog();
-  const TRecordLayout& layout = m.Layout();
+  const TTableState& table = source_.Table;
+  storage::TAbstractFile* file = table.DataFile;
+  const TSlBufferLogArray* log = table.WriteLog.get();
+  const TRecordLayout& layout = table.Layout;
   int64_t position = -1;
   for (int32_t r = first_rec_no; r < first_rec_no + count; ++r) {
     uint8_t* dest = At(r);
@@ -101,7 +101,7 @@ void TRecordsPage::ReadRecords(int32_t first_rec_no, int32_t count) {
         PageError("ReadRecords", "record " + std::to_string(r) + " read error");
       position = at + RecordSize;
     }
-    if (m.Header().Encrypted != 0) m.ChangeBufferEncryption(dest, false);
+    if (table.Header.Encrypted != 0) source_.Decrypt(dest);
     // Counted only once whole: a failed read leaves no half record behind.
     RecordCount = r - first_rec_no + 1;
   }
@@ -115,18 +115,18 @@ void TRecordsPage::ResetPage(int32_t page_no) {
   RecordCount = 0;
 }
 
-TSlRecordsArray::TSlRecordsArray(TSoloDataManager* data_manager, bool cache_disabled)
-    : data_manager_(data_manager), cache_disabled_(cache_disabled) {
+TSlRecordsArray::TSlRecordsArray(TRecordSource source, bool cache_disabled)
+    : source_(std::move(source)), cache_disabled_(cache_disabled) {
   InitPages();
 }
 
 void TSlRecordsArray::InitPages() {
-  const int32_t records = data_manager_->Header().RecordCount;
+  const int32_t records = source_.Table.Header.RecordCount;
   const uint64_t room =
-      AvailablePhysicalMemory() / 3 / static_cast<uint64_t>(data_manager_->RecordSize());
+      AvailablePhysicalMemory() / 3 / static_cast<uint64_t>(source_.Table.Layout.RecordSize);
   if (static_cast<uint64_t>(records) > room || cache_disabled_) large_pages_ = false;
   if (large_pages_) {
-    const int32_t size = data_manager_->CacheSize;
+    const int32_t size = source_.CacheSize;
     records_per_page_ = size == -1 ? 1000 : (size < 0 ? 0 : size) / 3 + 1;
     page_count_ = 50;
     if (static_cast<int64_t>(page_count_) * records_per_page_ < records) large_pages_ = false;
@@ -162,7 +162,7 @@ int32_t TSlRecordsArray::GetPageToUse(int32_t page_no) {
     if (i == append_page_index_) continue;
     std::unique_ptr<TRecordsPage>& p = pages_[static_cast<size_t>(i)];
     if (!p) {
-      p = std::make_unique<TRecordsPage>(records_per_page_, data_manager_);
+      p = std::make_unique<TRecordsPage>(records_per_page_, source_);
       choice = i;
       break;
     }
@@ -194,7 +194,7 @@ int32_t TSlRecordsArray::GetPageToUse(int32_t page_no) {
 }
 
 void TSlRecordsArray::LoadLastPage() {
-  const int32_t records = data_manager_->Header().RecordCount;
+  const int32_t records = source_.Table.Header.RecordCount;
   if (static_cast<int64_t>(records) > static_cast<int64_t>(page_count_) * records_per_page_) {
     page_evicted_ = true;
     CheckPageMode();
@@ -253,7 +253,7 @@ uint8_t* TSlRecordsArray::AppendRecord(const uint8_t* buffer) {
 
 void TSlRecordsArray::DeleteRecord(int32_t rec_no) {
   if (append_page_index_ == -1) LoadLastPage();
-  const int32_t old_last = data_manager_->Header().RecordCount;
+  const int32_t old_last = source_.Table.Header.RecordCount;
   TRecordsPage& last = Slot(append_page_index_);
   if (rec_no != old_last) {
     const int32_t slot = FindPage(PageNoOfRecord(rec_no));

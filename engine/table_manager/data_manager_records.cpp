@@ -3,35 +3,35 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/data_manager.h"
+#include "engine/table_manager/data_manager.h"
 #include "platform/base/exception.h"
 
 namespace engine {
 
 void TSoloDataManager::ReadRecord(int32_t rec_no, uint8_t* buffer) {
   TManagerLock l(*this);
-  if (rec_no < 0 || rec_no >= header_.RecordCount)
+  if (rec_no < 0 || rec_no >= table_.Header.RecordCount)
     throw base::Exception("Error in TSoloDataManager.ReadRecord - record " +
                           std::to_string(rec_no) + " out of range");
-  std::memcpy(buffer, Records().GetRecordPtr(rec_no), static_cast<size_t>(layout_.RecordSize));
+  std::memcpy(buffer, Records().GetRecordPtr(rec_no), static_cast<size_t>(table_.Layout.RecordSize));
 }
 
 void TSoloDataManager::QueueRecordWrite(int32_t rec_no, const uint8_t* plain) {
   TManagerLock l(*this);
-  if (header_.Encrypted == 0) {
-    write_log_->Add(kLogRecordWrite, plain, layout_.RecordSize, rec_no, nullptr, 0);
+  if (table_.Header.Encrypted == 0) {
+    table_.WriteLog->Add(kLogRecordWrite, plain, table_.Layout.RecordSize, rec_no, nullptr, 0);
     return;
   }
-  std::vector<uint8_t> copy(plain, plain + layout_.RecordSize);
+  std::vector<uint8_t> copy(plain, plain + table_.Layout.RecordSize);
   ChangeBufferEncryption(copy.data(), true);
-  write_log_->Add(kLogRecordWrite, copy.data(), layout_.RecordSize, rec_no, nullptr, 0);
+  table_.WriteLog->Add(kLogRecordWrite, copy.data(), table_.Layout.RecordSize, rec_no, nullptr, 0);
 }
 
 int32_t TSoloDataManager::AppendRecord(const uint8_t* plain) {
   TManagerLock l(*this);
-  if (read_only_) base::RaiseError("TSoloDataManager", "AppendRecord", "table is read only.");
+  if (table_.ReadOnly) base::RaiseError("TSoloDataManager", "AppendRecord", "table is read only.");
   slAddRecord(plain, -1);
-  return header_.RecordCount - 1;
+  return table_.Header.RecordCount - 1;
 }
 
 }  // namespace engine

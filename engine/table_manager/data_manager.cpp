@@ -1,4 +1,4 @@
-#include "engine/data_manager.h"
+#include "engine/table_manager/data_manager.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,11 +21,15 @@ std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 TSoloDataManager::TSoloDataManager(const std::string& table_name,
                                    TSoloDatabaseManager* database_manager,
                                    TDataManagerOwner& owner)
-    : UpkeepClock(base::GetTickCount),
-      blob_map_(0, 1000, 10000),
-      table_name_(table_name),
+    : indexes_(
+          table_, [this]() -> TSlRecordsArray& { return Records(); },
+          [this](double percent, bool start, bool finish) {
+            ReportBuildProgress(percent, start, finish);
+          }),
       database_manager_(database_manager),
-      owner_(owner) {}
+      owner_(owner) {
+  table_.TableName = table_name;
+}
 
 TSoloDataManager::~TSoloDataManager() {
   if (opened_) CloseTable(false);
@@ -75,22 +79,22 @@ int TSoloDataManager::ConnectDataset(TSoloDatasetBase* ds) {
   if (datasets_.size() > 1) {
     // The table header's flag decides: a dataset not yet open reads as
     // unencrypted, which must not let a wrong password in.
-    if (header_.Encrypted != 0 && ds->Password() != password_) {
+    if (table_.Header.Encrypted != 0 && ds->Password() != table_.Password) {
       datasets_.pop_back();
       throw base::Exception("TSoloDataManager.ConnectDataset - Inavlid password for table " +
-                            Quoted(table_name_));
+                            Quoted(table_.TableName));
     }
-    if (read_only_ && !ds->ReadOnly() && !forced_read_only_) ReopenReadWrite(ds);
+    if (table_.ReadOnly && !ds->ReadOnly() && !forced_read_only_) ReopenReadWrite(ds);
     if (forced_read_only_) ds->SetReadOnly(true);
     return kOpenOk;
   }
-  CacheSize = ds->CacheSize();
+  cache_size_ = ds->CacheSize();
   SetPassword(ds->Password());
-  CacheDisabled = ds->CacheDisabled();
+  cache_disabled_ = ds->CacheDisabled();
   int result = kOpenFailed;
   try {
     store_mode_ = DetectFileStoreMode();
-    read_only_ = ds->ReadOnly();
+    table_.ReadOnly = ds->ReadOnly();
     result = InternalOpenTable();
   } catch (...) {
     datasets_.pop_back();
@@ -102,7 +106,7 @@ int TSoloDataManager::ConnectDataset(TSoloDatasetBase* ds) {
   }
   if (forced_read_only_) {
     ds->SetReadOnly(true);
-    read_only_ = true;
+    table_.ReadOnly = true;
   }
   return kOpenOk;
 }
@@ -110,7 +114,7 @@ int TSoloDataManager::ConnectDataset(TSoloDatasetBase* ds) {
 // A read-only manager opened its files read-only: a writing dataset needs
 // them reopened for writing. The log is empty, since nothing was written.
 void TSoloDataManager::ReopenReadWrite(TSoloDatasetBase* ds) {
-  read_only_ = false;
+  table_.ReadOnly = false;
   CloseFiles();
   try {
     OpenFiles(false);
@@ -118,7 +122,7 @@ void TSoloDataManager::ReopenReadWrite(TSoloDatasetBase* ds) {
     forced_read_only_ = true;
   }
   if (forced_read_only_) {
-    read_only_ = true;
+    table_.ReadOnly = true;
     CloseFiles();
     OpenFiles(false);
     ds->SetReadOnly(true);
@@ -146,15 +150,15 @@ storage::TAbstractFile* TSoloDataManager::OpenOne(const std::string& ext, bool c
                                                   bool was_read_only) {
   storage::TAbstractFile* f = nullptr;
   try {
-    f = database_manager_->OpenFile(FileName(ext), store_mode_, create, false, read_only_);
+    f = database_manager_->OpenFile(FileName(ext), store_mode_, create, false, table_.ReadOnly);
   } catch (const std::exception&) {
     throw base::Exception("TSoloDataManager.OpenFiles - can not open file " +
                           Quoted(FileName(ext)) + ", bCreated = " + (create ? "1" : "0") +
-                          ", ReadOnly = " + (read_only_ ? "1" : "0"));
+                          ", ReadOnly = " + (table_.ReadOnly ? "1" : "0"));
   }
   // One file that can only be read makes the whole table read-only, so that
   // nothing is written beside it.
-  if (!was_read_only && f->ReadOnly()) forced_read_only_ = read_only_ = true;
+  if (!was_read_only && f->ReadOnly()) forced_read_only_ = table_.ReadOnly = true;
   return f;
 }
 
@@ -165,7 +169,7 @@ storage::TAbstractFile* TSoloDataManager::OpenIndexFile(bool create, bool was_re
   try {
     return OpenOne(".idx", false, was_read_only);
   } catch (const std::exception&) {
-    if (read_only_) return nullptr;
+    if (table_.ReadOnly) return nullptr;
     return OpenOne(".idx", true, was_read_only);
   }
 }
@@ -175,21 +179,21 @@ bool TSoloDataManager::OpenFiles(bool create) {
   if (!create && store_mode_ != storage::fsmMemory &&
       !database_manager_->FileExists(FileName(".dat"), store_mode_))
     return false;
-  const bool was_read_only = read_only_;
-  data_file_ = OpenOne(".dat", create, was_read_only);
-  index_file_ = OpenIndexFile(create, was_read_only);
-  if (!create && header_.FieldCount == 0 && fields_.empty()) OpenTable();
-  if (create || has_blob_fields_) {
-    blob_map_file_ = OpenOne(".bif", create, was_read_only);
-    blob_data_file_ = OpenOne(".bdf", create, was_read_only);
+  const bool was_read_only = table_.ReadOnly;
+  table_.DataFile = OpenOne(".dat", create, was_read_only);
+  table_.IndexFile = OpenIndexFile(create, was_read_only);
+  if (!create && table_.Header.FieldCount == 0 && table_.Fields.empty()) OpenTable();
+  if (create || table_.HasBLOBFields) {
+    table_.BlobMapFile = OpenOne(".bif", create, was_read_only);
+    table_.BlobDataFile = OpenOne(".bdf", create, was_read_only);
   }
-  if (write_log_) write_log_->SetFiles(data_file_, blob_data_file_);
+  if (table_.WriteLog) table_.WriteLog->SetFiles(table_.DataFile, table_.BlobDataFile);
   return true;
 }
 
 void TSoloDataManager::CloseFiles() {
   TManagerLock l(*this);
-  for (storage::TAbstractFile** f : {&data_file_, &index_file_, &blob_map_file_, &blob_data_file_}) {
+  for (storage::TAbstractFile** f : {&table_.DataFile, &table_.IndexFile, &table_.BlobMapFile, &table_.BlobDataFile}) {
     if (*f != nullptr) database_manager_->CloseFile(*f);
     *f = nullptr;
   }
@@ -197,65 +201,61 @@ void TSoloDataManager::CloseFiles() {
 
 void TSoloDataManager::InitTableInfo() {
   records_.reset();
-  blob_headers_.SetCount(0);
-  blob_free_list_.SetCount(0);
-  blob_map_.SetCount(0);
-  ClearIndexes();
-  fields_.clear();
-  header_ = TableHeaderType();
-  header_.BlobCompression = CurBLOBCompression;
-  header_.Encrypted = CurEncrypted ? 1 : 0;
-  if (CurBLOBBlockSize < 1) CurBLOBBlockSize = 512;
-  blob_file_header_ = BlobFileHeaderType();
-  blob_file_header_.BlockSize = CurBLOBBlockSize;
-  has_blob_fields_ = false;
-  layout_ = TRecordLayout();
+  indexes_.Clear();
+  table_.Fields.clear();
+  table_.Header = TableHeaderType();
+  table_.Header.BlobCompression = cur_blob_compression_;
+  table_.Header.Encrypted = cur_encrypted_ ? 1 : 0;
+  if (cur_blob_block_size_ < 1) cur_blob_block_size_ = 512;
+  blob_.Reset(cur_blob_block_size_);
+  table_.HasBLOBFields = false;
+  table_.Layout = TRecordLayout();
 }
 
 int TSoloDataManager::InternalOpenTable() {
   TManagerLock l(*this);
   if (opened_) return kOpenOk;
-  TableReady = false;
+  table_ready_ = false;
   InitTableInfo();
   try {
     if (!OpenFiles(false)) {
       CloseFiles();
       return kOpenNoTable;
     }
-    if (has_blob_fields_) {
+    if (table_.HasBLOBFields) {
       LoadBLOBHeaders();
-      blob_headers_.NextBlock =
-          static_cast<int32_t>(blob_data_file_->GetSize() / blob_file_header_.BlockSize);
-      CurBLOBBlockSize = blob_file_header_.BlockSize;
+      blob_.Headers().NextBlock =
+          static_cast<int32_t>(table_.BlobDataFile->GetSize() / blob_.FileHeader().BlockSize);
+      cur_blob_block_size_ = blob_.FileHeader().BlockSize;
     }
   } catch (const std::exception&) {
     CloseFiles();
     return kOpenFailed;
   }
-  if (header_.Encrypted != 0 && !CheckPassword()) {
+  if (table_.Header.Encrypted != 0 && !CheckPassword()) {
     CloseFiles();
     return kOpenWrongPassword;
   }
   opened_ = true;
-  write_log_ = std::make_unique<TSlBufferLogArray>(
-      data_file_, has_blob_fields_ ? blob_data_file_ : nullptr,
-      has_blob_fields_ ? blob_file_header_.BlockSize : 0, layout_.HeaderLength);
+  table_.WriteLog = std::make_unique<TSlBufferLogArray>(
+      table_.DataFile, table_.HasBLOBFields ? table_.BlobDataFile : nullptr,
+      table_.HasBLOBFields ? blob_.FileHeader().BlockSize : 0, table_.Layout.HeaderLength);
   try {
     LoadIndexesFromDisk();
-    if (header_.RecordIdKind != kRecordIdAutoInc && header_.RecordIdKind != kRecordIdHidden)
-      header_.RecordIdKind = kRecordIdAutoInc;
-    if (header_.Version < 2.199) ConvertToCurrentTable();
-    if (has_blob_fields_ && blob_file_header_.RecordCount > header_.RecordCount) {
-      blob_file_header_.RecordCount = header_.RecordCount;  // surplus map records go
-      blob_map_.SetCount(header_.RecordCount);
-      ++header_.ChangeCounter;
+    if (table_.Header.RecordIdKind != kRecordIdAutoInc && table_.Header.RecordIdKind != kRecordIdHidden)
+      table_.Header.RecordIdKind = kRecordIdAutoInc;
+    if (table_.Header.Version < 2.199) ConvertToCurrentTable();
+    if (table_.HasBLOBFields && blob_.FileHeader().RecordCount > table_.Header.RecordCount) {
+      blob_.FileHeader().RecordCount = table_.Header.RecordCount;  // surplus map records go
+      blob_.Map().SetCount(table_.Header.RecordCount);
+      ++table_.Header.ChangeCounter;
       FlushBuffers();
     }
   } catch (...) {
     CloseTable(false);
     throw;
   }
-  TableReady = true;
+  table_ready_ = true;
   return kOpenOk;
 }
 
@@ -270,8 +270,8 @@ void TSoloDataManager::ReportCloseError(const std::string& message, std::string&
 void TSoloDataManager::CloseTable(bool raise_errors) {
   TManagerLock l(*this);
   std::string first;
-  if (!read_only_ && TableReady && opened_) {
-    if (has_blob_fields_ && !Repairing && blob_file_header_.RecordCount != header_.RecordCount)
+  if (!table_.ReadOnly && table_ready_ && opened_) {
+    if (table_.HasBLOBFields && !repairing_ && blob_.FileHeader().RecordCount != table_.Header.RecordCount)
       ReportCloseError("TSoloDataManager.CloseTable - tableHeader.RecordCount <> "
                        "blobFileHeader.RecordCount", first);
     try {
@@ -285,15 +285,13 @@ void TSoloDataManager::CloseTable(bool raise_errors) {
     }
   }
   records_.reset();
-  write_log_.reset();
-  ClearIndexes();
-  fields_.clear();
-  blob_headers_.SetCount(0);
-  blob_free_list_.SetCount(0);
-  blob_map_.SetCount(0);
+  table_.WriteLog.reset();
+  indexes_.Clear();
+  table_.Fields.clear();
+  blob_.Clear();
   CloseFiles();
   opened_ = false;
-  TableReady = false;
+  table_ready_ = false;
   last_close_error_ = first;
   if (raise_errors && !first.empty()) throw base::Exception(first);
 }

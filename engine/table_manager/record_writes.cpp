@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/data_manager.h"
-#include "engine/record_page_lock.h"
+#include "engine/table_manager/data_manager.h"
+#include "engine/table_manager/record_page_lock.h"
 #include "platform/base/exception.h"
 
 namespace engine {
@@ -21,37 +21,14 @@ namespace {
 }  // namespace
 
 TSlRecordsArray& TSoloDataManager::Records() {
-  if (!opened_ || data_file_ == nullptr)
+  if (!opened_ || table_.DataFile == nullptr)
     throw base::Exception("TSoloDataManager.Records - table is not open.");
-  if (!records_) records_ = std::make_unique<TSlRecordsArray>(this, CacheDisabled);
+  if (!records_) records_ = std::make_unique<TSlRecordsArray>(RecordSource(), cache_disabled_);
   return *records_;
 }
 
-int32_t TSoloDataManager::SearchOrder(const TSlIntArray& order, int32_t n,
-                                      const IndexHeaderType& def, const uint8_t* key,
-                                      TKeyOptions options) {
-  TSlRecordsArray& cache = Records();
-  int32_t lo = 0, hi = n;
-  while (lo < hi) {
-    const int32_t mid = lo + (hi - lo) / 2;
-    const int32_t c = CompareKeys(def, key, cache.GetRecordPtr(order[mid]), options);
-    if (c == 0) return mid;
-    if (c < 0)
-      hi = mid;
-    else
-      lo = mid + 1;
-  }
-  return lo;
-}
-
-int32_t TSoloDataManager::FindNear(const TSlIntArray& order, int32_t count, int32_t landing,
-                                   int32_t rec_no) {
-  if (landing >= 0 && landing < count && order[landing] == rec_no) return landing;
-  for (int32_t j = landing - 1, k = landing + 1; j >= 0 || k < count; --j, ++k) {
-    if (j >= 0 && j < count && order[j] == rec_no) return j;
-    if (k >= 0 && k < count && order[k] == rec_no) return k;
-  }
-  return -1;
+TRecordSource TSoloDataManager::RecordSource() {
+  return {table_, [this](uint8_t* record) { ChangeBufferEncryption(record, false); }, cache_size_};
 }
 
 int32_t TSoloDataManager::FindInsertPosition(int32_t index_no, const uint8_t* probe, int32_t n) {
@@ -61,7 +38,7 @@ int32_t TSoloDataManager::FindInsertPosition(int32_t index_no, const uint8_t* pr
 int32_t TSoloDataManager::FindRecordPositionIn(int32_t index_no, int32_t rec_no, int32_t count) {
   const TSlIntArray& a = IndexArray(index_no);
   if (count < 0 || count > a.Count()) count = a.Count();
-  if (rec_no < 0 || rec_no >= header_.RecordCount) return -1;
+  if (rec_no < 0 || rec_no >= table_.Header.RecordCount) return -1;
   TSlRecordsArray& cache = Records();
   int32_t p;
   {
@@ -74,17 +51,17 @@ int32_t TSoloDataManager::FindRecordPositionIn(int32_t index_no, int32_t rec_no,
 int32_t TSoloDataManager::FindRecordPosition(int32_t index_no, int32_t rec_no, int32_t count) {
   TManagerLock l(*this);
   EnsureIndexBuilt(index_no);
-  return FindRecordPositionIn(index_no, rec_no, count < 0 ? header_.RecordCount : count);
+  return FindRecordPositionIn(index_no, rec_no, count < 0 ? table_.Header.RecordCount : count);
 }
 
 void TSoloDataManager::WriteStart(const uint8_t* buffer) {
-  if (header_.RecordCount > UpkeepRecordLimit) BuildMissingIndexes();
+  if (table_.Header.RecordCount > indexes_.UpkeepRecordLimit()) BuildMissingIndexes();
   if (buffer != nullptr) {
     int32_t id;
-    std::memcpy(&id, buffer + layout_.DataSize, 4);
-    if (id >= header_.LastRecordId) header_.LastRecordId = id;
+    std::memcpy(&id, buffer + table_.Layout.DataSize, 4);
+    if (id >= table_.Header.LastRecordId) table_.Header.LastRecordId = id;
   }
-  ++header_.ChangeCounter;
+  ++table_.Header.ChangeCounter;
 }
 
 void TSoloDataManager::WriteEnd() { CheckAutoFlush(); }
@@ -92,15 +69,16 @@ void TSoloDataManager::WriteEnd() { CheckAutoFlush(); }
 int32_t TSoloDataManager::slAddRecord(const uint8_t* buffer, int32_t cur_index) {
   TManagerLock l(*this);
   int32_t result = 0;
-  try {
+  {
+    TIndexWriteScope scope(indexes_);
     WriteStart(buffer);
-    const int32_t new_rec = header_.RecordCount;
+    const int32_t new_rec = table_.Header.RecordCount;
     Records().AppendRecord(buffer);
-    ++header_.RecordCount;
+    ++table_.Header.RecordCount;
     const bool allowed = IndexUpkeepAllowed();
     for (int32_t i = 0; i < IndexCount(); ++i) {
       if ((i != cur_index && !allowed) || !IndexValid(i)) {
-        index_valid_[static_cast<size_t>(i)] = 0;
+        indexes_.SetValid(i, false);
         continue;
       }
       const int32_t p = FindInsertPosition(i, buffer, new_rec);
@@ -108,9 +86,6 @@ int32_t TSoloDataManager::slAddRecord(const uint8_t* buffer, int32_t cur_index) 
       if (i == cur_index) result = p;
     }
     QueueRecordWrite(new_rec, buffer);
-  } catch (...) {
-    InvalidateIndexes();
-    throw;
   }
   WriteEnd();
   return result;
@@ -120,9 +95,10 @@ int32_t TSoloDataManager::slUpdateRecord(const uint8_t* buffer, int32_t cur_inde
                                          int32_t rec_no) {
   TManagerLock l(*this);
   int32_t result = 0;
-  try {
+  {
+    TIndexWriteScope scope(indexes_);
     WriteStart(buffer);
-    if (rec_no < 0 || rec_no >= header_.RecordCount)
+    if (rec_no < 0 || rec_no >= table_.Header.RecordCount)
       InvalidRecord("slUpdateRecord", "recPos", rec_no);
     TSlRecordsArray& cache = Records();
     TRecordPageLock page(cache, rec_no);
@@ -130,26 +106,23 @@ int32_t TSoloDataManager::slUpdateRecord(const uint8_t* buffer, int32_t cur_inde
     const bool allowed = IndexUpkeepAllowed();
     for (int32_t i = 0; i < IndexCount(); ++i) {
       if ((i != cur_index && !allowed) || !IndexValid(i)) {
-        index_valid_[static_cast<size_t>(i)] = 0;
+        indexes_.SetValid(i, false);
         continue;
       }
       const bool same = CompareKeys(Index(i), buffer, old) == 0;
       if (same && i != cur_index) continue;
-      const int32_t old_pos = FindRecordPositionIn(i, rec_no, header_.RecordCount);
+      const int32_t old_pos = FindRecordPositionIn(i, rec_no, table_.Header.RecordCount);
       if (old_pos < 0) InvalidRecord("slUpdateRecord", "recPos", rec_no);
       if (same) {
         result = old_pos;
         continue;
       }
-      const int32_t new_pos = FindInsertPosition(i, buffer, header_.RecordCount);
+      const int32_t new_pos = FindInsertPosition(i, buffer, table_.Header.RecordCount);
       if (new_pos != old_pos && new_pos != old_pos + 1) IndexArray(i).Move(old_pos, new_pos);
       if (i == cur_index) result = new_pos;
     }
-    std::memcpy(old, buffer, static_cast<size_t>(layout_.RecordSize));
+    std::memcpy(old, buffer, static_cast<size_t>(table_.Layout.RecordSize));
     QueueRecordWrite(rec_no, buffer);
-  } catch (...) {
-    InvalidateIndexes();
-    throw;
   }
   WriteEnd();
   return result;
@@ -158,15 +131,16 @@ int32_t TSoloDataManager::slUpdateRecord(const uint8_t* buffer, int32_t cur_inde
 int32_t TSoloDataManager::slDeleteRecord(int32_t cur_index, int32_t rec_no) {
   TManagerLock l(*this);
   int32_t result = 0;
-  try {
+  {
+    TIndexWriteScope scope(indexes_);
     WriteStart(nullptr);
-    const int32_t last = header_.RecordCount;
+    const int32_t last = table_.Header.RecordCount;
     if (rec_no < 0 || rec_no >= last) InvalidRecord("slDeleteRecord", "recPos", rec_no);
     const bool moves = last - 1 > rec_no;
     const bool allowed = IndexUpkeepAllowed();
     for (int32_t i = 0; i < IndexCount(); ++i) {
       if ((i != cur_index && !allowed) || !IndexValid(i)) {
-        index_valid_[static_cast<size_t>(i)] = 0;
+        indexes_.SetValid(i, false);
         continue;
       }
       TSlIntArray& a = IndexArray(i);
@@ -184,13 +158,10 @@ int32_t TSoloDataManager::slDeleteRecord(int32_t cur_index, int32_t rec_no) {
     // The last record is fetched while the count still holds it: a cache
     // that has not loaded its last page yet would otherwise miss it.
     const uint8_t* p = Records().GetRecordPtr(last - 1);
-    const std::vector<uint8_t> moved(p, p + layout_.RecordSize);
-    --header_.RecordCount;
+    const std::vector<uint8_t> moved(p, p + table_.Layout.RecordSize);
+    --table_.Header.RecordCount;
     if (moves) QueueRecordWrite(rec_no, moved.data());
     Records().DeleteRecord(rec_no);
-  } catch (...) {
-    InvalidateIndexes();
-    throw;
   }
   WriteEnd();
   return result;
@@ -199,7 +170,7 @@ int32_t TSoloDataManager::slDeleteRecord(int32_t cur_index, int32_t rec_no) {
 int32_t TSoloDataManager::DeleteRecordWithBLOBs(int32_t cur_index, int32_t rec_no) {
   TManagerLock l(*this);
   const int32_t result = slDeleteRecord(cur_index, rec_no);
-  if (has_blob_fields_) slDeleteBLOBRecord(rec_no);
+  if (table_.HasBLOBFields) slDeleteBLOBRecord(rec_no);
   return result;
 }
 

@@ -1,11 +1,12 @@
-// The table manager's index list: definitions, building by sorting, and the
-// ".idx" file.
+// The table manager's indexes: definitions, the ".idx" file, and the
+// locked entry points to its index set.
 #include <algorithm>
 #include <cstring>
 
-#include "engine/data_manager.h"
+#include "engine/table_manager/data_manager.h"
 #include "engine/engine_messages.h"
 #include "engine/engine_utils.h"
+#include "engine/dataset_link.h"
 #include "engine/index_file.h"
 #include "engine/tbl_exception.h"
 #include "platform/base/exception.h"
@@ -26,18 +27,6 @@ bool InList(const std::string& name, const std::vector<std::string>& list) {
 
 }  // namespace
 
-void TSoloDataManager::ClearIndexes() {
-  index_list_.clear();
-  index_arrays_.clear();
-  index_valid_.clear();
-}
-
-void TSoloDataManager::AppendIndex(std::unique_ptr<IndexHeaderType> def) {
-  index_list_.push_back(std::move(def));
-  index_arrays_.push_back(std::make_unique<TSlIntArray>(header_.RecordCount, 1000, 10000));
-  index_valid_.push_back(0);
-}
-
 void TSoloDataManager::AddIndex(const std::string& index_name, const std::string& fields,
                                 TIndexOptions options, const std::string& desc_fields,
                                 const std::string& case_ins_fields, bool no_save) {
@@ -51,11 +40,11 @@ void TSoloDataManager::AddIndex(const std::string& index_name, const std::string
       throw ETblException::CreateFmt(errCannotAddIndexFieldNotFound, {name});
   const std::string name = index_name.substr(0, 255);
   if (name.empty()) IndexError("name is empty.");
-  const size_t limit = header_.Version <= 4.49 ? 20 : 255;
+  const size_t limit = table_.Header.Version <= 4.49 ? 20 : 255;
   if (name.size() > limit) IndexError("name length > " + std::to_string(limit) + ".");
   if (f.empty()) IndexError("empty field name list");
-  for (const auto& existing : index_list_)
-    if (base::SameText(existing->IndexName, name)) IndexError("index \"" + name + "\" already exists!");
+  for (int32_t i = 0; i < IndexCount(); ++i)
+    if (base::SameText(Index(i).IndexName, name)) IndexError("index \"" + name + "\" already exists!");
   auto def = std::make_unique<IndexHeaderType>();
   def->IndexName = name;
   def->Options = options;
@@ -69,7 +58,7 @@ void TSoloDataManager::AddIndex(const std::string& index_name, const std::string
     const int32_t fno = InternalGetFieldNo(f[i], true);
     def->FieldNumbers[i] = fno;
     if (fno < 0) continue;
-    const TFieldType type = fields_[static_cast<size_t>(fno)].FieldType;
+    const TFieldType type = table_.Fields[static_cast<size_t>(fno)].FieldType;
     if (!IsIndexableFieldType(type)) IndexError("unsupported field type!");
     const bool down = (options & ixDescending) || (!d.empty() && InList(f[i], d));
     const bool ci = (options & ixCaseInsensitive) || (!c.empty() && InList(f[i], c));
@@ -77,16 +66,16 @@ void TSoloDataManager::AddIndex(const std::string& index_name, const std::string
     if (ci && (type == ftString || type == ftWideString))
       def->CaseInsensitiveBits[i / 8] |= static_cast<uint8_t>(1u << (i % 8));
   }
-  AppendIndex(std::move(def));
+  indexes_.Append(std::move(def));
   BuildIndex(IndexCount() - 1, 1);
   if (!no_save) SaveIndexesToDisk();
 }
 
 void TSoloDataManager::CreateAutoIndexes(bool auto_indexes) {
   TManagerLock l(*this);
-  AddIndex("@" + header_.RecordIdFieldName, header_.RecordIdFieldName, ixUnique, "", "", true);
+  AddIndex("@" + table_.Header.RecordIdFieldName, table_.Header.RecordIdFieldName, ixUnique, "", "", true);
   if (!auto_indexes) return;
-  for (const FieldHeaderType& f : fields_) {
+  for (const FieldHeaderType& f : table_.Fields) {
     if (IsBlobFieldType(f.FieldType) || f.FieldType == ftBytes) continue;
     if (f.FieldType == ftString || f.FieldType == ftWideString)
       AddIndex("@@" + f.FieldName, f.FieldName, ixCaseInsensitive, "", "", true);
@@ -98,13 +87,13 @@ void TSoloDataManager::CreateAutoIndexes(bool auto_indexes) {
 // damaged file: it must be a permutation of all records in key order.
 bool TSoloDataManager::IndexArrayInOrder(int32_t i) {
   const TSlIntArray& a = IndexArray(i);
-  const int32_t n = header_.RecordCount;
+  const int32_t n = table_.Header.RecordCount;
   TBitsArray seen(n);
   for (int32_t k = 0; k < n; ++k) {
     if (a[k] < 0 || a[k] >= n || seen.GetBit(a[k])) return false;
     seen.SetBit(a[k], true);
   }
-  std::vector<uint8_t> prev(static_cast<size_t>(layout_.RecordSize));
+  std::vector<uint8_t> prev(static_cast<size_t>(table_.Layout.RecordSize));
   std::vector<uint8_t> cur(prev.size());
   for (int32_t k = 0; k < n; ++k) {
     ReadRecord(a[k], cur.data());
@@ -117,33 +106,33 @@ bool TSoloDataManager::IndexArrayInOrder(int32_t i) {
 void TSoloDataManager::LoadIndexesFromDisk() {
   TManagerLock l(*this);
   std::vector<uint8_t> bytes;
-  if (index_file_ != nullptr && index_file_->GetSize() > 0) {
-    bytes.resize(static_cast<size_t>(index_file_->GetSize()));
-    index_file_->SetPosition(0);
-    index_file_->ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  if (table_.IndexFile != nullptr && table_.IndexFile->GetSize() > 0) {
+    bytes.resize(static_cast<size_t>(table_.IndexFile->GetSize()));
+    table_.IndexFile->SetPosition(0);
+    table_.IndexFile->ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
   }
-  TIndexFileContent c = ParseIndexFile(bytes, header_.Version, header_.FieldCount);
+  TIndexFileContent c = ParseIndexFile(bytes, table_.Header.Version, table_.Header.FieldCount);
   for (const auto& d : c.Definitions)
     for (int32_t fno : d->FieldNumbers)
-      if (fno < -1 || fno >= header_.FieldCount) c.Valid = false;
-  ClearIndexes();
+      if (fno < -1 || fno >= table_.Header.FieldCount) c.Valid = false;
+  indexes_.Clear();
   if (!c.Valid) {
     CreateAutoIndexes(c.AutomaticRead >= 2);
     RebuildAllIndexes();
-    if (!read_only_) SaveIndexesToDisk();
+    if (!table_.ReadOnly) SaveIndexesToDisk();
     return;
   }
-  for (auto& d : c.Definitions) AppendIndex(std::move(d));
-  std::fill(index_valid_.begin(), index_valid_.end(), 1);
-  const int32_t n = header_.RecordCount;
+  for (auto& d : c.Definitions) indexes_.Append(std::move(d));
+  for (int32_t i = 0; i < IndexCount(); ++i) indexes_.SetValid(i, true);
+  const int32_t n = table_.Header.RecordCount;
   if (n == 0) return;
   const size_t need = c.ArraysOffset + static_cast<size_t>(IndexCount()) * n * 4;
-  if (c.ChangeCounter != header_.ChangeCounter || bytes.size() < need) return RebuildAllIndexes();
+  if (c.ChangeCounter != table_.Header.ChangeCounter || bytes.size() < need) return RebuildAllIndexes();
   for (int32_t i = 0; i < IndexCount(); ++i) {
     std::memcpy(IndexArray(i).Data(), bytes.data() + c.ArraysOffset + size_t(i) * n * 4,
                 static_cast<size_t>(n) * 4);
     if (!IndexArrayInOrder(i)) {
-      index_valid_[static_cast<size_t>(i)] = 0;
+      indexes_.SetValid(i, false);
       BuildIndex(i, 1);
     }
   }
@@ -154,31 +143,71 @@ void TSoloDataManager::SaveIndexesToDisk() {
   std::vector<const IndexHeaderType*> stored;
   std::vector<const TSlIntArray*> arrays;
   for (int32_t i = 0; i < IndexCount(); ++i) {
-    if (header_.RecordCount > 0) BuildIndex(i, 1);
+    if (table_.Header.RecordCount > 0) BuildIndex(i, 1);
     if (Index(i).Temporary()) continue;
     stored.push_back(&Index(i));
-    if (header_.RecordCount > 0) arrays.push_back(&IndexArray(i));
+    if (table_.Header.RecordCount > 0) arrays.push_back(&IndexArray(i));
   }
-  const std::vector<uint8_t> image = IndexFileImage(header_.ChangeCounter, header_.Version,
-                                                    stored, arrays, header_.RecordCount);
-  if (index_file_ == nullptr || read_only_) return;
+  const std::vector<uint8_t> image = IndexFileImage(table_.Header.ChangeCounter, table_.Header.Version,
+                                                    stored, arrays, table_.Header.RecordCount);
+  if (table_.IndexFile == nullptr || table_.ReadOnly) return;
   // The whole image is written over the old file before it is cut to
   // length: index definitions have no other copy.
-  index_file_->SetPosition(0);
-  index_file_->WriteBuffer(image.data(), static_cast<int64_t>(image.size()));
-  if (index_file_->GetSize() != static_cast<int64_t>(image.size()))
-    index_file_->SetSize(static_cast<int64_t>(image.size()));
+  table_.IndexFile->SetPosition(0);
+  table_.IndexFile->WriteBuffer(image.data(), static_cast<int64_t>(image.size()));
+  if (table_.IndexFile->GetSize() != static_cast<int64_t>(image.size()))
+    table_.IndexFile->SetSize(static_cast<int64_t>(image.size()));
 }
 
 void TSoloDataManager::SaveIndexesIfStale() {
   TManagerLock l(*this);
-  if (index_file_ == nullptr) return;
+  if (table_.IndexFile == nullptr) return;
   int32_t stamp = -1;
-  if (index_file_->GetSize() >= kIndexFileHeaderSize) {
-    index_file_->SetPosition(0);
-    index_file_->ReadBuffer(&stamp, 4);
+  if (table_.IndexFile->GetSize() >= kIndexFileHeaderSize) {
+    table_.IndexFile->SetPosition(0);
+    table_.IndexFile->ReadBuffer(&stamp, 4);
   }
-  if (stamp != header_.ChangeCounter) SaveIndexesToDisk();
+  if (stamp != table_.Header.ChangeCounter) SaveIndexesToDisk();
+}
+
+void TSoloDataManager::ReportBuildProgress(double percent, bool start, bool finish) {
+  for (TSoloDatasetBase* ds : datasets_) ds->BuildIndexesProgress(percent, start, finish);
+}
+
+void TSoloDataManager::AddTemporaryIndex(const std::string& fields, const std::string& desc_fields,
+                                         const std::string& case_ins_fields,
+                                         std::string& index_name) {
+  TManagerLock l(*this);
+  index_name = AddRandomSuffix("$_IDX_");
+  AddIndex(index_name, fields, 0, desc_fields, case_ins_fields, true);
+}
+
+void TSoloDataManager::EnsureIndexBuilt(int32_t index_no) {
+  TManagerLock l(*this);
+  if (index_no < 0 || index_no >= IndexCount())
+    throw base::Exception("TSoloDataManager.EnsureIndexBuilt - invalid index number " +
+                          std::to_string(index_no));
+  if (!IndexValid(index_no)) BuildIndex(index_no, 1);
+}
+
+void TSoloDataManager::BuildIndex(int32_t index_no, int32_t index_total) {
+  TManagerLock l(*this);
+  indexes_.Build(index_no, index_total);
+}
+
+void TSoloDataManager::RebuildAllIndexes() {
+  TManagerLock l(*this);
+  indexes_.RebuildAll();
+}
+
+void TSoloDataManager::BuildMissingIndexes() {
+  TManagerLock l(*this);
+  indexes_.BuildMissing();
+}
+
+bool TSoloDataManager::IndexUpkeepAllowed() {
+  TManagerLock l(*this);
+  return indexes_.UpkeepAllowed();
 }
 
 }  // namespace engine

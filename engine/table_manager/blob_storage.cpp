@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/data_manager.h"
+#include "engine/table_manager/blob_store.h"
 #include "engine/blob_coder.h"
 #include "engine/record_crypto.h"
 #include "engine/stored_deflate.h"
@@ -53,78 +53,89 @@ void Cipher(const std::string& password, uint8_t* data, int32_t size, bool encod
 
 }  // namespace
 
-void TSoloDataManager::CheckBlobMap() {
-  if (!has_blob_fields_)
-    throw base::Exception("Error in TSoloDataManager - table " + table_name_ +
+TBlobStore::TBlobStore(TTableState& table) : table_(table), map_(0, 1000, 10000) {}
+
+void TBlobStore::Clear() {
+  headers_.SetCount(0);
+  free_list_.SetCount(0);
+  map_.SetCount(0);
+}
+
+void TBlobStore::Reset(int32_t block_size) {
+  Clear();
+  file_header_ = BlobFileHeaderType();
+  file_header_.BlockSize = block_size;
+}
+
+void TBlobStore::CheckBlobMap() {
+  if (!table_.HasBLOBFields)
+    throw base::Exception("Error in TSoloDataManager - table " + table_.TableName +
                           " has no BLOB fields");
 }
 
-BlobHeaderType* TSoloDataManager::FindFieldHeader(int32_t field_no, int32_t rec_no,
+BlobHeaderType* TBlobStore::FindFieldHeader(int32_t field_no, int32_t rec_no,
                                                   const char* method) {
   const std::string prefix = std::string("Error in TSoloDataManager.") + method + " - ";
-  if (rec_no < 0 || rec_no >= blob_map_.Count())
+  if (rec_no < 0 || rec_no >= map_.Count())
     throw base::Exception(prefix + "invalid record number " + std::to_string(rec_no));
   int32_t b = 0;
-  const bool blob = field_no >= 0 && field_no < static_cast<int32_t>(fields_.size()) &&
-                    IsBlobFieldType(fields_[static_cast<size_t>(field_no)].FieldType);
+  const bool blob = field_no >= 0 && field_no < static_cast<int32_t>(table_.Fields.size()) &&
+                    IsBlobFieldType(table_.Fields[static_cast<size_t>(field_no)].FieldType);
   if (blob)
     for (int32_t f = 0; f < field_no; ++f)
-      if (IsBlobFieldType(fields_[static_cast<size_t>(f)].FieldType)) ++b;
-  const int64_t at = int64_t(blob_map_[rec_no]) + b;
-  if (!blob || b >= blob_file_header_.BlobFieldCount || blob_map_[rec_no] < 0 ||
-      at >= blob_headers_.Count())
+      if (IsBlobFieldType(table_.Fields[static_cast<size_t>(f)].FieldType)) ++b;
+  const int64_t at = int64_t(map_[rec_no]) + b;
+  if (!blob || b >= file_header_.BlobFieldCount || map_[rec_no] < 0 ||
+      at >= headers_.Count())
     throw base::Exception(prefix + "0 pointer to pFieldHeader, fieldNum = ." +
                           std::to_string(field_no));
-  return &blob_headers_.Header(static_cast<int32_t>(at));
+  return &headers_.Header(static_cast<int32_t>(at));
 }
 
-void TSoloDataManager::slAddBLOBRecord() {
-  TManagerLock l(*this);
+void TBlobStore::AddRecord() {
   CheckBlobMap();
-  BlobFileHeaderType& h = blob_file_header_;
-  if (blob_map_.Count() != h.RecordCount)
+  BlobFileHeaderType& h = file_header_;
+  if (map_.Count() != h.RecordCount)
     throw base::Exception(
         "TSoloDataManager.slAddBLOBRecord - blobMap.ItemCount <> blobFileHeader.RecordCount");
-  const int32_t first = blob_headers_.Count();
-  blob_headers_.SetCount(first + h.BlobFieldCount);
-  for (int32_t i = first; i < first + h.BlobFieldCount; ++i) blob_headers_.ClearItem(i);
-  blob_map_.Add(first);
+  const int32_t first = headers_.Count();
+  headers_.SetCount(first + h.BlobFieldCount);
+  for (int32_t i = first; i < first + h.BlobFieldCount; ++i) headers_.ClearItem(i);
+  map_.Add(first);
   ++h.RecordCount;
 }
 
-void TSoloDataManager::slDeleteBLOBRecord(int32_t rec_no) {
-  TManagerLock l(*this);
+void TBlobStore::DeleteRecord(int32_t rec_no) {
   CheckBlobMap();
-  BlobFileHeaderType& h = blob_file_header_;
+  BlobFileHeaderType& h = file_header_;
   if (h.RecordCount <= 0) return;
-  if (rec_no < 0 || rec_no >= blob_map_.Count())
+  if (rec_no < 0 || rec_no >= map_.Count())
     throw base::Exception("Error in TSoloDataManager.slDeleteBLOBRecord - invalid record number " +
                           std::to_string(rec_no));
-  for (int32_t f = 0; f < static_cast<int32_t>(fields_.size()); ++f)
-    if (IsBlobFieldType(fields_[static_cast<size_t>(f)].FieldType) &&
+  for (int32_t f = 0; f < static_cast<int32_t>(table_.Fields.size()); ++f)
+    if (IsBlobFieldType(table_.Fields[static_cast<size_t>(f)].FieldType) &&
         FindFieldHeader(f, rec_no, "DeleteBLOBValue")->StoredSize > 0)
-      DeleteBLOBValue(f, rec_no);
-  const int32_t last = blob_map_.Count() - 1;
-  blob_map_[rec_no] = blob_map_[last];
-  blob_map_.SetCount(last);
+      DeleteValue(f, rec_no);
+  const int32_t last = map_.Count() - 1;
+  map_[rec_no] = map_[last];
+  map_.SetCount(last);
   --h.RecordCount;
 }
 
-void TSoloDataManager::DeleteBLOBValue(int32_t field_no, int32_t rec_no) {
-  TManagerLock l(*this);
+void TBlobStore::DeleteValue(int32_t field_no, int32_t rec_no) {
   CheckBlobMap();
-  if (blob_file_header_.RecordCount <= 0) return;
+  if (file_header_.RecordCount <= 0) return;
   BlobHeaderType* h = FindFieldHeader(field_no, rec_no, "DeleteBLOBValue");
   if (h->PartCount <= 0) return;
-  const int32_t index = static_cast<int32_t>(h - &blob_headers_.Header(0));
-  std::vector<BlobPartType>& runs = blob_headers_.PartList(index);
-  blob_free_list_.AddParts(runs.data(), static_cast<int32_t>(runs.size()));
-  blob_file_header_.FreeCount += static_cast<int32_t>(runs.size());
-  blob_headers_.ClearItem(index);
+  const int32_t index = static_cast<int32_t>(h - &headers_.Header(0));
+  std::vector<BlobPartType>& runs = headers_.PartList(index);
+  free_list_.AddParts(runs.data(), static_cast<int32_t>(runs.size()));
+  file_header_.FreeCount += static_cast<int32_t>(runs.size());
+  headers_.ClearItem(index);
   h->PartCount = h->StoredSize = h->ValueSize = 0;
 }
 
-bool TSoloDataManager::IsStreamGraphic(base::TStream& stream) {
+bool TBlobStore::IsStreamGraphic(base::TStream& stream) {
   stream.SetPosition(0);
   if (stream.Size() < 10) return false;
   uint8_t head[10];
@@ -137,9 +148,9 @@ bool TSoloDataManager::IsStreamGraphic(base::TStream& stream) {
 // Free runs are taken from the end of the free list, where the runs of the
 // values deleted last lie; the first run larger than the rest still needed
 // is split; what the list cannot give comes from the end of ".bdf".
-void TSoloDataManager::AllocateBlocks(int32_t blocks, std::vector<BlobPartType>& runs) {
+void TBlobStore::AllocateBlocks(int32_t blocks, std::vector<BlobPartType>& runs) {
   int32_t need = blocks;
-  TSlBLOBPartsArray& free_list = blob_free_list_;
+  TSlBLOBPartsArray& free_list = free_list_;
   while (need > 0 && free_list.Count() > 0) {
     const int32_t last = free_list.Count() - 1;
     BlobPartType& run = free_list[last];
@@ -147,7 +158,7 @@ void TSoloDataManager::AllocateBlocks(int32_t blocks, std::vector<BlobPartType>&
       runs.push_back(run);
       need -= run.BlockCount;
       free_list.Delete(last);
-      --blob_file_header_.FreeCount;
+      --file_header_.FreeCount;
     } else {
       runs.push_back({run.FirstBlock, need});
       run.FirstBlock += need;
@@ -156,8 +167,8 @@ void TSoloDataManager::AllocateBlocks(int32_t blocks, std::vector<BlobPartType>&
     }
   }
   if (need > 0) {
-    runs.push_back({blob_headers_.NextBlock, need});
-    blob_headers_.NextBlock += need;
+    runs.push_back({headers_.NextBlock, need});
+    headers_.NextBlock += need;
   }
 }
 
@@ -181,8 +192,8 @@ int32_t BlocksFor(int32_t bytes, int32_t block) {
 // The bytes a value keeps in its blocks, made in the coder's scratch:
 // compressed at the table's level, encrypted in an encrypted table,
 // zero-padded to whole blocks. Answers the stored size.
-int32_t TSoloDataManager::PackValue(const uint8_t* plain, int32_t size, int32_t block) {
-  const auto level = static_cast<storage::TCompressionLevel>(header_.BlobCompression);
+int32_t TBlobStore::PackValue(const uint8_t* plain, int32_t size, int32_t block) {
+  const auto level = static_cast<storage::TCompressionLevel>(table_.Header.BlobCompression);
   TBlobCoding& c = Coding();
   // Photos do not compress: their stream is stored blocks at once, which is
   // what a level-1 search ends with anyway.
@@ -216,7 +227,7 @@ int32_t TSoloDataManager::PackValue(const uint8_t* plain, int32_t size, int32_t 
   }
   const size_t bytes = static_cast<size_t>(BlocksFor(stored, block)) * block;
   std::memset(out + stored, 0, bytes - static_cast<size_t>(stored));
-  if (header_.Encrypted != 0) Cipher(password_, out, stored, true, kWrite);
+  if (table_.Header.Encrypted != 0) Cipher(table_.Password, out, stored, true, kWrite);
   return stored;
 }
 
@@ -224,40 +235,42 @@ int32_t TSoloDataManager::PackValue(const uint8_t* plain, int32_t size, int32_t 
 // to them until the map is saved. Reused blocks may still hold a value the
 // saved map names, so they wait in the write log for the next flush, which
 // saves the map with them.
-void TSoloDataManager::StoreBlocks(int32_t block_count, std::vector<BlobPartType>& runs) {
-  const int32_t block = blob_file_header_.BlockSize;
+void TBlobStore::StoreBlocks(int32_t block_count, std::vector<BlobPartType>& runs) {
+  const int32_t block = file_header_.BlockSize;
   const int64_t bytes = int64_t(block_count) * block;
   uint8_t* data = Coding().packed.Data();
-  if (blob_free_list_.Count() == 0) {
-    const int32_t first = blob_headers_.NextBlock;
-    blob_data_file_->SetPosition(int64_t(first) * block);
-    const int64_t written = blob_data_file_->Write(data, bytes);
+  if (free_list_.Count() == 0) {
+    const int32_t first = headers_.NextBlock;
+    table_.BlobDataFile->SetPosition(int64_t(first) * block);
+    const int64_t written = table_.BlobDataFile->Write(data, bytes);
     if (written < bytes)
       Fail(kWrite, "error writing data to blob file, xx = " + std::to_string(written) +
                        ", bc = " + std::to_string(bytes));
     runs.push_back({first, block_count});
-    blob_headers_.NextBlock += block_count;
+    headers_.NextBlock += block_count;
     return;
   }
   AllocateBlocks(block_count, runs);
   auto copy = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(bytes));
   std::memcpy(copy.get(), data, static_cast<size_t>(bytes));
-  write_log_->AddBlob(std::move(copy), static_cast<int32_t>(bytes), runs.data(),
+  table_.WriteLog->AddBlob(std::move(copy), static_cast<int32_t>(bytes), runs.data(),
                       static_cast<int32_t>(runs.size()));
 }
 
-void TSoloDataManager::WriteBLOBValue(base::TStream* stream, int32_t field_no, int32_t rec_no) {
-  TManagerLock l(*this);
+bool TBlobStore::WriteValue(base::TStream* stream, int32_t field_no, int32_t rec_no) {
   CheckBlobMap();
-  if (blob_file_header_.RecordCount <= 0) return;
+  if (file_header_.RecordCount <= 0) return false;
   BlobHeaderType* h = FindFieldHeader(field_no, rec_no, "WriteBLOBValue");
   if (stream == nullptr) Fail(kWrite, "stream is not opened.");
   int64_t size = stream->Size();
-  if (size <= 0) return DeleteBLOBValue(field_no, rec_no);
-  const int32_t block = blob_file_header_.BlockSize;
+  if (size <= 0) {
+    DeleteValue(field_no, rec_no);
+    return false;
+  }
+  const int32_t block = file_header_.BlockSize;
   // Only a graphic field carries the graphic header; other values are
   // stored whole, whatever their first bytes.
-  const bool graphic = fields_[static_cast<size_t>(field_no)].FieldType == ftGraphic &&
+  const bool graphic = table_.Fields[static_cast<size_t>(field_no)].FieldType == ftGraphic &&
                        IsStreamGraphic(*stream);
   if (graphic) size -= kGraphicHeaderSize;
   if (size > (int64_t(1) << 31) - 2 * int64_t(block) - 64)
@@ -273,7 +286,7 @@ void TSoloDataManager::WriteBLOBValue(base::TStream* stream, int32_t field_no, i
   }
   const int32_t stored = PackValue(plain, plain_size, block);
   const int32_t block_count = BlocksFor(stored, block);
-  const int32_t index = static_cast<int32_t>(h - &blob_headers_.Header(0));
+  const int32_t index = static_cast<int32_t>(h - &headers_.Header(0));
   std::vector<BlobPartType> runs;
   StoreBlocks(block_count, runs);
   h->StoredSize = stored;
@@ -282,8 +295,8 @@ void TSoloDataManager::WriteBLOBValue(base::TStream* stream, int32_t field_no, i
   h->Crc[0] = static_cast<uint8_t>(std::min<size_t>(crc.size(), 15));
   std::memcpy(h->Crc + 1, crc.data(), h->Crc[0]);
   h->PartCount = static_cast<int32_t>(runs.size());
-  blob_headers_.PartList(index) = std::move(runs);
-  CheckAutoFlush();
+  headers_.PartList(index) = std::move(runs);
+  return true;
 }
 
 namespace {
@@ -305,9 +318,9 @@ void ReadRuns(storage::TAbstractFile& file, const std::vector<BlobPartType>& run
 // The plain value of stored bytes in `out` (value_size bytes). A
 // stored-block stream is copied out without the inflater; its Adler-32 is
 // left unchecked, as the CRC string of the value stands for it.
-void TSoloDataManager::UnpackValue(const uint8_t* in, int32_t stored, int32_t value_size,
+void TBlobStore::UnpackValue(const uint8_t* in, int32_t stored, int32_t value_size,
                                    uint8_t* out) {
-  const auto level = static_cast<storage::TCompressionLevel>(header_.BlobCompression);
+  const auto level = static_cast<storage::TCompressionLevel>(table_.Header.BlobCompression);
   const size_t n = static_cast<size_t>(value_size);
   if (level == storage::clNone) {
     if (n > 0) std::memcpy(out, in, n);
@@ -334,31 +347,30 @@ void TSoloDataManager::UnpackValue(const uint8_t* in, int32_t stored, int32_t va
   std::memcpy(out, plain.data(), n);
 }
 
-void TSoloDataManager::ReadBLOBValue(base::TStream* stream, int32_t field_no, int32_t rec_no) {
-  TManagerLock l(*this);
+void TBlobStore::ReadValue(base::TStream* stream, int32_t field_no, int32_t rec_no) {
   CheckBlobMap();
-  if (blob_file_header_.RecordCount <= 0) return;
+  if (file_header_.RecordCount <= 0) return;
   BlobHeaderType* h = FindFieldHeader(field_no, rec_no, "ReadBLOBValue");
   if (stream == nullptr) Fail(kRead, "stream is not opened.");
   stream->SetSize(0);
   if (h->PartCount <= 0) return;
-  if (write_log_->Count() > 0) {
-    write_log_->FlushBuffers();
-    SaveBLOBHeaders(false);
+  if (table_.WriteLog->Count() > 0) {
+    table_.WriteLog->FlushBuffers();
+    SaveHeaders(false);
   }
-  const int32_t index = static_cast<int32_t>(h - &blob_headers_.Header(0));
-  const std::vector<BlobPartType>& runs = blob_headers_.PartList(index);
-  const int64_t block = blob_file_header_.BlockSize;
+  const int32_t index = static_cast<int32_t>(h - &headers_.Header(0));
+  const std::vector<BlobPartType>& runs = headers_.PartList(index);
+  const int64_t block = file_header_.BlockSize;
   int64_t total = 0;
   for (const BlobPartType& run : runs) total += int64_t(std::max(run.BlockCount, 0)) * block;
-  const auto level = static_cast<storage::TCompressionLevel>(header_.BlobCompression);
+  const auto level = static_cast<storage::TCompressionLevel>(table_.Header.BlobCompression);
   if (h->StoredSize < 0 || h->StoredSize > total || h->ValueSize < 0 ||
       (level == storage::clNone && h->ValueSize > h->StoredSize))
     Fail(kRead, "BLOB header damaged");
   TBlobCoding& c = Coding();
   uint8_t* bytes = c.packed.Get(static_cast<size_t>(total));
-  ReadRuns(*blob_data_file_, runs, block, bytes);
-  if (header_.Encrypted != 0) Cipher(password_, bytes, h->StoredSize, false, kRead);
+  ReadRuns(*table_.BlobDataFile, runs, block, bytes);
+  if (table_.Header.Encrypted != 0) Cipher(table_.Password, bytes, h->StoredSize, false, kRead);
   // The value lands in the caller's memory when it is a memory stream.
   auto* memory = dynamic_cast<base::TMemoryStream*>(stream);
   uint8_t* value = nullptr;
@@ -378,7 +390,7 @@ void TSoloDataManager::ReadBLOBValue(base::TStream* stream, int32_t field_no, in
     if (i >= stored.size() || crc[i] != stored[i]) Fail(kRead, "crc error");
 }
 
-TBlobCoding& TSoloDataManager::Coding() {
+TBlobCoding& TBlobStore::Coding() {
   if (!coding_) coding_ = std::make_unique<TBlobCoding>();
   return *coding_;
 }

@@ -2,7 +2,7 @@
 // operations on whole tables.
 #include <algorithm>
 
-#include "engine/data_manager.h"
+#include "engine/table_manager/data_manager.h"
 #include "engine/database_manager.h"
 #include "engine/engine_utils.h"
 #include "platform/base/exception.h"
@@ -64,11 +64,11 @@ void TSoloDataManager::BuildFieldHeaders(const std::vector<TFieldDef>& defs) {
       break;
     }
   if (id_field != nullptr) {
-    header_.RecordIdFieldName = id_field->Name.substr(0, 255);
-    header_.RecordIdKind = kRecordIdAutoInc;
+    table_.Header.RecordIdFieldName = id_field->Name.substr(0, 255);
+    table_.Header.RecordIdKind = kRecordIdAutoInc;
   } else {
-    header_.RecordIdFieldName = AddRandomSuffix("id");
-    header_.RecordIdKind = kRecordIdHidden;
+    table_.Header.RecordIdFieldName = AddRandomSuffix("id");
+    table_.Header.RecordIdKind = kRecordIdHidden;
   }
   for (const TFieldDef& def : defs) {
     if (&def == id_field) continue;
@@ -79,11 +79,11 @@ void TSoloDataManager::BuildFieldHeaders(const std::vector<TFieldDef>& defs) {
     f.FieldType = def.DataType == ftAutoInc ? ftInteger : def.DataType;
     f.FieldSize = StoredSize(def);
     f.Required = def.Required;
-    fields_.push_back(f);
-    if (IsBlobFieldType(f.FieldType)) has_blob_fields_ = true;
+    table_.Fields.push_back(f);
+    if (IsBlobFieldType(f.FieldType)) table_.HasBLOBFields = true;
   }
-  header_.FieldCount = static_cast<int32_t>(fields_.size());
-  layout_ = ComputeLayout(fields_, header_.Version,
+  table_.Header.FieldCount = static_cast<int32_t>(table_.Fields.size());
+  table_.Layout = ComputeLayout(table_.Fields, table_.Header.Version,
                           "Error in TSoloDataManager.CreateTable - record size too large");
 }
 
@@ -109,22 +109,22 @@ void TSoloDataManager::CreateTable(const std::vector<TFieldDef>& field_defs,
     if (!IsValidName(f.Name)) throw base::Exception("Invalid field name " + Quoted(f.Name) + kInvalidTail);
   for (const TIndexDef& ix : index_defs)
     if (!IsValidName(ix.Name)) throw base::Exception("Invalid index name " + Quoted(ix.Name) + kInvalidTail);
-  CacheSize = cache_size;
+  cache_size_ = cache_size;
   opened_ = false;
   InitTableInfo();
   BuildFieldHeaders(field_defs);
   OpenFiles(true);
   SaveTableHeaders();
-  if (!has_blob_fields_) {
-    for (storage::TAbstractFile** f : {&blob_map_file_, &blob_data_file_}) {
+  if (!table_.HasBLOBFields) {
+    for (storage::TAbstractFile** f : {&table_.BlobMapFile, &table_.BlobDataFile}) {
       database_manager_->CloseFile(*f);
       *f = nullptr;
     }
     database_manager_->DeleteFile(FileName(".bdf"), store_mode_);
     database_manager_->DeleteFile(FileName(".bif"), store_mode_);
   } else {
-    blob_file_header_.BlobFieldCount = static_cast<int32_t>(
-        std::count_if(fields_.begin(), fields_.end(),
+    blob_.FileHeader().BlobFieldCount = static_cast<int32_t>(
+        std::count_if(table_.Fields.begin(), table_.Fields.end(),
                       [](const FieldHeaderType& f) { return IsBlobFieldType(f.FieldType); }));
     SaveBLOBHeaders(true);
   }
@@ -135,8 +135,8 @@ void TSoloDataManager::CreateTable(const std::vector<TFieldDef>& field_defs,
   SaveIndexesToDisk();
   FlushFilesToDisk();
   CloseFiles();
-  ClearIndexes();
-  fields_.clear();
+  indexes_.Clear();
+  table_.Fields.clear();
 }
 
 void TSoloDataManager::DeleteTable() {
@@ -169,14 +169,14 @@ void TSoloDataManager::RenameTable(const std::string& new_name) {
       throw base::Exception("Error in TSoloDataManager.RenameTable - " + old_file +
                             " file cannot be renamed.");
   }
-  table_name_ = new_name;
+  table_.TableName = new_name;
 }
 
 void TSoloDataManager::SaveTable() {
   TManagerLock l(*this);
   FlushBuffers();
   SaveIndexesIfStale();
-  if (has_blob_fields_) {
+  if (table_.HasBLOBFields) {
     database_manager_->SaveFile(FileName(".bdf"));
     database_manager_->SaveFile(FileName(".bif"));
   }

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/data_manager_owner.h"
+#include "engine/table_manager/data_manager_owner.h"
 #include "platform/base/lock.h"
 
 namespace engine {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/records_page.h"
+#include "engine/table_manager/records_page.h"
 
 namespace engine {
 

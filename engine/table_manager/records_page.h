@@ -16,18 +16,27 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "engine/int_arrays.h"
+#include "engine/table_manager/table_state.h"
 
 namespace engine {
 
-class TSoloDataManager;
+// What the cache reads through: the table's state (record count, layout,
+// data file, write log) and, for an encrypted table, the decryption of a
+// record read from the file.
+struct TRecordSource {
+  const TTableState& Table;
+  std::function<void(uint8_t*)> Decrypt;
+  int32_t CacheSize = 1000;
+};
 
 class TRecordsPage {
  public:
-  TRecordsPage(int32_t max_record_count, TSoloDataManager* data_manager);
+  TRecordsPage(int32_t max_record_count, const TRecordSource& source);
 
   void SetMaxRecordCount(int32_t count);
   void Touch();
@@ -56,13 +65,13 @@ class TRecordsPage {
     return buffer_.data() + static_cast<size_t>(rec_no - FirstRecNo) * RecordSize;
   }
 
-  TSoloDataManager* data_manager_;
+  const TRecordSource& source_;
   std::vector<uint8_t> buffer_;
 };
 
 class TSlRecordsArray {
  public:
-  TSlRecordsArray(TSoloDataManager* data_manager, bool cache_disabled);
+  TSlRecordsArray(TRecordSource source, bool cache_disabled);
 
   // Valid until the next call that may load a page, unless the page is
   // locked.
@@ -93,7 +102,7 @@ class TSlRecordsArray {
   TRecordsPage& Slot(int32_t i) { return *pages_[static_cast<size_t>(i)]; }
   int32_t LoadedSlot(int32_t rec_no, const char* method);
 
-  TSoloDataManager* data_manager_;
+  TRecordSource source_;
   std::vector<std::unique_ptr<TRecordsPage>> pages_;
   TSlSortedIntArray page_map_;
   int32_t page_count_ = 0;

@@ -14,6 +14,10 @@
 // LastCloseError; an explicit Disconnect raises the first one afterwards,
 // the destructor never does.
 //
+// The manager is a façade over its parts, each given the table's state
+// (TTableState) at construction: the BLOB store (TBlobStore), the index set
+// (TIndexSet) and the record page cache (TSlRecordsArray).
+//
 // Records live densely in physical numbers 0 .. RecordCount - 1; every read
 // goes through the record page cache, every write keeps the index arrays in
 // key order (CompareIndexKeys) and queues in the write log. A write that
@@ -28,15 +32,17 @@
 #include <vector>
 
 #include "engine/blob_arrays.h"
-#include "engine/blob_coder.h"
-#include "engine/data_manager_owner.h"
 #include "engine/buffer_log.h"
 #include "engine/field_types.h"
 #include "engine/index_header.h"
 #include "engine/int_arrays.h"
 #include "engine/key_compare.h"
-#include "engine/records_page.h"
 #include "engine/table_format.h"
+#include "engine/table_manager/blob_store.h"
+#include "engine/table_manager/data_manager_owner.h"
+#include "engine/table_manager/index_set.h"
+#include "engine/table_manager/records_page.h"
+#include "engine/table_manager/table_state.h"
 #include "platform/base/lock.h"
 #include "platform/base/stream.h"
 #include "storage/abstract_file.h"
@@ -45,15 +51,6 @@ namespace engine {
 
 class TSoloDatabaseManager;
 class TSoloDatasetBase;
-
-// 24-byte header of the BLOB map.
-struct BlobFileHeaderType {
-  int32_t BlockSize = 512;
-  int32_t FreeCount = 0;
-  int32_t BlobFieldCount = 0;
-  int32_t RecordCount = 0;
-  double Version = internalCurrentVersion;
-};
 
 // Results of InternalOpenTable and ConnectDataset.
 constexpr int kOpenOk = 0;
@@ -125,37 +122,33 @@ class TSoloDataManager {
   void BuildIndex(int32_t index_no, int32_t index_total);
   void RebuildAllIndexes();
   void BuildMissingIndexes();
-  int32_t IndexCount() const { return static_cast<int32_t>(index_list_.size()); }
-  const IndexHeaderType& Index(int32_t i) const { return *index_list_[static_cast<size_t>(i)]; }
-  TSlIntArray& IndexArray(int32_t i) { return *index_arrays_[static_cast<size_t>(i)]; }
-  bool IndexValid(int32_t i) const { return index_valid_[static_cast<size_t>(i)] != 0; }
-  // CompareIndexKeys over all key fields of the index, a the probe.
+  int32_t IndexCount() const { return indexes_.Count(); }
+  const IndexHeaderType& Index(int32_t i) const { return indexes_.Def(i); }
+  TSlIntArray& IndexArray(int32_t i) { return indexes_.Array(i); }
+  bool IndexValid(int32_t i) const { return indexes_.Valid(i); }
   int32_t CompareKeys(const IndexHeaderType& index, const uint8_t* a, const uint8_t* b,
                       TKeyOptions options = {}) const {
-    return CompareIndexKeys(a, b, index, index.FieldCount, layout_, fields_, options);
+    return indexes_.CompareKeys(index, a, b, options);
   }
-  // A position p in 0..n of order (record numbers in the key order of def)
-  // such that the key goes before entry p; when entries equal to the key
-  // are present, the position of one of them.
   int32_t SearchOrder(const TSlIntArray& order, int32_t n, const IndexHeaderType& def,
-                      const uint8_t* key, TKeyOptions options = {});
-  // The position of rec_no among order[0 .. count), searched outward from
-  // landing (equal keys lie next to each other); -1 when absent.
+                      const uint8_t* key, TKeyOptions options = {}) {
+    return indexes_.SearchOrder(order, n, def, key, options);
+  }
   static int32_t FindNear(const TSlIntArray& order, int32_t count, int32_t landing,
-                          int32_t rec_no);
+                          int32_t rec_no) {
+    return TIndexSet::FindNear(order, count, landing, rec_no);
+  }
   // Adds the index "$_IDX_" + a random suffix, never stored; answers its name.
   void AddTemporaryIndex(const std::string& fields, const std::string& desc_fields,
                          const std::string& case_ins_fields, std::string& index_name);
   // Builds the index when it is not valid: callers of key search, of
   // FindRecordPosition and of id lookups run it first.
   void EnsureIndexBuilt(int32_t index_no);
-  // The small-table upkeep throttle, asked once per record write.
+  // The small-table upkeep throttle (see index_set.h), asked once per
+  // record write.
   bool IndexUpkeepAllowed();
-  uint32_t UpkeepInterval = 1000;
-  int32_t UpkeepBurst = 100;
-  int32_t UpkeepRecordLimit = 10;
-  // The millisecond clock of the throttle; tests replace it.
-  std::function<uint32_t()> UpkeepClock;
+  const std::function<uint32_t()>& UpkeepClock() const { return indexes_.UpkeepClock(); }
+  void SetUpkeepClock(std::function<uint32_t()> clock) { indexes_.SetUpkeepClock(std::move(clock)); }
 
   // Records: plain images of RecordSize() bytes.
   void ReadRecord(int32_t rec_no, uint8_t* buffer);
@@ -166,6 +159,8 @@ class TSoloDataManager {
   int32_t AppendRecord(const uint8_t* plain);
   // The record page cache, made on first use while the table is open.
   TSlRecordsArray& Records();
+  // What a record page cache of this table reads through.
+  TRecordSource RecordSource();
 
   // Record writes. cur_index is the calling dataset's current index (-1:
   // none); the others are kept in step when the throttle allows. Add and
@@ -190,42 +185,50 @@ class TSoloDataManager {
   // Replaces the stream's content with the value; position 0 afterwards.
   void ReadBLOBValue(base::TStream* stream, int32_t field_no, int32_t rec_no);
   void WriteBLOBValue(base::TStream* stream, int32_t field_no, int32_t rec_no);
-  static bool IsStreamGraphic(base::TStream& stream);
+  static bool IsStreamGraphic(base::TStream& stream) { return TBlobStore::IsStreamGraphic(stream); }
 
   // State.
-  const std::string& TableName() const { return table_name_; }
+  const std::string& TableName() const { return table_.TableName; }
   TSoloDatabaseManager* DatabaseManager() const { return database_manager_; }
-  TableHeaderType& Header() { return header_; }
-  const std::vector<FieldHeaderType>& Fields() const { return fields_; }
-  const TRecordLayout& Layout() const { return layout_; }
-  int32_t RecordSize() const { return layout_.RecordSize; }
+  TableHeaderType& Header() { return table_.Header; }
+  const std::vector<FieldHeaderType>& Fields() const { return table_.Fields; }
+  const TRecordLayout& Layout() const { return table_.Layout; }
+  int32_t RecordSize() const { return table_.Layout.RecordSize; }
   bool Opened() const { return opened_; }
-  bool ReadOnly() const { return read_only_; }
+  bool ReadOnly() const { return table_.ReadOnly; }
   bool ForcedReadOnly() const { return forced_read_only_; }
-  bool HasBLOBFields() const { return has_blob_fields_; }
-  const std::string& Password() const { return password_; }
-  void SetPassword(const std::string& p) { password_ = p.substr(0, 255); }
-  TSlBufferLogArray* WriteLog() const { return write_log_.get(); }
-  storage::TAbstractFile* DataFile() const { return data_file_; }
-  storage::TAbstractFile* IndexFile() const { return index_file_; }
-  storage::TAbstractFile* BlobDataFile() const { return blob_data_file_; }
-  storage::TAbstractFile* BlobMapFile() const { return blob_map_file_; }
-  BlobFileHeaderType& BlobFileHeader() { return blob_file_header_; }
-  TSlBLOBHeadersArray& BlobHeaders() { return blob_headers_; }
-  TSlBLOBPartsArray& BlobFreeList() { return blob_free_list_; }
-  TSlIntArray& BlobMap() { return blob_map_; }
+  bool HasBLOBFields() const { return table_.HasBLOBFields; }
+  const std::string& Password() const { return table_.Password; }
+  void SetPassword(const std::string& p) { table_.Password = p.substr(0, 255); }
+  TSlBufferLogArray* WriteLog() const { return table_.WriteLog.get(); }
+  storage::TAbstractFile* DataFile() const { return table_.DataFile; }
+  storage::TAbstractFile* IndexFile() const { return table_.IndexFile; }
+  storage::TAbstractFile* BlobDataFile() const { return table_.BlobDataFile; }
+  storage::TAbstractFile* BlobMapFile() const { return table_.BlobMapFile; }
+  BlobFileHeaderType& BlobFileHeader() { return blob_.FileHeader(); }
+  TSlBLOBHeadersArray& BlobHeaders() { return blob_.Headers(); }
+  TSlBLOBPartsArray& BlobFreeList() { return blob_.FreeList(); }
+  TSlIntArray& BlobMap() { return blob_.Map(); }
 
-  uint8_t CurBLOBCompression = 0;  // a storage::TCompressionLevel
-  int32_t CurBLOBBlockSize = 512;
-  bool CurEncrypted = false;
-  bool Repairing = false;
-  int32_t CacheSize = 1000;
-  bool CacheDisabled = false;
-  bool TableReady = false;
+  // Settings of the next CreateTable; an open reads them from the files.
+  uint8_t CurBLOBCompression() const { return cur_blob_compression_; }  // a storage::TCompressionLevel
+  void SetCurBLOBCompression(uint8_t level) { cur_blob_compression_ = level; }
+  int32_t CurBLOBBlockSize() const { return cur_blob_block_size_; }
+  void SetCurBLOBBlockSize(int32_t size) { cur_blob_block_size_ = size; }
+  bool CurEncrypted() const { return cur_encrypted_; }
+  void SetCurEncrypted(bool encrypted) { cur_encrypted_ = encrypted; }
+  // A repair copies records without the BLOB count check of the close.
+  bool Repairing() const { return repairing_; }
+  void SetRepairing(bool repairing) { repairing_ = repairing; }
+  int32_t CacheSize() const { return cache_size_; }
+  bool CacheDisabled() const { return cache_disabled_; }
+  // Open, with its indexes loaded and its BLOB map in step.
+  bool TableReady() const { return table_ready_; }
 
   // The least time a password check spends on cipher work, so that
   // passwords cannot be tried quickly.
-  uint32_t PasswordCheckMillis = 256;
+  uint32_t PasswordCheckMillis() const { return password_check_millis_; }
+  void SetPasswordCheckMillis(uint32_t millis) { password_check_millis_ = millis; }
 
   std::function<void(const std::string&)> OnCloseError;
   const std::string& LastCloseError() const { return last_close_error_; }
@@ -235,59 +238,37 @@ class TSoloDataManager {
   storage::TAbstractFile* OpenIndexFile(bool create, bool was_read_only);
   void ReopenReadWrite(TSoloDatasetBase* ds);
   void ReportCloseError(const std::string& message, std::string& first);
-  void ClearIndexes();
   void BuildFieldHeaders(const std::vector<TFieldDef>& field_defs);
-  void AppendIndex(std::unique_ptr<IndexHeaderType> def);
   bool IndexArrayInOrder(int32_t i);
-  std::string FileName(const std::string& ext) const { return table_name_ + ext; }
+  std::string FileName(const std::string& ext) const { return table_.TableName + ext; }
   int64_t ExpectedDataLength() const;
   void ReportBuildProgress(double percent, bool start, bool finish);
-  void SortIndex(int32_t index_no, int32_t index_total);
-  void InvalidateIndexes();
   int32_t FindInsertPosition(int32_t index_no, const uint8_t* probe, int32_t n);
   int32_t FindRecordPositionIn(int32_t index_no, int32_t rec_no, int32_t count);
   void WriteStart(const uint8_t* buffer);
   void WriteEnd();
-  BlobHeaderType* FindFieldHeader(int32_t field_no, int32_t rec_no, const char* method);
-  void CheckBlobMap();
-  void AllocateBlocks(int32_t blocks, std::vector<BlobPartType>& runs);
-  int32_t PackValue(const uint8_t* plain, int32_t size, int32_t block);
-  void StoreBlocks(int32_t block_count, std::vector<BlobPartType>& runs);
-  void UnpackValue(const uint8_t* in, int32_t stored, int32_t value_size, uint8_t* out);
-  TBlobCoding& Coding();
   void SetDataLength();
   void FlushFilesToDisk();
 
   std::vector<TSoloDatasetBase*> datasets_;
-  TableHeaderType header_;
-  std::vector<FieldHeaderType> fields_;
-  TRecordLayout layout_;
+  TTableState table_;
+  TBlobStore blob_{table_};
+  TIndexSet indexes_;
+  std::unique_ptr<TSlRecordsArray> records_;
   bool opened_ = false;
-  bool has_blob_fields_ = false;
-  std::vector<std::unique_ptr<IndexHeaderType>> index_list_;
-  std::vector<std::unique_ptr<TSlIntArray>> index_arrays_;
-  std::vector<uint8_t> index_valid_;
-  BlobFileHeaderType blob_file_header_;
-  TSlBLOBHeadersArray blob_headers_;
-  TSlBLOBPartsArray blob_free_list_;
-  TSlIntArray blob_map_;
-  bool read_only_ = false;
   bool forced_read_only_ = false;
   uint8_t store_mode_ = 0;
-  std::string password_;
   bool auto_flush_ = true;
-  storage::TAbstractFile* data_file_ = nullptr;
-  storage::TAbstractFile* index_file_ = nullptr;
-  storage::TAbstractFile* blob_data_file_ = nullptr;
-  storage::TAbstractFile* blob_map_file_ = nullptr;
-  std::unique_ptr<TSlBufferLogArray> write_log_;
-  std::unique_ptr<TBlobCoding> coding_;  // made on the first BLOB value
-  std::unique_ptr<TSlRecordsArray> records_;
-  uint32_t upkeep_tick_ = 0;
-  int32_t upkeep_count_ = 0;
+  uint8_t cur_blob_compression_ = 0;
+  int32_t cur_blob_block_size_ = 512;
+  bool cur_encrypted_ = false;
+  bool repairing_ = false;
+  int32_t cache_size_ = 1000;
+  bool cache_disabled_ = false;
+  bool table_ready_ = false;
+  uint32_t password_check_millis_ = 256;
   base::TCriticalSection lock_;
   int lock_count_ = 0;
-  std::string table_name_;
   TSoloDatabaseManager* database_manager_;
   TDataManagerOwner& owner_;
   std::string last_close_error_;
