@@ -30,6 +30,10 @@ TSoloDatabase::TSoloDatabase(TSoloSession* session)
   session_->AddDatabase(this);
 }
 
+void* TSoloDatabase::SessionHandle() const {
+  return session_ != nullptr ? session_->GetHandle() : nullptr;
+}
+
 TSoloDatabase::~TSoloDatabase() {
   destroying_ = true;
   try {
@@ -130,7 +134,7 @@ void TSoloDatabase::SetConnected(bool value) {
 }
 
 void TSoloDatabase::ConnectToManager() {
-  base::TLockGuard g(Engine().DatabaseManagerLock);
+  base::TLockGuard g(Engine().DatabaseManagerLock());
   TSoloDatabaseManager* m = GetDatabaseManager(this);
   m->ConnectDatabase(this);  // may raise: the manager frees itself when unused
   handle_ = m;
@@ -189,7 +193,7 @@ void TSoloDatabase::Close() {
   for (size_t i = datasets_.size(); i-- > 0;)
     if (i < datasets_.size()) datasets_[i]->Disconnect();
   if (!acquired_handle_) {
-    base::TLockGuard g(Engine().DatabaseManagerLock);
+    base::TLockGuard g(Engine().DatabaseManagerLock());
     handle_->DisconnectDatabase(this);
   }
   handle_ = nullptr;
@@ -205,7 +209,7 @@ void TSoloDatabase::RemoveDataSet(TSoloDatasetBase* ds) {
 bool TSoloDatabase::Encrypted() const {
   if (database_file_name_.empty()) return false;
   if (Connected()) {
-    storage::TAbstractPlainFileSystem* pfs = Engine().PFSManager.FindPFSHandle(
+    storage::TAbstractPlainFileSystem* pfs = Engine().PFSManager().FindPFSHandle(
         database_file_name_, storage::fsmContainer, in_memory_);
     return pfs != nullptr && pfs->Encrypted();
   }
@@ -217,7 +221,7 @@ bool TSoloDatabase::DatabaseExists() const {
   if (Connected()) return handle_->DatabaseExists();
   if (database_file_name_.empty()) return base::DirectoryExists(directory_.empty() ? "." : directory_);
   if (in_memory_)
-    return Engine().PFSManager.FindPFSHandle(database_file_name_, storage::fsmContainer, true) !=
+    return Engine().PFSManager().FindPFSHandle(database_file_name_, storage::fsmContainer, true) !=
            nullptr;
   return base::FileExists(database_file_name_);
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/database_link.h"
 #include "storage/plain_file_system.h"
 
 namespace engine {
@@ -27,29 +28,29 @@ enum class TSlProgressProcess : uint8_t { ppCompact = 5, ppRepair = 6, ppChangeE
 using TProgressEvent = std::function<void(void* sender, double percent_done,
                                           TSlProgressProcess process, bool& cancel)>;
 
-class TSoloDatabase {
+class TSoloDatabase : public TDatabaseLink {
  public:
-  // Joins the session (the default session when nil).
+  // Joins the session (the default session when nullptr).
   explicit TSoloDatabase(TSoloSession* session = nullptr);
-  ~TSoloDatabase();
+  ~TSoloDatabase() override;
   TSoloDatabase(const TSoloDatabase&) = delete;
   TSoloDatabase& operator=(const TSoloDatabase&) = delete;
 
   const std::string& Name() const { return name_; }  // component name
   void SetName(const std::string& n) { name_ = n; }
-  const std::string& DatabaseName() const { return database_name_; }
+  const std::string& DatabaseName() const override { return database_name_; }
   // Raises code 1080 while connected and 1082 for a name another component
   // of the session has.
   void SetDatabaseName(const std::string& name);
-  const std::string& DatabaseFileName() const { return database_file_name_; }
+  const std::string& DatabaseFileName() const override { return database_file_name_; }
   // A different name disconnects first.
   void SetDatabaseFileName(const std::string& name);
-  const std::string& Directory() const { return directory_; }
-  const std::string& Password() const { return password_; }
+  const std::string& Directory() const override { return directory_; }
+  const std::string& Password() const override { return password_; }
   void SetPassword(const std::string& p) { password_ = p; }
-  bool ReadOnly() const { return read_only_; }
-  void SetReadOnly(bool v) { read_only_ = v; }  // takes effect at the next connect
-  bool InMemory() const { return in_memory_; }
+  bool ReadOnly() const override { return read_only_; }
+  void SetReadOnly(bool v) override { read_only_ = v; }  // takes effect at the next connect
+  bool InMemory() const override { return in_memory_; }
   void SetInMemory(bool v);  // raises code 1080 while connected
   bool KeepConnection() const { return keep_connection_; }
   void SetKeepConnection(bool v);
@@ -57,18 +58,19 @@ class TSoloDatabase {
   void SetHandleShared(bool v) { handle_shared_ = v; }
   bool Temporary() const { return temporary_; }
   void SetTemporary(bool v) { temporary_ = v; }
-  storage::TDatabaseFileMode DatabaseFileMode() const { return file_mode_; }
+  storage::TDatabaseFileMode DatabaseFileMode() const override { return file_mode_; }
   void SetDatabaseFileMode(storage::TDatabaseFileMode m) { file_mode_ = m; }
   const std::string& SessionName() const { return session_name_; }
   void SetSessionName(const std::string& name);
   TSoloSession* Session() const { return session_; }
+  void* SessionHandle() const override;
   int RefCount() const { return ref_count_; }
   void SetRefCount(int n) { ref_count_ = n; }
   bool Destroying() const { return destroying_; }
   TProgressEvent OnProgress;
 
   TSoloDatabaseManager* Handle() const { return handle_; }
-  bool Connected() const { return handle_ != nullptr; }
+  bool Connected() const override { return handle_ != nullptr; }
   void SetConnected(bool value);
   void Open();
   void Close();

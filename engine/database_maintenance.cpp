@@ -81,7 +81,7 @@ void TSoloDatabase::MakeSFX(const std::string& sfx_stub_file_name,
                             const std::string& output_file_name) {
   if (Connected() && !database_file_name_.empty() && !in_memory_) {
     Flush();
-    auto* solo = dynamic_cast<storage::TSoloPlainFileSystem*>(Engine().PFSManager.FindPFSHandle(
+    auto* solo = dynamic_cast<storage::TSoloPlainFileSystem*>(Engine().PFSManager().FindPFSHandle(
         database_file_name_, storage::fsmContainer, false));
     if (solo != nullptr && !solo->ReadOnly()) solo->Container().Flush();
   }

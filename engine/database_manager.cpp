@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/database.h"
+#include "engine/database_link.h"
 #include "engine/dataset_link.h"
-#include "engine/engine_state.h"
-#include "engine/session.h"
 #include "platform/base/exception.h"
 #include "platform/base/fs.h"
 #include "platform/base/strings.h"
@@ -29,7 +27,8 @@ std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 }  // namespace
 
-TSoloDatabaseManager::TSoloDatabaseManager(TSoloDatabase* db) {
+TSoloDatabaseManager::TSoloDatabaseManager(TDatabaseLink* db, TDatabaseManagerHost& host)
+    : host_(host) {
   if (!db->DatabaseFileName().empty()) {
     name_ = db->DatabaseFileName();
     is_single_file_ = true;
@@ -45,7 +44,7 @@ TSoloDatabaseManager::TSoloDatabaseManager(TSoloDatabase* db) {
   }
   read_only_ = db->ReadOnly();
   in_memory_ = db->InMemory();
-  session_handle_ = db->Session() != nullptr ? db->Session()->GetHandle() : nullptr;
+  session_handle_ = db->SessionHandle();
 }
 
 TSoloDatabaseManager::~TSoloDatabaseManager() {
@@ -60,7 +59,7 @@ storage::TFileStoreMode TSoloDatabaseManager::AdjustedMode(storage::TFileStoreMo
 }
 
 std::string TSoloDatabaseManager::GetPassword() const {
-  for (TSoloDatabase* db : databases_)
+  for (TDatabaseLink* db : databases_)
     if (db->Connected()) return db->Password();
   return databases_.empty() ? std::string() : databases_.front()->Password();
 }
@@ -71,7 +70,7 @@ storage::TAbstractPlainFileSystem* TSoloDatabaseManager::GetPFS(storage::TFileSt
 
 storage::TAbstractPlainFileSystem* TSoloDatabaseManager::GetPFS(storage::TFileStoreMode mode,
                                                                 const std::string& password) {
-  return Engine().PFSManager.GetPFSHandle(name_, password, AdjustedMode(mode), read_only_,
+  return host_.PFSManager().GetPFSHandle(name_, password, AdjustedMode(mode), read_only_,
                                           in_memory_, storage::TDatabaseFileMode::dfmNormal);
 }
 
@@ -81,11 +80,11 @@ void TSoloDatabaseManager::OpenContainer() {
 
 bool TSoloDatabaseManager::CloseContainer() {
   if (!is_single_file_ || in_memory_) return true;
-  return Engine().PFSManager.ReleasePFSHandle(name_, in_memory_);
+  return host_.PFSManager().ReleasePFSHandle(name_, in_memory_);
 }
 
-void TSoloDatabaseManager::ConnectDatabase(TSoloDatabase* db) {
-  base::TLockGuard g(Engine().DatabaseManagerLock);
+void TSoloDatabaseManager::ConnectDatabase(TDatabaseLink* db) {
+  base::TLockGuard g(host_.DatabaseManagerLock());
   if (databases_.empty()) {
     read_only_ = db->ReadOnly();
     in_memory_ = db->InMemory();
@@ -104,12 +103,12 @@ void TSoloDatabaseManager::ConnectDatabase(TSoloDatabase* db) {
   databases_.push_back(db);
 }
 
-void TSoloDatabaseManager::DisconnectDatabase(TSoloDatabase* db) {
-  base::TLockGuard g(Engine().DatabaseManagerLock);
+void TSoloDatabaseManager::DisconnectDatabase(TDatabaseLink* db) {
+  base::TLockGuard g(host_.DatabaseManagerLock());
   if (std::find(databases_.begin(), databases_.end(), db) == databases_.end()) return;
   for (size_t i = 0; i < datasets_.size();) {
     TSoloDatasetBase* ds = datasets_[i];
-    if (ds->Database() == db && ds->Active()) {
+    if (ds->DatabaseLink() == db && ds->Active()) {
       ds->Close();  // takes it out of the list
       if (i < datasets_.size() && datasets_[i] == ds) ++i;
     } else {
@@ -121,7 +120,7 @@ void TSoloDatabaseManager::DisconnectDatabase(TSoloDatabase* db) {
 }
 
 void TSoloDatabaseManager::AddDataset(TSoloDatasetBase* ds) {
-  base::TLockGuard g(Engine().DatabaseManagerLock);
+  base::TLockGuard g(host_.DatabaseManagerLock());
   if (read_only_) ds->SetReadOnly(true);
   if (datasets_.empty()) {
     if (ds->ReadOnly()) read_only_ = true;
@@ -134,7 +133,7 @@ void TSoloDatabaseManager::AddDataset(TSoloDatasetBase* ds) {
 }
 
 void TSoloDatabaseManager::RemoveDataset(TSoloDatasetBase* ds) {
-  base::TLockGuard g(Engine().DatabaseManagerLock);
+  base::TLockGuard g(host_.DatabaseManagerLock());
   if (std::find(datasets_.begin(), datasets_.end(), ds) == datasets_.end()) return;
   EraseValue(datasets_, ds);
   ds->SetActive(false);
@@ -143,13 +142,8 @@ void TSoloDatabaseManager::RemoveDataset(TSoloDatasetBase* ds) {
 
 void TSoloDatabaseManager::FreeIfUnused() {
   if (!databases_.empty() || !datasets_.empty()) return;
-  auto& managers = Engine().DatabaseManagers;
-  auto it = std::find_if(managers.begin(), managers.end(),
-                         [this](const auto& p) { return p.get() == this; });
-  if (it == managers.end()) return;
-  std::unique_ptr<TSoloDatabaseManager> self = std::move(*it);
-  managers.erase(it);
-}  // self goes here: nothing of this object is touched afterwards
+  host_.Release(this);  // frees this: nothing of it is touched afterwards
+}
 
 void TSoloDatabaseManager::GetTableNames(std::vector<std::string>& list) {
   list.clear();
@@ -188,7 +182,7 @@ void TSoloDatabaseManager::CloseFile(storage::TAbstractFile* f) {
 
 bool TSoloDatabaseManager::FileExists(const std::string& file_name,
                                       storage::TFileStoreMode mode) {
-  auto* pfs = Engine().PFSManager.GetPFSHandle(name_, GetPassword(), mode == 0 ? store_mode_ : mode,
+  auto* pfs = host_.PFSManager().GetPFSHandle(name_, GetPassword(), mode == 0 ? store_mode_ : mode,
                                                read_only_, in_memory_,
                                                storage::TDatabaseFileMode::dfmNormal);
   return pfs != nullptr && pfs->FileExists(file_name);
@@ -233,7 +227,7 @@ void TSoloDatabaseManager::CreateDatabase() {
   if (!base::DirectoryExists(dir))
     throw base::Exception("TSoloDatabaseManager.CreateDatabase - Cannot create database file " +
                           Quoted(name_) + " as the directory " + Quoted(dir) + " does not exist");
-  if (!Engine().PFSManager.CreateSoloFile(name_, GetPassword(), in_memory_, file_mode_))
+  if (!host_.PFSManager().CreateSoloFile(name_, GetPassword(), in_memory_, file_mode_))
     throw base::Exception("TSoloDatabaseManager.CreateDatabase - Cannot create database file " +
                           Quoted(name_));
 }
@@ -243,28 +237,17 @@ bool TSoloDatabaseManager::DatabaseExists() {
   return store_mode_ == fsmMemory || base::DirectoryExists(name_.empty() ? "." : name_);
 }
 
-TSoloDatabaseManager* GetDatabaseManager(TSoloDatabase* db) {
-  TEngineState& engine = Engine();
-  base::TLockGuard g(engine.DatabaseManagerLock);
-  std::string key;
-  storage::TFileStoreMode mode = fsmContainer;
-  if (!db->Directory().empty()) {
-    key = db->Directory();
+void StoreKey(const TDatabaseLink& db, std::string& key, storage::TFileStoreMode& mode) {
+  if (!db.Directory().empty()) {
+    key = db.Directory();
     mode = fsmDirectory;
-  } else if (db->DatabaseFileName().empty() && base::SameText(db->DatabaseName(), "MEMORY")) {
-    key = db->DatabaseName();
+  } else if (db.DatabaseFileName().empty() && base::SameText(db.DatabaseName(), "MEMORY")) {
+    key = db.DatabaseName();
     mode = fsmMemory;
   } else {
-    key = db->DatabaseFileName();
+    key = db.DatabaseFileName();
     mode = key.empty() ? fsmDirectory : fsmContainer;
   }
-  for (auto it = engine.DatabaseManagers.rbegin(); it != engine.DatabaseManagers.rend(); ++it) {
-    TSoloDatabaseManager* m = it->get();
-    const bool same_kind = (mode == fsmContainer) == m->IsSingleFile();
-    if (same_kind && storage::SameStore(m->Name(), key, mode)) return m;
-  }
-  engine.DatabaseManagers.push_back(std::make_unique<TSoloDatabaseManager>(db));
-  return engine.DatabaseManagers.back().get();
 }
 
 }  // namespace engine

@@ -13,18 +13,32 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/lock.h"
 #include "storage/abstract_file.h"
+#include "storage/pfs_manager.h"
 #include "storage/plain_file_system.h"
 
 namespace engine {
 
-class TSoloDatabase;
+class TDatabaseLink;
+class TSoloDatabaseManager;
 class TSoloDatasetBase;
+
+// What a database manager needs of its owner: the plain file system
+// registry, the lock over every database manager's lists, and a release
+// once no component and no dataset uses it (the owner frees it then).
+class TDatabaseManagerHost {
+ public:
+  virtual ~TDatabaseManagerHost() = default;
+  virtual storage::TPFSManager& PFSManager() = 0;
+  virtual base::TCriticalSection& DatabaseManagerLock() = 0;
+  virtual void Release(TSoloDatabaseManager* manager) = 0;
+};
 
 class TSoloDatabaseManager {
  public:
-  // Registers the manager; the store is taken from the component.
-  explicit TSoloDatabaseManager(TSoloDatabase* db);
+  // The store is taken from the component.
+  TSoloDatabaseManager(TDatabaseLink* db, TDatabaseManagerHost& host);
   ~TSoloDatabaseManager();
   TSoloDatabaseManager(const TSoloDatabaseManager&) = delete;
   TSoloDatabaseManager& operator=(const TSoloDatabaseManager&) = delete;
@@ -35,7 +49,7 @@ class TSoloDatabaseManager {
   bool ReadOnly() const { return read_only_; }
   void SetReadOnly(bool v) { read_only_ = v; }
   bool InMemory() const { return in_memory_; }
-  const std::vector<TSoloDatabase*>& Databases() const { return databases_; }
+  const std::vector<TDatabaseLink*>& Databases() const { return databases_; }
   const std::vector<TSoloDatasetBase*>& DataSets() const { return datasets_; }
 
   // The plain file system of a mode (0: the manager's own), opened with the
@@ -52,9 +66,9 @@ class TSoloDatabaseManager {
 
   // Raises "TSoloDatabaseManager.ConnectDatabase - database is already open
   // with other in-memory mode value." for a component of the other mode.
-  void ConnectDatabase(TSoloDatabase* db);
+  void ConnectDatabase(TDatabaseLink* db);
   // May free the manager: callers must not touch it afterwards.
-  void DisconnectDatabase(TSoloDatabase* db);
+  void DisconnectDatabase(TDatabaseLink* db);
   void AddDataset(TSoloDatasetBase* ds);
   // May free the manager.
   void RemoveDataset(TSoloDatasetBase* ds);
@@ -79,7 +93,8 @@ class TSoloDatabaseManager {
   storage::TFileStoreMode AdjustedMode(storage::TFileStoreMode mode) const;
   void FreeIfUnused();
 
-  std::vector<TSoloDatabase*> databases_;
+  TDatabaseManagerHost& host_;
+  std::vector<TDatabaseLink*> databases_;
   std::vector<TSoloDatasetBase*> datasets_;
   bool read_only_ = false;
   bool in_memory_ = false;
@@ -90,7 +105,8 @@ class TSoloDatabaseManager {
   storage::TFileStoreMode store_mode_ = storage::fsmDirectory;
 };
 
-// The manager of a component's store, made when none is registered.
-TSoloDatabaseManager* GetDatabaseManager(TSoloDatabase* db);
+// The store key of a component (directory, "MEMORY" or container file) and
+// its mode, as managers are registered under.
+void StoreKey(const TDatabaseLink& db, std::string& key, storage::TFileStoreMode& mode);
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 
 namespace engine {
 
+class TDatabaseLink;
 class TSoloDatabase;
 
 class TSoloDatasetBase {
@@ -25,7 +26,9 @@ class TSoloDatasetBase {
   bool Active() const { return active_; }
   void SetActive(bool v) { active_ = v; }
   TSoloDatabase* Database() const { return database_; }
-  void SetDatabase(TSoloDatabase* db) { database_ = db; }
+  // The same component as its database manager sees it.
+  TDatabaseLink* DatabaseLink() const { return database_link_; }
+  void SetDatabase(TSoloDatabase* db);
   const std::string& Name() const { return name_; }
   void SetName(const std::string& n) { name_ = n; }
   bool InMemory() const { return in_memory_; }
@@ -42,6 +45,7 @@ class TSoloDatasetBase {
  private:
   bool active_ = false;
   TSoloDatabase* database_ = nullptr;
+  TDatabaseLink* database_link_ = nullptr;
   std::string name_;
   bool in_memory_ = false;
   bool read_only_ = false;

@@ -1,5 +1,6 @@
 #include "engine/engine_state.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "engine/database_manager.h"
@@ -59,5 +60,28 @@ TSoloDataManager* slGetDataManager(const std::string& table_name,
 }
 
 void slReleaseDataManager(TSoloDataManager* manager) { Engine().DataManagers.Release(manager); }
+
+void TEngineState::Release(TSoloDatabaseManager* manager) {
+  auto it = std::find_if(DatabaseManagers.begin(), DatabaseManagers.end(),
+                         [manager](const auto& p) { return p.get() == manager; });
+  if (it == DatabaseManagers.end()) return;
+  std::unique_ptr<TSoloDatabaseManager> freed = std::move(*it);
+  DatabaseManagers.erase(it);
+}
+
+TSoloDatabaseManager* GetDatabaseManager(TDatabaseLink* db) {
+  TEngineState& engine = Engine();
+  base::TLockGuard g(engine.DatabaseManagerLock());
+  std::string key;
+  storage::TFileStoreMode mode = storage::fsmContainer;
+  StoreKey(*db, key, mode);
+  for (auto it = engine.DatabaseManagers.rbegin(); it != engine.DatabaseManagers.rend(); ++it) {
+    TSoloDatabaseManager* m = it->get();
+    const bool same_kind = (mode == storage::fsmContainer) == m->IsSingleFile();
+    if (same_kind && storage::SameStore(m->Name(), key, mode)) return m;
+  }
+  engine.DatabaseManagers.push_back(std::make_unique<TSoloDatabaseManager>(db, engine));
+  return engine.DatabaseManagers.back().get();
+}
 
 }  // namespace engine

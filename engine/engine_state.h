@@ -26,19 +26,23 @@ namespace engine {
 
 class TSoloDataManager;
 
-struct TEngineState {
+struct TEngineState final : TDatabaseManagerHost {
   TSoloSessionList Sessions;
   TSoloSession* DefaultSession = nullptr;
-  base::TCriticalSection DatabaseManagerLock;
   std::vector<std::unique_ptr<TSoloDatabaseManager>> DatabaseManagers;
   TDataManagerRegistry DataManagers;
-  storage::TPFSManager PFSManager;
 
-  ~TEngineState() { Shutdown(); }
+  ~TEngineState() override { Shutdown(); }
   // Frees sessions, table managers and database managers; idempotent.
   void Shutdown();
 
+  storage::TPFSManager& PFSManager() override { return pfs_manager_; }
+  base::TCriticalSection& DatabaseManagerLock() override { return database_manager_lock_; }
+  void Release(TSoloDatabaseManager* manager) override;
+
  private:
+  base::TCriticalSection database_manager_lock_;
+  storage::TPFSManager pfs_manager_;
   bool shut_down_ = false;
 };
 
@@ -50,6 +54,8 @@ void ShutdownEngine();
 // TDataManagerRegistry::Acquire for its errors).
 TSoloDataManager* slGetDataManager(const std::string& table_name,
                                    TSoloDatabaseManager* database_manager);
+// The database manager of a component's store, made when none is registered.
+TSoloDatabaseManager* GetDatabaseManager(TDatabaseLink* db);
 // Gives back a manager acquired with no dataset of the caller's connected:
 // it is freed when no dataset is connected.
 void slReleaseDataManager(TSoloDataManager* manager);

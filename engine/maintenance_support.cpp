@@ -9,7 +9,7 @@
 namespace engine {
 
 TMaintenanceAttach::TMaintenanceAttach(TSoloDatabase& db) : db_(db), read_only_(db.ReadOnly()) {
-  base::TLockGuard g(Engine().DatabaseManagerLock);
+  base::TLockGuard g(Engine().DatabaseManagerLock());
   manager_ = GetDatabaseManager(&db);
   manager_->ConnectDatabase(&db);
 }
@@ -19,7 +19,7 @@ TMaintenanceAttach::~TMaintenanceAttach() {
     if (db_.Connected()) {
       db_.Close();  // the manager it connected to is this one
     } else {
-      base::TLockGuard g(Engine().DatabaseManagerLock);
+      base::TLockGuard g(Engine().DatabaseManagerLock());
       manager_->DisconnectDatabase(&db_);  // may free the manager
     }
   } catch (...) {
@@ -32,7 +32,7 @@ storage::TSoloFileSystem& MaintenanceContainer(const TSoloDatabase& db, const st
                                                const std::string& invalid_password,
                                                const std::string& not_opened) {
   bool read_only = false;
-  storage::TAbstractPlainFileSystem* pfs = Engine().PFSManager.GetPFSHandle(
+  storage::TAbstractPlainFileSystem* pfs = Engine().PFSManager().GetPFSHandle(
       db.DatabaseFileName(), db.Password(), storage::fsmContainer, read_only, db.InMemory(),
       storage::TDatabaseFileMode::dfmNormal);
   auto* solo = dynamic_cast<storage::TSoloPlainFileSystem*>(pfs);

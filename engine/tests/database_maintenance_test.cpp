@@ -66,7 +66,7 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 class DatabaseMaintenance : public EngineTest {
  protected:
   void SetUp() override {
-    engine::Engine().PFSManager.SetContainerFactory(storage::SoloContainerFactory());
+    engine::Engine().PFSManager().SetContainerFactory(storage::SoloContainerFactory());
     db = std::make_unique<TSoloDatabase>();
     db->SetDatabaseName("album");
     db->SetDatabaseFileName(file);
@@ -377,7 +377,7 @@ TEST_F(DatabaseMaintenance, RepairReportsATableThatLostRecords) {
     pictures.Open();
     const engine::TRecordLayout layout = pictures.DMHandle()->Layout();
     pictures.Close();
-    auto* pfs = engine::Engine().PFSManager.FindPFSHandle(file, storage::fsmContainer, false);
+    auto* pfs = engine::Engine().PFSManager().FindPFSHandle(file, storage::fsmContainer, false);
     ASSERT_NE(pfs, nullptr);
     storage::TAbstractFile* dat = pfs->OpenFile("PICTURES.dat", false, false, false);
     const int64_t at = layout.RecordOffset(1) + layout.NullOffset;
@@ -438,7 +438,7 @@ TEST_F(DatabaseMaintenance, RepairSalvagesAroundADamagedPageOrDropsTheTable) {
   MakeAlbum(4);
   db->Open();
   auto* solo = dynamic_cast<storage::TSoloPlainFileSystem*>(
-      engine::Engine().PFSManager.FindPFSHandle(file, storage::fsmContainer, false));
+      engine::Engine().PFSManager().FindPFSHandle(file, storage::fsmContainer, false));
   ASSERT_NE(solo, nullptr);
   storage::TSoloFileSystem& fs = solo->Container();
   const storage::FileRec rec = fs.Directory().Item(fs.Directory().FindItem("PICTURES.bdf"));
