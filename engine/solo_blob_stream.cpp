@@ -1,6 +1,6 @@
 // BLOB streams of the dataset: the per-field memory streams of the current
-// record, filled from the table's BLOB store on first read and written back
-// when the record is posted.
+// record (TBlobStreamSet), filled from the table's BLOB store on first read
+// and written back when the record is posted.
 #include "engine/solo_blob_stream.h"
 
 #include <memory>
@@ -73,38 +73,6 @@ void TSoloBlobStream::Truncate() {
 
 // --- the dataset's side ---
 
-namespace {
-
-// Streams of values already written or left are kept for the next record:
-// a photo's stream then reuses memory that is already mapped instead of
-// faulting in fresh pages for every value.
-constexpr size_t kSpareStreams = 4;
-constexpr size_t kSpareCapacity = size_t(16) << 20;
-
-std::vector<std::unique_ptr<base::TMemoryStream>>& SpareStreams() {
-  thread_local std::vector<std::unique_ptr<base::TMemoryStream>> spares;
-  return spares;
-}
-
-std::unique_ptr<base::TMemoryStream> NewStream() {
-  auto& spares = SpareStreams();
-  if (spares.empty()) return std::make_unique<base::TMemoryStream>();
-  std::unique_ptr<base::TMemoryStream> s = std::move(spares.back());
-  spares.pop_back();
-  return s;
-}
-
-void ReleaseStream(std::unique_ptr<base::TMemoryStream>& stream) {
-  if (!stream) return;
-  stream->Clear();
-  auto& spares = SpareStreams();
-  if (spares.size() < kSpareStreams && stream->Bytes().capacity() <= kSpareCapacity)
-    spares.push_back(std::move(stream));
-  stream.reset();
-}
-
-}  // namespace
-
 std::unique_ptr<base::TStream> TSoloDataset::CreateBlobStream(data::TField* field,
                                                               data::TBlobStreamMode mode) {
   if (mode != data::bmRead && ReadOnly())
@@ -127,55 +95,50 @@ base::TMemoryStream* TSoloDataset::InternalCreateBLOBStream(data::TField* field,
     }
   }
   const int32_t f = field->FieldNo() - 1;
-  if (f < 0 || f >= static_cast<int32_t>(blob_streams_.size()))
+  if (!blob_streams_.HasSlot(f))
     throw base::Exception("Error in TSoloDataSet.InternalCreateBLOBStream - field " +
                           field->FieldName() + " is not a BLOB field.");
-  BlobEntry& e = blob_streams_[static_cast<size_t>(f)];
   const bool editing = State() == data::dsEdit || State() == data::dsInsert;
-  if (e.stream) {
-    if (!editing) {
-      ReleaseStream(e.stream);
-      e.stream = NewStream();
-    }
+  base::TMemoryStream* stream = blob_streams_.Stream(f);
+  if (stream != nullptr) {
+    if (!editing) stream = &blob_streams_.Renew(f);
     if (mode == data::bmWrite)
-      e.stream->SetSize(0);
+      stream->SetSize(0);
     else if (!editing)
       LoadBlobStream(f);
   } else {
-    e.stream = NewStream();
+    stream = &blob_streams_.Ensure(f);
     if (mode != data::bmWrite) LoadBlobStream(f);
   }
-  e.mode = mode;
-  e.stream->SetPosition(0);
-  return e.stream.get();
+  blob_streams_.SetMode(f, mode);
+  stream->SetPosition(0);
+  return stream;
 }
 
 void TSoloDataset::LoadBlobStream(int32_t field_no) {
   CheckVisibleList();
   if (State() == data::dsInsert || cursor_pos_ < 0 || cursor_pos_ >= visible_count_) return;
-  dm_->ReadBLOBValue(blob_streams_[static_cast<size_t>(field_no)].stream.get(), field_no,
-                     visible_records_[cursor_pos_]);
+  dm_->ReadBLOBValue(blob_streams_.Stream(field_no), field_no, visible_records_[cursor_pos_]);
 }
 
 void TSoloDataset::CloseBlob(data::TField* field) {
   const int32_t f = field->FieldNo() - 1;
   uint8_t* rec = GetActiveRecBuf();
-  if (rec == nullptr || f < 0 || f >= static_cast<int32_t>(blob_streams_.size())) return;
-  const BlobEntry& e = blob_streams_[static_cast<size_t>(f)];
-  if (e.stream) SetNullBit(rec, f, e.stream->Size() == 0);
+  if (rec == nullptr || !blob_streams_.HasSlot(f)) return;
+  if (base::TMemoryStream* s = blob_streams_.Stream(f)) SetNullBit(rec, f, s->Size() == 0);
 }
 
 void TSoloDataset::WriteBlobStreams(int32_t phys_rec_no, uint8_t* rec) {
-  for (size_t f = 0; f < blob_streams_.size(); ++f) {
-    BlobEntry& e = blob_streams_[f];
-    if (!e.stream) continue;
-    dm_->WriteBLOBValue(e.stream.get(), static_cast<int32_t>(f), phys_rec_no);
-    SetNullBit(rec, static_cast<int32_t>(f), e.stream->Size() == 0);
+  for (int32_t f = 0; f < static_cast<int32_t>(blob_streams_.SlotCount()); ++f) {
+    base::TMemoryStream* s = blob_streams_.Stream(f);
+    if (s == nullptr) continue;
+    dm_->WriteBLOBValue(s, f, phys_rec_no);
+    SetNullBit(rec, f, s->Size() == 0);
   }
 }
 
 void TSoloDataset::FreeBlobStreams() {
-  for (BlobEntry& e : blob_streams_) ReleaseStream(e.stream);
+  blob_streams_.ReleaseAll();
 }
 
 }  // namespace engine

@@ -149,13 +149,11 @@ void TSoloDataset::OpenTable() {
   inserting_ = false;
   ResetVisibleList();
   FillIndexDefs();
-  blob_streams_.clear();
-  if (dm_->HasBLOBFields()) blob_streams_.resize(dm_->Fields().size());
+  blob_streams_.Reset(dm_->HasBLOBFields() ? dm_->Fields().size() : 0);
 }
 
 void TSoloDataset::CloseTable() {
-  FreeBlobStreams();
-  blob_streams_.clear();
+  blob_streams_.Reset(0);
   TSoloDataManager* dm = dm_;
   dm_ = nullptr;
   table_opened_ = false;

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/dataset/blob_stream_set.h"
 #include "engine/dataset_link.h"
 #include "engine/filter_parser.h"
 #include "engine/int_arrays.h"
@@ -246,11 +247,6 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase, public TSea
   bool encrypted_ = false;
 
  private:
-  struct BlobEntry {
-    std::unique_ptr<base::TMemoryStream> stream;
-    data::TBlobStreamMode mode = data::bmRead;
-  };
-
   // Detaches from the database once no flag is held.
   void ReleaseDatabase();
 
@@ -305,7 +301,7 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase, public TSea
   int32_t seen_change_count_ = 0;
   int32_t view_update_count_ = 0;
   int32_t current_index_no_ = -1;
-  std::vector<BlobEntry> blob_streams_;
+  TBlobStreamSet blob_streams_;
   std::unique_ptr<TSearchParser> filter_parser_ = std::make_unique<TSearchParser>(*this);
 };
 
