@@ -20,10 +20,10 @@
 
 #include "bench/blob_workload.h"
 #include "bench/ratio.h"
-#include "engine/table_manager/data_manager.h"
-#include "engine/database.h"
-#include "engine/dataset_link.h"
+#include "engine/database/database.h"
+#include "engine/dataset/dataset_link.h"
 #include "engine/engine_state.h"
+#include "engine/table_manager/data_manager.h"
 #include "storage/compression.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "engine/database_manager.h"
+#include "engine/database/database_manager.h"
 #include "storage/solo_plain_file_system.h"
 
 namespace engine {

@@ -16,9 +16,9 @@
 #include <memory>
 #include <vector>
 
+#include "engine/database/database_manager.h"
+#include "engine/database/session.h"
 #include "engine/table_manager/data_manager_registry.h"
-#include "engine/database_manager.h"
-#include "engine/session.h"
 #include "platform/base/lock.h"
 #include "storage/pfs_manager.h"
 

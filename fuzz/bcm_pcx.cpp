@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "imaging/pcx_graphic.h"
 #include "imaging/imaging_limits.h"
+#include "imaging/pcx_graphic.h"
 #include "platform/base/exception.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

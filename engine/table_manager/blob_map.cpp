@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/byte_image.h"
+#include "engine/table_files/byte_image.h"
 #include "engine/table_manager/blob_store.h"
 #include "platform/base/exception.h"
 #include "storage/compression.h"

@@ -11,10 +11,10 @@
 #include <memory>
 #include <vector>
 
+#include "engine/table_files/blob_coder.h"
+#include "engine/table_files/record_crypto.h"
+#include "engine/table_files/stored_deflate.h"
 #include "engine/table_manager/blob_store.h"
-#include "engine/blob_coder.h"
-#include "engine/record_crypto.h"
-#include "engine/stored_deflate.h"
 #include "platform/base/exception.h"
 #include "storage/compression.h"
 #include "storage/rijndael.h"

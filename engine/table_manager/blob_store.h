@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/blob_arrays.h"
-#include "engine/blob_coder.h"
-#include "engine/int_arrays.h"
+#include "engine/table_files/blob_arrays.h"
+#include "engine/table_files/blob_coder.h"
+#include "engine/table_files/int_arrays.h"
 #include "engine/table_manager/table_state.h"
 #include "platform/base/stream.h"
 

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/database_manager.h"
-#include "engine/dataset_link.h"
-#include "engine/engine_utils.h"
+#include "engine/database/database_manager.h"
+#include "engine/dataset/dataset_link.h"
 #include "platform/base/datetime.h"
 #include "platform/base/exception.h"
 #include "platform/base/strings.h"

@@ -31,13 +31,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/blob_arrays.h"
-#include "engine/buffer_log.h"
-#include "engine/field_types.h"
-#include "engine/index_header.h"
-#include "engine/int_arrays.h"
-#include "engine/key_compare.h"
-#include "engine/table_format.h"
+#include "engine/table_files/blob_arrays.h"
+#include "engine/table_files/buffer_log.h"
+#include "engine/table_files/field_types.h"
+#include "engine/table_files/index_header.h"
+#include "engine/table_files/int_arrays.h"
+#include "engine/table_files/key_compare.h"
+#include "engine/table_files/table_format.h"
 #include "engine/table_manager/blob_store.h"
 #include "engine/table_manager/data_manager_owner.h"
 #include "engine/table_manager/index_set.h"

@@ -2,10 +2,9 @@
 // headers, flushing, record encryption and the password check.
 #include <cstring>
 
+#include "engine/database/database_manager.h"
+#include "engine/table_files/record_crypto.h"
 #include "engine/table_manager/data_manager.h"
-#include "engine/database_manager.h"
-#include "engine/engine_utils.h"
-#include "engine/record_crypto.h"
 #include "platform/base/datetime.h"
 #include "platform/base/exception.h"
 #include "platform/base/strings.h"

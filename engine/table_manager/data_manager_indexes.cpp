@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/table_manager/data_manager.h"
+#include "engine/dataset/dataset_link.h"
 #include "engine/engine_messages.h"
-#include "engine/engine_utils.h"
-#include "engine/dataset_link.h"
-#include "engine/index_file.h"
+#include "engine/table_files/index_file.h"
+#include "engine/table_manager/data_manager.h"
+#include "engine/table_manager/generated_names.h"
 #include "engine/tbl_exception.h"
 #include "platform/base/exception.h"
 #include "platform/base/strings.h"
+#include "platform/data/defs.h"
 
 namespace engine {
 
@@ -32,9 +33,9 @@ void TSoloDataManager::AddIndex(const std::string& index_name, const std::string
                                 const std::string& case_ins_fields, bool no_save) {
   TManagerLock l(*this);
   std::vector<std::string> f, d, c;
-  SplitFieldNames(fields, f);
-  SplitFieldNames(desc_fields, d);
-  SplitFieldNames(case_ins_fields, c);
+  data::SplitNames(fields, f);
+  data::SplitNames(desc_fields, d);
+  data::SplitNames(case_ins_fields, c);
   for (const std::string& name : f)
     if (InternalGetFieldNo(name, false) == -2)
       throw ETblException::CreateFmt(errCannotAddIndexFieldNotFound, {name});

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/database/database_manager.h"
 #include "engine/table_manager/data_manager.h"
-#include "engine/database_manager.h"
 #include "platform/base/exception.h"
 #include "platform/base/strings.h"
 

@@ -20,9 +20,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/index_header.h"
-#include "engine/int_arrays.h"
-#include "engine/key_compare.h"
+#include "engine/table_files/index_header.h"
+#include "engine/table_files/int_arrays.h"
+#include "engine/table_files/key_compare.h"
 #include "engine/table_manager/records_page.h"
 #include "engine/table_manager/table_state.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "engine/free_memory.h"
+#include "engine/table_files/free_memory.h"
 #include "platform/base/datetime.h"
 #include "platform/base/exception.h"
 

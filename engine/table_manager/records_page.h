@@ -20,7 +20,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/int_arrays.h"
+#include "engine/table_files/int_arrays.h"
 #include "engine/table_manager/table_state.h"
 
 namespace engine {

@@ -2,9 +2,9 @@
 // operations on whole tables.
 #include <algorithm>
 
+#include "engine/database/database_manager.h"
 #include "engine/table_manager/data_manager.h"
-#include "engine/database_manager.h"
-#include "engine/engine_utils.h"
+#include "engine/table_manager/generated_names.h"
 #include "platform/base/exception.h"
 #include "platform/base/strings.h"
 

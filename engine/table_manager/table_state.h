@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/buffer_log.h"
-#include "engine/table_format.h"
+#include "engine/table_files/buffer_log.h"
+#include "engine/table_files/table_format.h"
 #include "storage/abstract_file.h"
 
 namespace engine {

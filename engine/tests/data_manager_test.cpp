@@ -7,8 +7,8 @@
 
 #include "engine_fixture.h"
 #include "platform/base/exception.h"
-#include "platform/base/strings.h"
 #include "platform/base/fs.h"
+#include "platform/base/strings.h"
 
 namespace engine_test {
 namespace {

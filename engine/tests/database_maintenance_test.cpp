@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "album_tables.h"
-#include "engine/database.h"
+#include "engine/database/database.h"
+#include "engine/dataset/solo_table.h"
 #include "engine/engine_state.h"
-#include "engine/solo_table.h"
-#include "engine/table_password.h"
+#include "engine/table_manager/table_password.h"
 #include "engine_fixture.h"
 #include "storage/part_file.h"
 #include "storage/solo_file_system.h"

@@ -1,9 +1,9 @@
-#include "engine/database.h"
+#include "engine/database/database.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "engine/session.h"
+#include "engine/database/session.h"
 #include "engine/tbl_exception.h"
 #include "engine_fixture.h"
 #include "platform/base/exception.h"

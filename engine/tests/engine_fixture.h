@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/table_manager/data_manager.h"
-#include "engine/database.h"
-#include "engine/database_manager.h"
-#include "engine/dataset_link.h"
+#include "engine/database/database.h"
+#include "engine/database/database_manager.h"
+#include "engine/dataset/dataset_link.h"
 #include "engine/engine_state.h"
+#include "engine/table_manager/data_manager.h"
 #include "platform/base/exception.h"
 #include "platform/base/fs.h"
 #include "storage/tests/temp_dir.h"

@@ -2,7 +2,7 @@
 // store registered with the engine's registry.
 #include <gtest/gtest.h>
 
-#include "engine/database.h"
+#include "engine/database/database.h"
 #include "engine_fixture.h"
 #include "storage/solo_plain_file_system.h"
 #include "storage/tests/python_reference.h"
