@@ -4,7 +4,7 @@
 // directory, any other name means the current directory). The kind is fixed
 // when it connects.
 //
-// States: disconnected (Handle() nil) and connected. Connect by
+// States: disconnected (Handle() nullptr) and connected. Connect by
 // SetConnected(true)/Open; disconnect by SetConnected(false)/Close, by a new
 // DatabaseFileName, by its session stopping and by destruction.
 #pragma once

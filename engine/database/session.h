@@ -25,7 +25,7 @@ class TSoloSessionList;
 class TSoloSession {
  public:
   // Joins the engine's session list; the first session becomes the default.
-  // list: the engine's session list when nil.
+  // list: the engine's session list when nullptr.
   explicit TSoloSession(const std::string& session_name = "", TSoloSessionList* list = nullptr);
   ~TSoloSession();
   TSoloSession(const TSoloSession&) = delete;
@@ -52,7 +52,7 @@ class TSoloSession {
   TSoloDatabase* FindDatabase(const std::string& database_name,
                               const std::string& database_file_name) const;
   // The handle of the first connected component of that name that shares
-  // its handle, or nil.
+  // its handle, or nullptr.
   void* FindDatabaseHandle(const std::string& database_name) const;
   // The component a dataset names, or a temporary one owned by the session;
   // opened, its RefCount raised.
@@ -92,7 +92,7 @@ class TSoloSessionList {
   void AddSession(TSoloSession* s);
   void RemoveSession(TSoloSession* s);
   // Empty: the default session; else the first of that name (ASCII case
-  // ignored) or nil.
+  // ignored) or nullptr.
   TSoloSession* FindSession(const std::string& name);
   // Like FindSession, raising code 1072 for an unknown name.
   TSoloSession* GetSession(const std::string& name);

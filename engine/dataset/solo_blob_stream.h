@@ -37,7 +37,7 @@ class TSoloBlobStream : public base::TStream {
   TSoloDataset& dataset_;
   data::TField* field_;
   data::TBlobStreamMode mode_;
-  base::TMemoryStream* stream_ = nullptr;  // the dataset's; nil: no record
+  base::TMemoryStream* stream_ = nullptr;  // the dataset's; nullptr: no record
   bool modified_ = false;
 };
 

@@ -37,7 +37,7 @@ struct BufferLogEntryType {
 
 class TSlBufferLogArray {
  public:
-  // blob_file may be nil (and block_size 0) for a table without BLOB fields.
+  // blob_file may be nullptr (and block_size 0) for a table without BLOB fields.
   TSlBufferLogArray(storage::TAbstractFile* table_file, storage::TAbstractFile* blob_file,
                     int32_t block_size, int32_t header_length, int32_t count = 0);
 
@@ -52,7 +52,7 @@ class TSlBufferLogArray {
                int32_t part_count);
   bool NeedFlush();
   void FlushBuffers();
-  // The newest queued data of record position, or nil. Valid until the next
+  // The newest queued data of record position, or nullptr. Valid until the next
   // flush.
   const uint8_t* FindPending(int32_t position) const;
 

@@ -14,7 +14,7 @@ class TSoloDataManager;
 
 using TAskTablePassword = std::function<bool(TSoloDataManager& manager, const std::string& title)>;
 
-// Replaces the installed question (nil removes it).
+// Replaces the installed question (nullptr removes it).
 void SetAskTablePassword(TAskTablePassword ask);
 // False when cancelled or when no question is installed.
 bool AskTablePassword(TSoloDataManager& manager, const std::string& title);
