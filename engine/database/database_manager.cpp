@@ -23,6 +23,22 @@ void EraseValue(std::vector<T*>& v, T* x) {
   if (it != v.end()) v.erase(it);
 }
 
+// A file of a plain file system, closed at the end of the scope.
+class TFileHold {
+ public:
+  TFileHold(storage::TAbstractPlainFileSystem& pfs, storage::TAbstractFile* file)
+      : pfs_(pfs), file_(file) {}
+  ~TFileHold() { pfs_.CloseFile(file_); }
+  TFileHold(const TFileHold&) = delete;
+  TFileHold& operator=(const TFileHold&) = delete;
+  storage::TAbstractFile* operator->() const { return file_; }
+  storage::TAbstractFile& operator*() const { return *file_; }
+
+ private:
+  storage::TAbstractPlainFileSystem& pfs_;
+  storage::TAbstractFile* file_;
+};
+
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 }  // namespace
@@ -205,18 +221,10 @@ void TSoloDatabaseManager::SaveFile(const std::string& file_name) {
   storage::TAbstractPlainFileSystem* own = GetPFS(0);
   if (mem == nullptr || own == nullptr || mem == own)
     throw base::Exception("TSoloDatabaseManager.SaveFile - no store for " + Quoted(file_name));
-  storage::TAbstractFile* copy = mem->OpenFile(file_name, false, false, true);
-  storage::TAbstractFile* target = own->OpenFile(file_name, true, false, false);
-  try {
-    target->CopyFrom(*copy, 0);
-    target->Flush();
-  } catch (...) {
-    own->CloseFile(target);
-    mem->CloseFile(copy);
-    throw;
-  }
-  own->CloseFile(target);
-  mem->CloseFile(copy);
+  TFileHold copy(*mem, mem->OpenFile(file_name, false, false, true));
+  TFileHold target(*own, own->OpenFile(file_name, true, false, false));
+  target->CopyFrom(*copy, 0);
+  target->Flush();
 }
 
 void TSoloDatabaseManager::CreateDatabase() {

@@ -36,10 +36,8 @@ TSoloDataset::~TSoloDataset() {
   } catch (...) {
     // A close error of the table manager was reported through its handler.
   }
-  if (database_flags_ == 0) return;
-  database_flags_ = 0;
   try {
-    ReleaseDatabase();
+    database_flags_.ReleaseAll();
   } catch (...) {
     // The database is let go as far as it can be; a destructor never raises.
   }
@@ -61,23 +59,12 @@ void TSoloDataset::SetNames(const std::string* table, const std::string* databas
 
 // --- attachment ---
 
-void TSoloDataset::SetDatabaseFlag(TDatabaseFlag flag, bool value) {
-  const uint16_t bit = static_cast<uint16_t>(1u << static_cast<int>(flag));
-  if (value) {
-    if (database_flags_ & bit) return;
-    if (database_flags_ == 0) {
-      TSoloSession* session = GetSession();
-      TSoloDatabase* db = session->OpenDatabase(database_name_, database_file_name_);
-      db->AddDataSet(this);
-      SetDatabase(db);
-      database_manager_ = db->Handle();
-    }
-    database_flags_ |= bit;
-    return;
-  }
-  if (!(database_flags_ & bit)) return;
-  database_flags_ &= static_cast<uint16_t>(~bit);
-  if (database_flags_ == 0) ReleaseDatabase();
+void TSoloDataset::AttachDatabase() {
+  TSoloSession* session = GetSession();
+  TSoloDatabase* db = session->OpenDatabase(database_name_, database_file_name_);
+  db->AddDataSet(this);
+  SetDatabase(db);
+  database_manager_ = db->Handle();
 }
 
 void TSoloDataset::ReleaseDatabase() {

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "engine/dataset/blob_stream_set.h"
+#include "engine/dataset/database_flags.h"
 #include "engine/dataset/dataset_link.h"
 #include "engine/dataset/filter_parser.h"
 #include "engine/table_files/int_arrays.h"
@@ -39,15 +40,6 @@ namespace engine {
 class TSoloDataManager;
 class TSoloDatabaseManager;
 class TSoloSession;
-
-// Why a dataset holds its database attached: the database stays attached
-// while any flag is held and is let go with the last.
-enum class TDatabaseFlag : uint8_t {
-  dfCursor = 0,          // the open cursor
-  dfTableOperation = 3,  // create, rename, save, listing, existence, encryption probe
-  dfRepair = 5,          // the whole of a table repair
-  dfTableDelete = 12,    // a delete, also inside a create or a repair
-};
 
 // Index building progress: percent 0..100, the start and the finish.
 using TBuildIndexesProgressEvent =
@@ -77,10 +69,8 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase, public TSea
   const std::string& SessionName() const { return session_name_; }
 
   // --- attachment ---
-  void SetDatabaseFlag(TDatabaseFlag flag, bool value);
-  bool DatabaseFlag(TDatabaseFlag flag) const {
-    return (database_flags_ >> static_cast<int>(flag)) & 1;
-  }
+  void SetDatabaseFlag(TDatabaseFlag flag, bool value) { database_flags_.Set(flag, value); }
+  bool DatabaseFlag(TDatabaseFlag flag) const { return database_flags_.Held(flag); }
   TSoloDatabaseManager* DatabaseManager() const { return database_manager_; }
   TSoloDataManager* DMHandle() const { return dm_; }
   TSoloSession* GetSession() const;
@@ -247,7 +237,9 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase, public TSea
   bool encrypted_ = false;
 
  private:
-  // Detaches from the database once no flag is held.
+  // The database's attachment, taken with the first flag and let go with
+  // the last.
+  void AttachDatabase();
   void ReleaseDatabase();
 
   // Record buffer helpers.
@@ -289,7 +281,7 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase, public TSea
   std::string database_name_;
   std::string database_file_name_;
   std::string session_name_;
-  uint16_t database_flags_ = 0;
+  TDatabaseFlags database_flags_{[this] { AttachDatabase(); }, [this] { ReleaseDatabase(); }};
   TSoloDatabaseManager* database_manager_ = nullptr;
   TSoloDataManager* dm_ = nullptr;
   bool table_opened_ = false;
