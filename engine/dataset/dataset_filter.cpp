@@ -109,7 +109,6 @@ const TBitsArray* TSoloDataset::FilterSelection() {
     return &bits;
   } catch (...) {
     visible_records_.SetCount(0);
-    visible_count_ = 0;
     cursor_pos_ = -1;
     throw;
   }

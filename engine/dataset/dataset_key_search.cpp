@@ -87,7 +87,7 @@ int32_t TSoloDataset::FindKeyPositionInView(const uint8_t* key, int32_t field_co
     return CompareIndexKeys(key, cache.GetRecordPtr(visible_records_[i]), def, field_count,
                             dm_->Layout(), dm_->Fields(), options);
   };
-  return SearchKey(visible_count_, last, exact, compare_at);
+  return SearchKey(VisibleCount(), last, exact, compare_at);
 }
 
 // --- writes through the indexes ---
@@ -108,13 +108,12 @@ void TSoloDataset::InsertThroughIndexes(const uint8_t* buffer) {
     TRecordPageLock page(cache, r);
     const uint8_t* rec = cache.GetRecordPtr(r);
     if (!IsRecordVisible(rec, false)) return;
-    p = RestrictedViewPosition(rec, visible_count_);
+    p = RestrictedViewPosition(rec, VisibleCount());
   } else if (p < 0) {
     p = 0;
   }
   visible_records_.Insert(p, r);
   cursor_pos_ = p;
-  ++visible_count_;
 }
 
 void TSoloDataset::UpdateThroughIndexes(const uint8_t* buffer) {
@@ -128,14 +127,12 @@ void TSoloDataset::UpdateThroughIndexes(const uint8_t* buffer) {
     TRecordPageLock page(cache, rec_no);
     const uint8_t* rec = cache.GetRecordPtr(rec_no);
     visible_records_.Delete(c);
-    --visible_count_;
     if (!IsRecordVisible(rec, false)) {
-      if (cursor_pos_ >= visible_count_) cursor_pos_ = visible_count_ - 1;
+      if (cursor_pos_ >= VisibleCount()) cursor_pos_ = VisibleCount() - 1;
       return;
     }
-    const int32_t q = RestrictedViewPosition(rec, visible_count_);
+    const int32_t q = RestrictedViewPosition(rec, VisibleCount());
     visible_records_.Insert(q, rec_no);
-    ++visible_count_;
     cursor_pos_ = q;
     return;
   }
@@ -158,11 +155,10 @@ void TSoloDataset::DeleteThroughIndexes() {
   // the hole, so a failed record delete leaves the BLOB values in place.
   const int32_t q = dm_->DeleteRecordWithBLOBs(current_index_no_, rec_no);
   const int32_t moved_pos = restricted ? last_pos : q;
-  if (moving && moved_pos >= 0 && moved_pos < visible_count_) visible_records_[moved_pos] = rec_no;
+  if (moving && moved_pos >= 0 && moved_pos < VisibleCount()) visible_records_[moved_pos] = rec_no;
   visible_records_.Delete(cursor_pos_);
-  --visible_count_;
-  if (visible_count_ > 0 && cursor_pos_ >= visible_count_) cursor_pos_ = visible_count_ - 1;
-  if (visible_count_ == 0) cursor_pos_ = -1;
+  if (VisibleCount() > 0 && cursor_pos_ >= VisibleCount()) cursor_pos_ = VisibleCount() - 1;
+  if (VisibleCount() == 0) cursor_pos_ = -1;
 }
 
 // --- index definitions ---

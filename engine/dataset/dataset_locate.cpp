@@ -114,12 +114,12 @@ int32_t TSoloDataset::PrepareAndLocate(const std::string& key_fields, const base
 int32_t TSoloDataset::FindFirstMatch(std::vector<TSearchOperation>& conditions, TFilterOptions options) {
   TDatasetLock l(*this);
   CheckVisibleList();
-  if (visible_count_ == 0 || conditions.empty()) return -1;
+  if (VisibleCount() == 0 || conditions.empty()) return -1;
   TSlRecordsArray& cache = dm_->Records();
   if (conditions.size() == 1 && IndexForCondition(conditions[0], options) < 0) {
     // The list holds only records the filter selects; OnFilterRecord is
     // asked too, since the cursor cannot rest on a record it rejects.
-    for (int32_t p = 0; p < visible_count_; ++p) {
+    for (int32_t p = 0; p < VisibleCount(); ++p) {
       const int32_t r = visible_records_[p];
       TRecordPageLock page(cache, r);
       const uint8_t* rec = cache.GetRecordPtr(r);
@@ -171,7 +171,7 @@ int32_t TSoloDataset::FirstInViewOrder(const std::vector<int32_t>& kept) {
     TBitsArray flags(dm_->Header().RecordCount);
     for (int32_t r : kept)
       if (r >= 0 && r < flags.Count()) flags.SetBit(r, true);
-    for (int32_t p = 0; p < visible_count_; ++p)
+    for (int32_t p = 0; p < VisibleCount(); ++p)
       if (visible_records_[p] < flags.Count() && flags.GetBit(visible_records_[p])) return visible_records_[p];
     return -1;
   }

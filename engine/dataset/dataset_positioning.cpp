@@ -45,13 +45,12 @@ void TSoloDataset::RebuildVisibleRecords() {
       visible_records_[k++] = r;
   }
   visible_records_.SetCount(k);
-  visible_count_ = k;
   seen_change_count_ = dm_->Header().ChangeCounter;
   uint8_t* rec = Active() ? GetActiveRecBuf() : nullptr;
   if (rec != nullptr && State() != data::dsInsert && CursorFollowsBuffer())
     cursor_pos_ = LocateRecordById(RecordIdOf(rec), false);
   else
-    cursor_pos_ = std::min(cursor_pos_, visible_count_ - 1);
+    cursor_pos_ = std::min(cursor_pos_, VisibleCount() - 1);
 }
 
 void TSoloDataset::EnableViewUpdates(bool reset) {
@@ -65,7 +64,7 @@ void TSoloDataset::EnableViewUpdates(bool reset) {
 int32_t TSoloDataset::VisibleRecNo(int32_t position) {
   TDatasetLock l(*this);
   CheckVisibleList();
-  if (position < 0 || position >= visible_count_) return -1;
+  if (position < 0 || position >= VisibleCount()) return -1;
   return visible_records_[position];
 }
 
@@ -74,21 +73,21 @@ int32_t TSoloDataset::VisibleRecNo(int32_t position) {
 void TSoloDataset::InternalLast() {
   TDatasetLock l(*this);
   CheckVisibleList();
-  cursor_pos_ = visible_count_;
+  cursor_pos_ = VisibleCount();
 }
 
 data::TGetResult TSoloDataset::GetRecord(uint8_t* buffer, data::TGetMode mode, bool do_check) {
   TDatasetLock l(*this);
   if (!table_opened_) throw base::Exception("Error in TSoloDataSet.GetRecord - no table was opened.");
   CheckVisibleList();
-  if (visible_count_ == 0) return data::grEOF;
+  if (VisibleCount() == 0) return data::grEOF;
   if (!refreshing_ && Active() && CursorFollowsBuffer() && ActiveBuffer() != nullptr) {
     const uint32_t id = static_cast<uint32_t>(RecordIdOf(ActiveBuffer()));
     if (id < static_cast<uint32_t>(LastRecordId()) + 1u) {
       const int32_t p = LocateRecordById(static_cast<int32_t>(id), false);
       if (p >= 0) cursor_pos_ = p;
     } else {
-      cursor_pos_ = visible_count_;
+      cursor_pos_ = VisibleCount();
     }
   }
   // gmNext and gmPrior step over the records OnFilterRecord rejects.
@@ -116,10 +115,10 @@ data::TGetResult TSoloDataset::GetRecord(uint8_t* buffer, data::TGetMode mode, b
 data::TGetResult TSoloDataset::StepCursor(data::TGetMode mode) {
   switch (mode) {
     case data::gmCurrent:
-      if (cursor_pos_ < 0 || cursor_pos_ >= visible_count_) return data::grError;
+      if (cursor_pos_ < 0 || cursor_pos_ >= VisibleCount()) return data::grError;
       break;
     case data::gmNext:
-      if (cursor_pos_ >= visible_count_ - 1) return data::grEOF;
+      if (cursor_pos_ >= VisibleCount() - 1) return data::grEOF;
       ++cursor_pos_;
       break;
     case data::gmPrior:
@@ -164,13 +163,13 @@ int32_t TSoloDataset::SearchView(const uint8_t* key, int32_t n, const TKeyOption
 int32_t TSoloDataset::FindViewPosition(int32_t phys_rec_no) {
   CheckVisibleList();
   if (dm_ == nullptr || phys_rec_no < 0 || phys_rec_no >= dm_->Header().RecordCount) return -1;
-  int32_t landing = visible_count_;
-  if (visible_count_ > 0 && current_index_no_ >= 0 && dm_->IndexCount() > 0) {
+  int32_t landing = VisibleCount();
+  if (VisibleCount() > 0 && current_index_no_ >= 0 && dm_->IndexCount() > 0) {
     TSlRecordsArray& cache = dm_->Records();
     TRecordPageLock page(cache, phys_rec_no);
-    landing = SearchView(cache.GetRecordPtr(phys_rec_no), visible_count_, {});
+    landing = SearchView(cache.GetRecordPtr(phys_rec_no), VisibleCount(), {});
   }
-  return TSoloDataManager::FindNear(visible_records_, visible_count_, landing, phys_rec_no);
+  return TSoloDataManager::FindNear(visible_records_, VisibleCount(), landing, phys_rec_no);
 }
 
 void TSoloDataset::SetTablePositionByPhysRecNo(int32_t phys_rec_no) {
@@ -178,7 +177,7 @@ void TSoloDataset::SetTablePositionByPhysRecNo(int32_t phys_rec_no) {
   if (p < 0)
     throw base::Exception("TSoloDataSet.SetTablePositionByPhysRecNo - record not found, physRecNo = " +
                           std::to_string(phys_rec_no) + ", result = " + std::to_string(p) +
-                          ", recCount = " + std::to_string(visible_count_));
+                          ", recCount = " + std::to_string(VisibleCount()));
   cursor_pos_ = p;
 }
 
@@ -186,14 +185,14 @@ void TSoloDataset::SetTablePositionByPhysRecNo(int32_t phys_rec_no) {
 // a stale index never hides a record or reads past its entries.
 int32_t TSoloDataset::LocateRecordById(int32_t record_id, bool /*force_index_search*/) {
   CheckVisibleList();
-  if (dm_ == nullptr || dm_->IndexCount() == 0 || visible_count_ == 0) return -1;
+  if (dm_ == nullptr || dm_->IndexCount() == 0 || VisibleCount() == 0) return -1;
   std::vector<uint8_t> key(static_cast<size_t>(RecordSize()), 0);
   SetRecordId(key.data(), record_id);
   const int32_t p = FindKeyPosition(key.data(), 0, 1, true, true);
   if (p < 0) return -1;
   const int32_t phys = dm_->IndexArray(0)[p];
   const IndexHeaderType& cur = dm_->Index(current_index_no_ < 0 ? 0 : current_index_no_);
-  if (cur.FieldCount >= 1 && cur.FieldNumbers[0] == -1 && visible_count_ == dm_->Header().RecordCount &&
+  if (cur.FieldCount >= 1 && cur.FieldNumbers[0] == -1 && VisibleCount() == dm_->Header().RecordCount &&
       visible_records_[p] == phys)
     return p;
   return FindViewPosition(phys);
@@ -206,7 +205,7 @@ int TSoloDataset::RecNo() {
   if (!table_opened_) throw base::Exception("Error in TSoloDataSet.GetRecNo - no table was opened.");
   CheckActive();
   CheckVisibleList();
-  if (visible_count_ == 0) return 0;
+  if (VisibleCount() == 0) return 0;
   uint8_t* rec = GetActiveRecBuf();
   if (rec == nullptr) return 1;
   const int32_t p = LocateRecordById(RecordIdOf(rec), false);
@@ -221,7 +220,7 @@ void TSoloDataset::SetRecNo(int value) {
   TDatasetLock l(*this);
   if (!table_opened_) throw base::Exception("Error in TSoloDataSet.SetRecNo - no table was opened.");
   CheckVisibleList();
-  if (visible_count_ <= 0 || value < 1 || value > visible_count_ || !Active() || RecNo() == value)
+  if (VisibleCount() <= 0 || value < 1 || value > VisibleCount() || !Active() || RecNo() == value)
     return;
   CheckBrowseMode();
   cursor_pos_ = value - 1;
@@ -262,12 +261,12 @@ void TSoloDataset::InternalGotoBookmark(const uint8_t* bookmark) {
   CheckVisibleList();
   if (bookmark == nullptr)
     throw base::Exception("Error in TSoloDataSet.InternalGoToBookmark - 0 pointer Bookmark");
-  if (visible_count_ == 0) return;
+  if (VisibleCount() == 0) return;
   int32_t id;
   std::memcpy(&id, bookmark, 4);
   const int32_t p = LocateRecordById(id, false);
   const int32_t before = cursor_pos_;
-  cursor_pos_ = p < 0 ? -1 : std::min(p, visible_count_ - 1);
+  cursor_pos_ = p < 0 ? -1 : std::min(p, VisibleCount() - 1);
   if (cursor_pos_ != before && State() != data::dsInsert) FreeBlobStreams();
 }
 
@@ -286,7 +285,7 @@ bool TSoloDataset::BookmarkValid(const data::TBookmark& bookmark) {
   int32_t id;
   std::memcpy(&id, bookmark.data(), 4);
   const int32_t p = LocateRecordById(id, false);
-  return p >= 0 && p < visible_count_;
+  return p >= 0 && p < VisibleCount();
 }
 
 int TSoloDataset::CompareBookmarks(const data::TBookmark& b1, const data::TBookmark& b2) {

@@ -111,10 +111,10 @@ void TSoloDataset::InternalPost() {
   if (editing) {
     cursor_pos_ = LocateRecordById(RecordIdOf(rec), false);
     if (cursor_pos_ < 0) throw base::Exception(std::string(head) + "record was deleted.");
-  } else if (cursor_pos_ >= visible_count_) {
-    cursor_pos_ = visible_count_ - 1;
+  } else if (cursor_pos_ >= VisibleCount()) {
+    cursor_pos_ = VisibleCount() - 1;
   }
-  if (cursor_pos_ < 0 && visible_count_ > 0) cursor_pos_ = 0;
+  if (cursor_pos_ < 0 && VisibleCount() > 0) cursor_pos_ = 0;
   CheckRequiredFields(rec);
   CheckUniqueKeys(rec, !editing, "InternalPost");
   {
@@ -145,11 +145,11 @@ void TSoloDataset::InternalDelete() {
   if (ReadOnly()) throw base::Exception(std::string(head) + "table is read only.");
   if (!table_opened_) throw base::Exception(std::string(head) + "table is not open.");
   CheckVisibleList();
-  if (visible_count_ == 0) throw base::Exception(std::string(head) + "no records in table.");
+  if (VisibleCount() == 0) throw base::Exception(std::string(head) + "no records in table.");
   if (uint8_t* rec = GetActiveRecBuf()) {
     cursor_pos_ = LocateRecordById(RecordIdOf(rec), false);
     if (cursor_pos_ < 0) throw base::Exception(std::string(head) + "record was deleted.");
-  } else if (cursor_pos_ < 0 || cursor_pos_ >= visible_count_) {
+  } else if (cursor_pos_ < 0 || cursor_pos_ >= VisibleCount()) {
     throw base::Exception(std::string(head) + "no current record.");
   }
   FreeBlobStreams();

@@ -117,7 +117,7 @@ base::TMemoryStream* TSoloDataset::InternalCreateBLOBStream(data::TField* field,
 
 void TSoloDataset::LoadBlobStream(int32_t field_no) {
   CheckVisibleList();
-  if (State() == data::dsInsert || cursor_pos_ < 0 || cursor_pos_ >= visible_count_) return;
+  if (State() == data::dsInsert || cursor_pos_ < 0 || cursor_pos_ >= VisibleCount()) return;
   dm_->ReadBLOBValue(blob_streams_.Stream(field_no), field_no, visible_records_[cursor_pos_]);
 }
 

@@ -154,7 +154,6 @@ void TSoloDataset::CloseTable() {
 
 void TSoloDataset::ResetVisibleList() {
   visible_records_.SetCount(0);
-  visible_count_ = 0;
   cursor_pos_ = -1;
   // A parsed filter holds field numbers and value buffers of the table it
   // was parsed for.
@@ -248,7 +247,7 @@ int TSoloDataset::RecordCount() {
   if (!table_opened_)
     throw base::Exception("Error in TSoloDataSet.GetRecordCount - no table was opened.");
   CheckVisibleList();
-  return visible_count_;
+  return VisibleCount();
 }
 
 void TSoloDataset::InternalInitRecord(uint8_t* buffer) {
@@ -300,7 +299,7 @@ void TSoloDataset::SetLastRecordId(int32_t value) {
 int32_t TSoloDataset::GetCurrentRecordId() {
   TDatasetLock l(*this);
   CheckVisibleList();
-  if (cursor_pos_ < 0 || cursor_pos_ >= visible_count_) return -1;
+  if (cursor_pos_ < 0 || cursor_pos_ >= VisibleCount()) return -1;
   return RecordIdOf(dm_->Records().GetRecordPtr(visible_records_[cursor_pos_]));
 }
 

@@ -84,7 +84,7 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase, public TSea
   bool BookmarkValid(const data::TBookmark& bookmark) override;
   int CompareBookmarks(const data::TBookmark& b1, const data::TBookmark& b2) override;
   int32_t CursorPos() const { return cursor_pos_; }
-  int32_t VisibleCount() const { return visible_count_; }
+  int32_t VisibleCount() const { return visible_records_.Count(); }
   int32_t VisibleRecNo(int32_t position);
   int32_t CurrentIndexNo() const { return current_index_no_; }
   int32_t CurrentIndexFieldCount() const;
@@ -288,7 +288,6 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase, public TSea
   bool inserting_ = false;
   bool refreshing_ = false;
   TSlIntArray visible_records_;
-  int32_t visible_count_ = 0;
   int32_t cursor_pos_ = -1;
   int32_t seen_change_count_ = 0;
   int32_t view_update_count_ = 0;
