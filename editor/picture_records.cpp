@@ -43,8 +43,10 @@ void TPictureRecords::LoadAlbumRecords(engine::TSoloTable& t, const std::string&
     PictureList.reserve(PictureList.size() + static_cast<size_t>(t.RecordCount()));
     for (t.First(); !t.Eof(); t.Next()) {
       try {
+        // A record without a name, a size or a date is dropped.
+        if (file_name.IsNull() || file_size.IsNull() || pic_date.IsNull()) continue;
         AList e;
-        e.FileName = file_name.AsString();  // a null value raises
+        e.FileName = file_name.AsString();
         const std::string text = caption.IsNull() ? std::string() : caption.AsString();
         if (!text.empty()) {
           e.SetCaption(text);
