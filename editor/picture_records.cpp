@@ -28,6 +28,7 @@ void TPictureRecords::Status(const std::string& text) {
 }
 
 void TPictureRecords::LoadAlbumRecords(engine::TSoloTable& t, const std::string& source) {
+  const std::string index = t.IndexName();
   try {
     if (t.RecordCount() < 1) {
       Status("0 pictures");
@@ -41,6 +42,11 @@ void TPictureRecords::LoadAlbumRecords(engine::TSoloTable& t, const std::string&
     data::TField& pic_date = t.FieldByName("PICDATE");
     data::TField& notes = t.FieldByName("NOTES");
     PictureList.reserve(PictureList.size() + static_cast<size_t>(t.RecordCount()));
+    // The list is sorted after loading: it is read in record order, where a
+    // step to the next record needs no search of the index. Only a sort
+    // order that keeps the loaded order reads in the table's index order.
+    const bool record_order = ThumbSortOrder >= 0 && ThumbSortOrder <= 2;
+    if (record_order) t.SetIndexName("");
     for (t.First(); !t.Eof(); t.Next()) {
       try {
         // A record without a name, a size or a date is dropped.
@@ -62,6 +68,10 @@ void TPictureRecords::LoadAlbumRecords(engine::TSoloTable& t, const std::string&
       } catch (...) {
       }
     }
+  } catch (...) {
+  }
+  try {
+    t.SetIndexName(index);
   } catch (...) {
   }
   Status(" " + base::IntToStr(static_cast<int64_t>(PictureList.size())) + " pictures");

@@ -1,5 +1,6 @@
 #include "editor/picture_records.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "editor_fixture.h"
@@ -110,6 +111,18 @@ TEST_F(AlbumRecordsTest, RecordsLoadWithDefaultCaptionsAndUnreadableOnesAreDropp
   EXPECT_EQ(named.PicDate2, 45000);
   EXPECT_TRUE(named.HasNotes);
   EXPECT_FALSE(r.PictureList[2].HasNotes);
+  EXPECT_EQ(slots.Slot1.ThumbTable.IndexName(), "FNAMECAT");
+  // An unknown sort order keeps the order of the table's index.
+  TPictureRecords loaded = Records();
+  loaded.ThumbSortOrder = 9;
+  loaded.LoadAlbumRecords(slots.Slot1.ThumbTable, file);
+  std::vector<std::string> names;
+  for (const AList& e : loaded.PictureList) names.push_back(e.FileName);
+  std::vector<std::string> walk = Column(slots.Slot1.ThumbTable, "FILENAME");
+  walk.erase(std::remove_if(walk.begin(), walk.end(),
+                            [](const std::string& n) { return n == "nodate.jpg" || n == "nosize.jpg"; }),
+             walk.end());
+  EXPECT_EQ(names, walk);
 
   MakeAlbum(Folder() + "empty.alb", "", {});
   ASSERT_TRUE(slots.AlbumOpen(Folder() + "empty.alb"));
