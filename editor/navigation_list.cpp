@@ -35,6 +35,19 @@ std::optional<int> Shifted(int position, int from, int to) {
   return std::nullopt;
 }
 
+// After a pass over both tables, finished or failed: an unwritten change
+// dropped, the index names back (and the indexes built again).
+void RestoreListIndexes(TProgramDatabase& db, bool rebuild) {
+  for (auto [t, index] : {std::pair{&db.MenuSectionsTable, kGroupIndex}, std::pair{&db.MenuItemsTable, kItemIndex}}) {
+    CancelPending(*t);
+    try {
+      t->SetIndexName(index);
+      if (rebuild) t->RebuildAllIndexes();
+    } catch (...) {
+    }
+  }
+}
+
 }  // namespace
 
 void TNavigationList::LoadList() {
@@ -144,15 +157,8 @@ void TNavigationList::DatabaseMenuGroupMove(int from, int to) {
     if (s.Locate("SECTIONID", kMovingPosition, data::loCaseInsensitive)) set_group(s, to);
     items_from(kMovingPosition, to);
   } catch (...) {
-    CancelPending(s);
-    CancelPending(it);
   }
-  for (auto [t, index] : {std::pair{&s, kGroupIndex}, std::pair{&it, kItemIndex}}) {
-    try {
-      t->SetIndexName(index);
-    } catch (...) {
-    }
-  }
+  RestoreListIndexes(db_, false);
 }
 
 int TNavigationList::InsertGroup(const std::string& caption, const std::string& bcolor,
@@ -161,15 +167,9 @@ int TNavigationList::InsertGroup(const std::string& caption, const std::string& 
   int end = 0;
   try {
     end = s.RecordCount();
-    s.Append();
-    s.SetFieldValues("SECTIONID", end);
-    s.SetFieldValues("CAPTION", caption);
-    s.SetFieldValues("BCOLOR", bcolor);
-    s.SetFieldValues("FCOLOR", fcolor);
-    s.SetFieldValues("DESC", desc);
-    s.Post();
+    AppendRow(s, {{"SECTIONID", end}, {"CAPTION", caption}, {"BCOLOR", bcolor}, {"FCOLOR", fcolor},
+                  {"DESC", desc}});
   } catch (...) {
-    CancelPending(s);
     return -1;
   }
   if (position == end) return end;
@@ -182,16 +182,9 @@ int TNavigationList::InsertItem(int group, int type, const std::string& caption,
   engine::TSoloTable& t = db_.MenuItemsTable;
   const int end = db_.DatabaseGetHighestItemID(group) + 1;
   try {
-    t.Append();
-    t.SetFieldValues("SECTIONID", group);
-    t.SetFieldValues("ITEMID", end);
-    t.SetFieldValues("TYPE", type);
-    t.SetFieldValues("CAPTION", caption);
-    t.SetFieldValues("LOC", loc);
-    t.SetFieldValues("DESC", desc);
-    t.Post();
+    AppendRow(t, {{"SECTIONID", group}, {"ITEMID", end}, {"TYPE", type}, {"CAPTION", caption},
+                  {"LOC", loc}, {"DESC", desc}});
   } catch (...) {
-    CancelPending(t);
     return -1;
   }
   if (position == end) return end;
@@ -282,16 +275,8 @@ bool TNavigationList::CheckNumbering() {
       renumbered = true;
     }
   } catch (...) {
-    CancelPending(s);
-    CancelPending(it);
   }
-  for (auto [t, index] : {std::pair{&s, kGroupIndex}, std::pair{&it, kItemIndex}}) {
-    try {
-      t->SetIndexName(index);
-      if (renumbered) t->RebuildAllIndexes();
-    } catch (...) {
-    }
-  }
+  RestoreListIndexes(db_, renumbered);
   return renumbered;
 }
 
@@ -327,6 +312,18 @@ void TNavigationList::Section_LSubItemClick(TNavigationHost& host, int section, 
   } catch (...) {
   }
   host.SetBusy(false);
+}
+
+int TNavigationList::Section_LSubItemRClick(TNavigationHost& host, int section, int item) {
+  CurrentGroupIndex = section;
+  CurrentItemIndex = item;
+  host.ClearAll();
+  try {
+    engine::TSoloTable& it = db_.MenuItemsTable;
+    if (it.Locate("SECTIONID;ITEMID", base::Variant::Array({section, item}), 0)) return IntOf(it, "TYPE");
+  } catch (...) {
+  }
+  return 0;
 }
 
 int ThumbsSelectedCount(const std::vector<bool>& frames_visible) {

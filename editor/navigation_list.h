@@ -89,6 +89,10 @@ class TNavigationList {
   // The list's events.
   void Section_LChange(TNavigationHost& host, int section, int item);
   void Section_LSubItemClick(TNavigationHost& host, int section, int item);
+  // A right click selects without loading (the pages are emptied) and
+  // answers the item's TYPE, 0 when it has no row, for the pop-up menu.
+  int Section_LSubItemRClick(TNavigationHost& host, int section, int item);
+  void Section_LSectionRClick(int section) { CurrentGroupIndex = section; }
 
  private:
   TProgramDatabase& db_;

@@ -11,17 +11,18 @@ namespace {
 
 constexpr const char* kDatabaseName = "THUMBSDB";
 
-void AddGroup(engine::TSoloTable& t, int id, const char* caption, const char* bcolor,
-              const char* fcolor) {
-  t.Append();
-  t.SetFieldValues("SECTIONID", id);
-  t.SetFieldValues("CAPTION", caption);
-  t.SetFieldValues("BCOLOR", bcolor);
-  t.SetFieldValues("FCOLOR", fcolor);
-  t.Post();
-}
-
 }  // namespace
+
+void AppendRow(engine::TSoloTable& t, const TFieldValues& values) {
+  try {
+    t.Append();
+    for (const auto& [field, value] : values) t.SetFieldValues(field, value);
+    t.Post();
+  } catch (...) {
+    CancelPending(t);
+    throw;
+  }
+}
 
 void CancelPending(engine::TSoloTable& t) {
   try {
@@ -70,20 +71,18 @@ void TProgramDatabase::DatabaseThumbsCreate() {
   }
   try {
     MenuSectionsTable.Open();
-    AddGroup(MenuSectionsTable, 0, "Folders", "$00E8FFFD", "clBlack");
-    AddGroup(MenuSectionsTable, 1, "Albums", "$00F8FFCE", "clWindowText");
+    AppendRow(MenuSectionsTable,
+              {{"SECTIONID", 0}, {"CAPTION", "Folders"}, {"BCOLOR", "$00E8FFFD"}, {"FCOLOR", "clBlack"}});
+    AppendRow(MenuSectionsTable,
+              {{"SECTIONID", 1}, {"CAPTION", "Albums"}, {"BCOLOR", "$00F8FFCE"}, {"FCOLOR", "clWindowText"}});
     MenuSectionsTable.Close();
     MenuConfigTable.Open();
-    MenuConfigTable.Append();
-    MenuConfigTable.SetFieldValues("RECORDID", 1);
-    MenuConfigTable.SetFieldValues("NAME", "tarvel");
-    MenuConfigTable.SetFieldValues("VERSION", "20");
-    MenuConfigTable.SetFieldValues("INSTALL", base::Variant::Date(clock_()));
-    MenuConfigTable.Post();
+    AppendRow(MenuConfigTable, {{"RECORDID", 1},
+                                {"NAME", "tarvel"},
+                                {"VERSION", "20"},
+                                {"INSTALL", base::Variant::Date(clock_())}});
     MenuConfigTable.Close();
   } catch (...) {
-    CancelPending(MenuSectionsTable);
-    CancelPending(MenuConfigTable);
   }
 }
 

@@ -13,11 +13,13 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/database.h"
 #include "engine/solo_table.h"
 #include "platform/base/datetime.h"
+#include "platform/base/variant.h"
 
 namespace editor {
 
@@ -65,6 +67,11 @@ class TProgramDatabase {
   std::string folder_;
   std::function<base::TDateTime()> clock_;
 };
+
+using TFieldValues = std::vector<std::pair<const char*, base::Variant>>;
+// Appends one row with these field values and posts it. Raises as Post
+// does, with the dataset back in browse state and nothing written.
+void AppendRow(engine::TSoloTable& t, const TFieldValues& values);
 
 // Puts a dataset left in edit or insert state by a failed step back into
 // browse state, dropping the unwritten change.

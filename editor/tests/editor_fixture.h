@@ -126,14 +126,8 @@ class ProgramDatabaseTest : public EditorTest {
   }
   void AddItem(int group, int item, const std::string& caption, int type = editor::kItemAlbum,
                const std::string& loc = "") {
-    engine::TSoloTable& t = db.MenuItemsTable;
-    t.Append();
-    t.SetFieldValues("SECTIONID", group);
-    t.SetFieldValues("ITEMID", item);
-    t.SetFieldValues("TYPE", type);
-    t.SetFieldValues("CAPTION", caption);
-    t.SetFieldValues("LOC", loc);
-    t.Post();
+    editor::AppendRow(db.MenuItemsTable, {{"SECTIONID", group}, {"ITEMID", item}, {"TYPE", type},
+                                          {"CAPTION", caption}, {"LOC", loc}});
   }
 
   static constexpr base::TDateTime kCreated = 46000.25;

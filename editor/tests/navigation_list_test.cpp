@@ -260,6 +260,16 @@ TEST_F(NavigationListTest, AnItemClickLoadsTheItemUnlessTheHourglassShows) {
   list.Section_LChange(host, 2, -1);
   EXPECT_EQ(list.CurrentGroupIndex, 2);
   EXPECT_EQ(list.CurrentItemIndex, -1);
+  // Right clicks select without loading, and are not held back by the hourglass.
+  host.busy = true;
+  EXPECT_EQ(list.Section_LSubItemRClick(host, 0, 0), editor::kItemFolder);
+  EXPECT_EQ(list.Section_LSubItemRClick(host, 1, 0), editor::kItemAlbum);
+  EXPECT_EQ(list.Section_LSubItemRClick(host, 1, 9), 0);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"clear", "clear", "clear"}));
+  EXPECT_EQ(list.CurrentItemIndex, 9);
+  list.Section_LSectionRClick(0);
+  EXPECT_EQ(list.CurrentGroupIndex, 0);
+  EXPECT_EQ(list.CurrentItemIndex, 9);
 }
 
 }  // namespace
