@@ -1,7 +1,6 @@
 #include "editor/album_prompts.h"
 
 #include <QTimer>
-#include <memory>
 #include <gtest/gtest.h>
 
 #include "platform/ui/dialogs.h"
@@ -32,15 +31,14 @@ TEST(AlbumPromptsTest, MessagesGoToTheirBoxesAndTheTypedPasswordIsNotKeptInTheDi
   // The prompt processes messages before the dialog runs: the script waits
   // for the modal dialog by polling.
   const auto when_modal = [&](std::function<void()> script) {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [&dialog, script, poll] {
-      if (!dialog.IsModal() || dialog.OK_B->isEnabled()) {
-        QTimer::singleShot(5, *poll);
-        return;
-      }
+    auto* poll = new QTimer(&dialog);
+    QObject::connect(poll, &QTimer::timeout, [&dialog, poll, script] {
+      if (!dialog.IsModal() || dialog.OK_B->isEnabled()) return;
+      poll->stop();
+      poll->deleteLater();
       script();
-    };
-    QTimer::singleShot(0, *poll);
+    });
+    poll->start(5);
   };
   bool typed = false;
   when_modal([&] {
