@@ -38,7 +38,8 @@ std::optional<int> Shifted(int position, int from, int to) {
 // After a pass over both tables, finished or failed: an unwritten change
 // dropped, the index names back (and the indexes built again).
 void RestoreListIndexes(TProgramDatabase& db, bool rebuild) {
-  for (auto [t, index] : {std::pair{&db.MenuSectionsTable, kGroupIndex}, std::pair{&db.MenuItemsTable, kItemIndex}}) {
+  for (auto [t, index] :
+       {std::pair{&db.MenuSectionsTable, kGroupIndex}, std::pair{&db.MenuItemsTable, kItemIndex}}) {
     CancelPending(*t);
     try {
       t->SetIndexName(index);
@@ -231,7 +232,8 @@ bool TNavigationList::CheckNumbering() {
     // New group numbers: ranks in (SECTIONID, record) order.
     std::vector<size_t> by_group(groups.size());
     for (size_t i = 0; i < by_group.size(); ++i) by_group[i] = i;
-    std::stable_sort(by_group.begin(), by_group.end(), [&](size_t a, size_t b) { return groups[a] < groups[b]; });
+    std::stable_sort(by_group.begin(), by_group.end(),
+                     [&](size_t a, size_t b) { return groups[a] < groups[b]; });
     std::vector<int> new_group(groups.size());
     std::map<int, int> group_of;  // old SECTIONID -> new; the first row of a doubled one wins
     for (size_t rank = 0; rank < by_group.size(); ++rank) {
