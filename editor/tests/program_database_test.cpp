@@ -52,6 +52,20 @@ TEST_F(EditorTest, AnExistingProgramDatabaseIsOpenedNotCreatedAgain) {
   EXPECT_EQ(again.MenuSectionsTable.RecordCount(), 2);
 }
 
+// A database made when LOC held 50 characters keeps its field: the dialogs
+// learn the limit from the open table, not from the definition.
+TEST_F(EditorTest, AnOlderMenuItemsTableKeepsItsSmallerLocation) {
+  TProgramDatabase db(Folder());
+  db.DatabaseThumbsCheck();
+  db.MenuItemsTable.FieldDefs()[4].Size = 50;
+  db.MenuItemsTable.CreateTable();
+  editor::DefineMenuItemsTable(db.MenuItemsTable);
+  ASSERT_TRUE(db.OpenTables());
+  EXPECT_EQ(editor::LocFieldSize(db.MenuItemsTable), 50);
+  db.CloseTables();
+  EXPECT_EQ(editor::LocFieldSize(db.MenuItemsTable), 0);
+}
+
 TEST_F(ProgramDatabaseTest, HighestItemIdAndSectionNameAnswerEveryCase) {
   AddItem(1, 2, "c");
   AddItem(1, 0, "a");
