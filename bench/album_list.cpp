@@ -1,4 +1,3 @@
-// bench-libs: editor_core SQLite::SQLite3
 // The picture list of an album as the main window loads it when the album
 // is selected: every field of every PICTURES row in index order (category,
 // file name), no BLOB read, then sorted and spread over tabs of 4 x 3
@@ -9,10 +8,8 @@
 //
 // Usage: bench_album_list [pictures]   (default 10000)
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,6 +19,7 @@
 #include "editor/album_slots.h"
 #include "editor/picture_records.h"
 #include "engine/engine_state.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
@@ -38,7 +36,8 @@ std::vector<Row> Rows(int n) {
   char name[32];
   for (int i = 0; i < n; ++i) {
     std::snprintf(name, sizeof name, "IMG_%05d.jpg", (i * 7919) % n);
-    rows.push_back({name, "Cat" + std::to_string(i % 10), i % 5 == 0 ? "" : "Caption " + std::to_string(i),
+    rows.push_back({name, "Cat" + std::to_string(i % 10),
+                    i % 5 == 0 ? "" : "Caption " + std::to_string(i),
                     std::to_string(100 + i % 900) + ".25", 44000.0 + i % 365});
   }
   return rows;
@@ -76,15 +75,17 @@ void WriteOurs(const std::string& file, const std::vector<Row>& rows) {
 }
 
 void WriteTheirs(sqlite3* db, const std::vector<Row>& rows) {
-  bench::SqliteExec(db,
-                    "CREATE TABLE PICTURES (FILENAME TEXT NOT NULL, CATEGORY TEXT, PICDATE REAL, "
-                    "FILESIZE TEXT, CAPTION TEXT, THUMBSIZE TEXT, CRC INTEGER, THUMB BLOB, PICTURE BLOB, "
-                    "NOTES TEXT)");
-  bench::SqliteExec(db, "CREATE INDEX FNAMECAT ON PICTURES (CATEGORY COLLATE NOCASE, FILENAME COLLATE NOCASE)");
+  bench::SqliteExec(
+      db,
+      "CREATE TABLE PICTURES (FILENAME TEXT NOT NULL, CATEGORY TEXT, PICDATE REAL, "
+      "FILESIZE TEXT, CAPTION TEXT, THUMBSIZE TEXT, CRC INTEGER, THUMB BLOB, PICTURE BLOB, "
+      "NOTES TEXT)");
+  bench::SqliteExec(
+      db, "CREATE INDEX FNAMECAT ON PICTURES (CATEGORY COLLATE NOCASE, FILENAME COLLATE NOCASE)");
   bench::SqliteExec(db, "BEGIN");
   sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO PICTURES VALUES (?, ?, ?, ?, ?, '80x80', 1234, ?, ?, NULL)", -1, &insert,
-                     nullptr);
+  sqlite3_prepare_v2(db, "INSERT INTO PICTURES VALUES (?, ?, ?, ?, ?, '80x80', 1234, ?, ?, NULL)",
+                     -1, &insert, nullptr);
   const std::string picture(3000, 'p'), thumb(600, 't');
   for (const Row& r : rows) {
     sqlite3_bind_text(insert, 1, r.file.c_str(), -1, SQLITE_STATIC);
@@ -142,16 +143,16 @@ class NoPrompts : public editor::TAlbumPrompts {
 
 int main(int argc, char** argv) {
   const int n = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
-  char pattern[] = "/tmp/album_list_XXXXXX";
-  if (mkdtemp(pattern) == nullptr) bench::Die("no temporary folder");
-  const std::string dir = pattern;
-  const std::string ours = dir + "/album.alb", theirs = dir + "/album.sqlite";
+  const test_support::TempDir dir("album_list");
+  const std::string ours = dir / "album.alb", theirs = dir / "album.sqlite";
   const std::vector<Row> rows = Rows(n);
   WriteOurs(ours, rows);
   sqlite3* lite = bench::SqliteOpen(theirs);
   WriteTheirs(lite, rows);
-  std::printf("the picture list and tabs of an album of %d pictures; ours from the album's "
-              "container, SQLite with default settings\n", n);
+  std::printf(
+      "the picture list and tabs of an album of %d pictures; ours from the album's "
+      "container, SQLite with default settings\n",
+      n);
   {
     NoPrompts prompts;
     editor::TAlbumSlots slots(prompts);
@@ -166,7 +167,8 @@ int main(int argc, char** argv) {
     const auto select = [&] { reference = SelectTheirs(lite); };
     load();
     select();
-    if (records.PictureList.size() != reference.size()) bench::Die("the two lists differ in length");
+    if (records.PictureList.size() != reference.size())
+      bench::Die("the two lists differ in length");
     for (size_t i = 0; i < reference.size(); ++i)
       if (records.PictureList[i].FileName != reference[i].FileName)
         bench::Die("the two lists differ at " + std::to_string(i));
@@ -175,6 +177,5 @@ int main(int argc, char** argv) {
   }
   sqlite3_close(lite);
   engine::ShutdownEngine();
-  std::filesystem::remove_all(dir);
   return 0;
 }

@@ -13,11 +13,13 @@ std::string ProgressText(double percent_done) {
   return std::string(text) + "% completed";
 }
 
-TAlbumMaintenance::TAlbumMaintenance(TAlbumSlots& slots, TProgramDatabase& db, TMaintenanceHost& host)
+TAlbumMaintenance::TAlbumMaintenance(TAlbumSlots& slots, TProgramDatabase& db,
+                                     TMaintenanceHost& host)
     : slots_(slots), db_(db), host_(host) {
   const engine::TProgressEvent progress = [this](void*, double percent, engine::TSlProgressProcess,
                                                  bool&) { AlbumDBProgress(percent); };
-  for (engine::TSoloDatabase* d : {&db_.THUMBSDB, &slots_.Slot1.DB, &slots_.Slot2.DB}) d->OnProgress = progress;
+  for (engine::TSoloDatabase* d : {&db_.THUMBSDB, &slots_.Slot1.DB, &slots_.Slot2.DB})
+    d->OnProgress = progress;
 }
 
 void TAlbumMaintenance::AlbumDBProgress(double percent_done) {
@@ -47,7 +49,8 @@ void TAlbumMaintenance::MMenuRepairAlbum1Click() {
       // Damaged tables are repaired, never deleted.
       const bool repaired = slot.DB.RepairDatabase(log, false);
       host_.SetBusy(false);
-      host_.ShowInfo(repaired ? "All data repaired successfully." : "Some problems found. Repair log:" + log);
+      host_.ShowInfo(repaired ? "All data repaired successfully."
+                              : "Some problems found. Repair log:" + log);
       slot.Close();
     }
   } catch (...) {
@@ -76,7 +79,8 @@ void TAlbumMaintenance::Menu_CompressAlbumClick() {
     std::string log;
     const bool compacted = slot.DB.CompactDatabase(log);
     host_.SetBusy(false);
-    host_.ShowInfo(compacted ? "Album compacted successfully." : "Some problems found. Compact log:" + log);
+    host_.ShowInfo(compacted ? "Album compacted successfully."
+                             : "Some problems found. Compact log:" + log);
     slot.Close();
   } catch (...) {
     slot.Close();
@@ -94,8 +98,8 @@ void TAlbumMaintenance::RemoveVanishedThumbs() {
     t.First();
     while (!t.Eof()) {
       const std::string name = file_name.IsNull() ? "" : file_name.AsString();
-      const bool vanished =
-          !name.empty() && !base::FileExists(name) && base::DirectoryExists(base::ExtractFileDir(name));
+      const bool vanished = !name.empty() && !base::FileExists(name) &&
+                            base::DirectoryExists(base::ExtractFileDir(name));
       if (vanished) {
         t.Edit();
         t.SetFieldValues("THUMB", "");

@@ -30,7 +30,8 @@ void TAlbumPasswordCache::Add(const std::string& file_name, const std::string& p
 }
 
 void TAlbumPasswordCache::Remove(size_t index) {
-  if (index < entries_.size()) entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
+  if (index < entries_.size())
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 std::string AlbumKey(const std::string& file_name) { return base::CanonicalPath(file_name); }
@@ -46,7 +47,9 @@ TAlbumSlot::TAlbumSlot(const std::string& database_name) {
 
 TAlbumSlot::~TAlbumSlot() { Close(); }
 
-bool TAlbumSlot::IsOpen() const { return DB.Connected() && ThumbTable.Active() && CategoryTable.Active(); }
+bool TAlbumSlot::IsOpen() const {
+  return DB.Connected() && ThumbTable.Active() && CategoryTable.Active();
+}
 
 void TAlbumSlot::Close() {
   for (engine::TSoloTable* t : {&ThumbTable, &CategoryTable}) {

@@ -18,7 +18,8 @@ int IntOf(engine::TSoloTable& t, const char* field) { return t.FieldByName(field
 
 // Walks the whole table from its first row; where `value` answers a number
 // for the current row, `field` is set to it and the row posted.
-void Rewrite(engine::TSoloTable& t, const char* field, const std::function<std::optional<int>()>& value) {
+void Rewrite(engine::TSoloTable& t, const char* field,
+             const std::function<std::optional<int>()>& value) {
   for (t.First(); !t.Eof(); t.Next()) {
     const std::optional<int> v = value();
     if (!v) continue;
@@ -88,8 +89,9 @@ void TNavigationList::LoadList() {
       while (!it.Eof() && IntOf(it, "SECTIONID") == group) {
         const base::Variant type = it.FieldValues("TYPE");
         const int kind = type.IsNull() ? 0 : type.AsInteger();
-        g.Items.push_back({it.FieldByName("CAPTION").AsString(),
-                           kind == kItemFolder ? 0 : kind == kItemAlbum ? 1 : -1});
+        g.Items.push_back({it.FieldByName("CAPTION").AsString(), kind == kItemFolder  ? 0
+                                                                 : kind == kItemAlbum ? 1
+                                                                                      : -1});
         try {
           it.Next();
         } catch (...) {
@@ -168,7 +170,10 @@ int TNavigationList::InsertGroup(const std::string& caption, const std::string& 
   int end = 0;
   try {
     end = s.RecordCount();
-    AppendRow(s, {{"SECTIONID", end}, {"CAPTION", caption}, {"BCOLOR", bcolor}, {"FCOLOR", fcolor},
+    AppendRow(s, {{"SECTIONID", end},
+                  {"CAPTION", caption},
+                  {"BCOLOR", bcolor},
+                  {"FCOLOR", fcolor},
                   {"DESC", desc}});
   } catch (...) {
     return -1;
@@ -183,8 +188,12 @@ int TNavigationList::InsertItem(int group, int type, const std::string& caption,
   engine::TSoloTable& t = db_.MenuItemsTable;
   const int end = db_.DatabaseGetHighestItemID(group) + 1;
   try {
-    AppendRow(t, {{"SECTIONID", group}, {"ITEMID", end}, {"TYPE", type}, {"CAPTION", caption},
-                  {"LOC", loc}, {"DESC", desc}});
+    AppendRow(t, {{"SECTIONID", group},
+                  {"ITEMID", end},
+                  {"TYPE", type},
+                  {"CAPTION", caption},
+                  {"LOC", loc},
+                  {"DESC", desc}});
   } catch (...) {
     return -1;
   }
@@ -227,7 +236,8 @@ bool TNavigationList::CheckNumbering() {
       int group, item;
     };
     std::vector<Item> items;
-    for (it.First(); !it.Eof(); it.Next()) items.push_back({IntOf(it, "SECTIONID"), IntOf(it, "ITEMID")});
+    for (it.First(); !it.Eof(); it.Next())
+      items.push_back({IntOf(it, "SECTIONID"), IntOf(it, "ITEMID")});
 
     // New group numbers: ranks in (SECTIONID, record) order.
     std::vector<size_t> by_group(groups.size());
@@ -243,7 +253,8 @@ bool TNavigationList::CheckNumbering() {
     // Items whose group has no row belong to the group a stopped move had
     // marked (it marks the group row before its items), else to the last.
     const auto marked = group_of.find(kMovingPosition);
-    const int homeless = marked != group_of.end() ? marked->second : static_cast<int>(groups.size()) - 1;
+    const int homeless =
+        marked != group_of.end() ? marked->second : static_cast<int>(groups.size()) - 1;
     std::vector<int> item_group(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
       const auto g = group_of.find(items[i].group);
@@ -322,7 +333,8 @@ int TNavigationList::Section_LSubItemRClick(TNavigationHost& host, int section, 
   host.ClearAll();
   try {
     engine::TSoloTable& it = db_.MenuItemsTable;
-    if (it.Locate("SECTIONID;ITEMID", base::Variant::Array({section, item}), 0)) return IntOf(it, "TYPE");
+    if (it.Locate("SECTIONID;ITEMID", base::Variant::Array({section, item}), 0))
+      return IntOf(it, "TYPE");
   } catch (...) {
   }
   return 0;

@@ -94,7 +94,8 @@ void TPictureRecords::LoadPictureRecords(const std::string& folder, engine::TSol
   LoadRecordTabs(folder);
 }
 
-void TPictureRecords::LoadPictureRecordsSearchSub(const std::string& dir, const std::string& category,
+void TPictureRecords::LoadPictureRecordsSearchSub(const std::string& dir,
+                                                  const std::string& category,
                                                   engine::TSoloTable* thumbs) {
   for (const base::DirEntry& entry : base::ListDirectory(dir)) {
     if (entry.is_directory) continue;
@@ -182,9 +183,10 @@ int TPictureRecords::RecordIDToPictureListID(int place) const {
 
 int TPictureRecords::GetPicturesCurrentPage() const {
   if (PictureList.empty()) return -1;
-  return static_cast<int>(std::count_if(PictureList.begin(), PictureList.end(), [&](const AList& e) {
-           return e.TabIndex == ActivePageIndex;
-         })) - 1;
+  return static_cast<int>(
+             std::count_if(PictureList.begin(), PictureList.end(),
+                           [&](const AList& e) { return e.TabIndex == ActivePageIndex; })) -
+         1;
 }
 
 }  // namespace editor

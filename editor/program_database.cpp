@@ -35,7 +35,8 @@ TProgramDatabase::TProgramDatabase(std::string folder, std::function<base::TDate
     : folder_(std::move(folder)), clock_(std::move(clock)) {
   THUMBSDB.SetName(kDatabaseName);
   THUMBSDB.SetDatabaseName(kDatabaseName);
-  engine::TSoloTable* tables[] = {&Thumbstable, &MenuSectionsTable, &MenuItemsTable, &MenuConfigTable};
+  engine::TSoloTable* tables[] = {&Thumbstable, &MenuSectionsTable, &MenuItemsTable,
+                                  &MenuConfigTable};
   for (engine::TSoloTable* t : tables) t->SetDatabaseName(kDatabaseName);
   DefineThumbsTable(Thumbstable);
   DefineMenuSectionsTable(MenuSectionsTable);
@@ -65,16 +66,20 @@ void TProgramDatabase::DatabaseThumbsCreate() {
   try {
     THUMBSDB.SetDatabaseFileName(FileName());
     THUMBSDB.CreateDatabase();
-    for (engine::TSoloTable* t : {&Thumbstable, &MenuSectionsTable, &MenuItemsTable, &MenuConfigTable})
+    for (engine::TSoloTable* t :
+         {&Thumbstable, &MenuSectionsTable, &MenuItemsTable, &MenuConfigTable})
       t->CreateTable();
   } catch (...) {
   }
   try {
     MenuSectionsTable.Open();
-    AppendRow(MenuSectionsTable,
-              {{"SECTIONID", 0}, {"CAPTION", "Folders"}, {"BCOLOR", "$00E8FFFD"}, {"FCOLOR", "clBlack"}});
-    AppendRow(MenuSectionsTable,
-              {{"SECTIONID", 1}, {"CAPTION", "Albums"}, {"BCOLOR", "$00F8FFCE"}, {"FCOLOR", "clWindowText"}});
+    AppendRow(
+        MenuSectionsTable,
+        {{"SECTIONID", 0}, {"CAPTION", "Folders"}, {"BCOLOR", "$00E8FFFD"}, {"FCOLOR", "clBlack"}});
+    AppendRow(MenuSectionsTable, {{"SECTIONID", 1},
+                                  {"CAPTION", "Albums"},
+                                  {"BCOLOR", "$00F8FFCE"},
+                                  {"FCOLOR", "clWindowText"}});
     MenuSectionsTable.Close();
     MenuConfigTable.Open();
     AppendRow(MenuConfigTable, {{"RECORDID", 1},
@@ -88,7 +93,8 @@ void TProgramDatabase::DatabaseThumbsCreate() {
 
 bool TProgramDatabase::OpenTables() {
   try {
-    for (engine::TSoloTable* t : {&Thumbstable, &MenuSectionsTable, &MenuItemsTable, &MenuConfigTable})
+    for (engine::TSoloTable* t :
+         {&Thumbstable, &MenuSectionsTable, &MenuItemsTable, &MenuConfigTable})
       t->Open();
     return true;
   } catch (...) {
@@ -97,7 +103,8 @@ bool TProgramDatabase::OpenTables() {
 }
 
 void TProgramDatabase::CloseTables() {
-  for (engine::TSoloTable* t : {&MenuConfigTable, &MenuItemsTable, &MenuSectionsTable, &Thumbstable}) {
+  for (engine::TSoloTable* t :
+       {&MenuConfigTable, &MenuItemsTable, &MenuSectionsTable, &Thumbstable}) {
     try {
       t->Close();
     } catch (...) {

@@ -27,8 +27,7 @@ class TProgramDatabase {
  public:
   // folder: where "tarvel.dat" lives, ending with '/'. clock: the moment
   // written into CONFIG.
-  explicit TProgramDatabase(std::string folder,
-                            std::function<base::TDateTime()> clock = base::Now);
+  explicit TProgramDatabase(std::string folder, std::function<base::TDateTime()> clock = base::Now);
   ~TProgramDatabase();
   TProgramDatabase(const TProgramDatabase&) = delete;
   TProgramDatabase& operator=(const TProgramDatabase&) = delete;

@@ -37,9 +37,15 @@ int CompareBy(const AList& a, const AList& b, TPictureSort order) {
 
 }  // namespace
 
-int SortPicturesByCaption(const AList& a, const AList& b) { return CompareBy(a, b, TPictureSort::ByCaption); }
-int SortPicturesByFileName(const AList& a, const AList& b) { return CompareBy(a, b, TPictureSort::ByFileName); }
-int SortPicturesByDate(const AList& a, const AList& b) { return CompareBy(a, b, TPictureSort::ByDate); }
+int SortPicturesByCaption(const AList& a, const AList& b) {
+  return CompareBy(a, b, TPictureSort::ByCaption);
+}
+int SortPicturesByFileName(const AList& a, const AList& b) {
+  return CompareBy(a, b, TPictureSort::ByFileName);
+}
+int SortPicturesByDate(const AList& a, const AList& b) {
+  return CompareBy(a, b, TPictureSort::ByDate);
+}
 
 void SortPictureList(std::vector<AList>& list, int sort_order) {
   if (sort_order < 0 || sort_order > 2) return;
@@ -51,7 +57,8 @@ void SortPictureList(std::vector<AList>& list, int sort_order) {
   for (const AList& e : list) keys.push_back(PictureSortKey(e, order));
   std::vector<size_t> at(list.size());
   std::iota(at.begin(), at.end(), size_t{0});
-  std::sort(at.begin(), at.end(), [&](size_t a, size_t b) { return CompareKeys(keys[a], keys[b]) < 0; });
+  std::sort(at.begin(), at.end(),
+            [&](size_t a, size_t b) { return CompareKeys(keys[a], keys[b]) < 0; });
   std::vector<AList> sorted;
   sorted.reserve(list.size());
   for (size_t i : at) sorted.push_back(std::move(list[i]));

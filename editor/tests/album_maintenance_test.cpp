@@ -120,8 +120,9 @@ TEST_F(AlbumMaintenanceTest, RepairOfADamagedAlbumShowsTheLogAndKeepsTheTable) {
   window.chosen = file;
   tools.MMenuRepairAlbum1Click();
   ASSERT_EQ(window.messages.size(), 1u);
-  EXPECT_TRUE(base::StartsWith(window.messages[0],
-                               "Some problems found. Repair log:Table \"PICTURES\" repaired with errors."))
+  EXPECT_TRUE(
+      base::StartsWith(window.messages[0],
+                       "Some problems found. Repair log:Table \"PICTURES\" repaired with errors."))
       << window.messages[0];
   ExpectEndedCleanly();
   EXPECT_EQ(Names(file), (std::vector<std::string>{"p0.jpg", "p2.jpg", "p3.jpg"}));
@@ -136,7 +137,8 @@ TEST_F(AlbumMaintenanceTest, CompressionShrinksTheAlbumAndKeepsItsPictures) {
   const int64_t before = base::FileSize(file);
   window.chosen = file;
   tools.Menu_CompressAlbumClick();
-  EXPECT_EQ(window.steps, (std::vector<std::string>{" Reindexing album Big.alb", " Compressing album Big.alb"}));
+  EXPECT_EQ(window.steps,
+            (std::vector<std::string>{" Reindexing album Big.alb", " Compressing album Big.alb"}));
   EXPECT_EQ(window.messages, std::vector<std::string>{"Album compacted successfully."});
   EXPECT_LT(base::FileSize(file), before);
   ExpectEndedCleanly();
@@ -163,9 +165,10 @@ TEST_F(AlbumMaintenanceTest, ACancelledPromptStillLeavesPagesClearedAndSlotsClos
 // is not there (a USB stick or a share not mounted) keeps its rows.
 TEST_F(AlbumMaintenanceTest, ThumbCompressionDropsRowsOfVanishedFilesOnly) {
   std::filesystem::create_directories(Folder() + "pics");
-  const std::vector<std::string> rows = {Folder() + "pics/a_kept.jpg", Folder() + "pics/b_vanished.jpg",
-                                         Folder() + "pics/c_vanished.jpg", Folder() + "pics/d_vanished.jpg",
-                                         Folder() + "unmounted/e.jpg", Folder() + "pics/f_kept.jpg"};
+  const std::vector<std::string> rows = {
+      Folder() + "pics/a_kept.jpg",     Folder() + "pics/b_vanished.jpg",
+      Folder() + "pics/c_vanished.jpg", Folder() + "pics/d_vanished.jpg",
+      Folder() + "unmounted/e.jpg",     Folder() + "pics/f_kept.jpg"};
   for (const std::string& name : rows) {
     WriteFile(name.find("kept") != std::string::npos ? name : Folder() + "scratch", 10);
     db.DatabaseThumbSaveBmp(name, "BM", 80, 80);
@@ -175,13 +178,14 @@ TEST_F(AlbumMaintenanceTest, ThumbCompressionDropsRowsOfVanishedFilesOnly) {
   db.Thumbstable.SetFieldValues("NOTES", "the user's notes");
   db.Thumbstable.Post();
   tools.Menu_CompressLocalAbum1Click();
-  EXPECT_EQ(Column(db.Thumbstable, "FILENAME"), (std::vector<std::string>{rows[0], rows[5], rows[4]}));
+  EXPECT_EQ(Column(db.Thumbstable, "FILENAME"),
+            (std::vector<std::string>{rows[0], rows[5], rows[4]}));
   // The rows checked, then the compaction's progress.
   ASSERT_GE(window.progress.size(), 6u);
   EXPECT_EQ(std::vector<std::string>(window.progress.begin(), window.progress.begin() + 6),
             (std::vector<std::string>{"1", "2", "3", "4", "5", "6"}));
-  EXPECT_EQ(window.steps, (std::vector<std::string>{" Checking pictures exists", " Updating Indexes",
-                                                    " Compacting database"}));
+  EXPECT_EQ(window.steps, (std::vector<std::string>{" Checking pictures exists",
+                                                    " Updating Indexes", " Compacting database"}));
   EXPECT_EQ(window.messages, std::vector<std::string>{"Thumbs compressed successfully."});
   EXPECT_FALSE(window.busy);
   // The program database is open again, with everything else as it was.
@@ -196,8 +200,8 @@ TEST_F(AlbumMaintenanceTest, ProgressShowsBetweenTheEnds) {
     double percent;
     const char* text;
   };
-  for (const Case& c : {Case{0, ""}, Case{100, ""}, Case{42.4, "42% completed"}, Case{99.6, "100% completed"},
-                        Case{0.2, "0% completed"}}) {
+  for (const Case& c : {Case{0, ""}, Case{100, ""}, Case{42.4, "42% completed"},
+                        Case{99.6, "100% completed"}, Case{0.2, "0% completed"}}) {
     tools.AlbumDBProgress(c.percent);
     EXPECT_EQ(window.panels[1], c.text) << c.percent;
   }

@@ -45,8 +45,8 @@ TEST_F(AlbumSlotsTest, TheOpenAlbumIsNotTouchedAgainUnderAnotherNameOfTheSameFil
   // Letter case names another file on Linux: that one does not exist.
   EXPECT_FALSE(slots.AlbumOpen(Folder() + "PLAIN.alb"));
   EXPECT_FALSE(slots.Slot1.DB.Connected());
-  EXPECT_EQ(prompts.messages,
-            std::vector<std::string>{"box: Could not locate album : \"" + Folder() + "PLAIN.alb\""});
+  EXPECT_EQ(prompts.messages, std::vector<std::string>{"box: Could not locate album : \"" +
+                                                       Folder() + "PLAIN.alb\""});
 }
 
 TEST_F(AlbumSlotsTest, MissingEmptyAndDamagedFilesGiveFalse) {
@@ -66,8 +66,9 @@ TEST_F(AlbumSlotsTest, MissingEmptyAndDamagedFilesGiveFalse) {
   EXPECT_FALSE(slots.AlbumOpen(Folder() + "empty.alb"));
   EXPECT_FALSE(slots.Slot1.DB.Connected());
   EXPECT_FALSE(slots.Slot1.ThumbTable.Active());
-  EXPECT_EQ(prompts.messages, (std::vector<std::string>{"info: Could not locate album : \"" + missing + "\"",
-                                                        "box: Album failed to open."}));
+  EXPECT_EQ(prompts.messages,
+            (std::vector<std::string>{"info: Could not locate album : \"" + missing + "\"",
+                                      "box: Album failed to open."}));
   EXPECT_TRUE(prompts.captions.empty());
 }
 

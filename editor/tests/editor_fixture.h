@@ -18,17 +18,17 @@
 #include "engine/engine_state.h"
 #include "engine/solo_table.h"
 #include "platform/base/datetime.h"
-#include "storage/tests/temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace editor_test {
 
-using storage_test::TempDir;
+using test_support::TempDir;
 
 struct PictureRow {
   std::string file;
   std::string category;
   std::optional<std::string> caption = std::nullopt;  // null
-  base::TDateTime date = 45000.5;      // 0: null
+  base::TDateTime date = 45000.5;                     // 0: null
   std::optional<std::string> size = "1.50";
   std::optional<std::string> notes = std::nullopt;
 };
@@ -62,7 +62,8 @@ inline void MakeAlbum(const std::string& file, const std::string& password,
     pictures.SetFieldValues("PICTURE", "picture of " + r.file);
     pictures.SetFieldValues("THUMB", "thumb");
     pictures.Post();
-    if (!r.category.empty() && !categories.Locate("CATEGORY", r.category, data::loCaseInsensitive)) {
+    if (!r.category.empty() &&
+        !categories.Locate("CATEGORY", r.category, data::loCaseInsensitive)) {
       categories.Append();
       categories.SetFieldValues("CATEGORY", r.category);
       categories.Post();
@@ -126,8 +127,11 @@ class ProgramDatabaseTest : public EditorTest {
   }
   void AddItem(int group, int item, const std::string& caption, int type = editor::kItemAlbum,
                const std::string& loc = "") {
-    editor::AppendRow(db.MenuItemsTable, {{"SECTIONID", group}, {"ITEMID", item}, {"TYPE", type},
-                                          {"CAPTION", caption}, {"LOC", loc}});
+    editor::AppendRow(db.MenuItemsTable, {{"SECTIONID", group},
+                                          {"ITEMID", item},
+                                          {"TYPE", type},
+                                          {"CAPTION", caption},
+                                          {"LOC", loc}});
   }
 
   static constexpr base::TDateTime kCreated = 46000.25;

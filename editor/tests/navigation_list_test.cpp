@@ -38,7 +38,8 @@ class NavigationListTest : public ProgramDatabaseTest {
     std::vector<std::string> out;
     engine::TSoloTable& t = db.MenuItemsTable;
     for (t.First(); !t.Eof(); t.Next())
-      out.push_back(t.FieldByName("CAPTION").AsString() + "@" + t.FieldByName("SECTIONID").AsString() + "." +
+      out.push_back(t.FieldByName("CAPTION").AsString() + "@" +
+                    t.FieldByName("SECTIONID").AsString() + "." +
                     t.FieldByName("ITEMID").AsString());
     return out;
   }
@@ -83,8 +84,8 @@ TEST_F(NavigationListTest, LoadListShowsGroupsItemsColoursAndStates) {
   AddItem(3, 0, "r0");
   int cleared = 0;
   list.OnClearAll = [&] { ++cleared; };
-  EXPECT_EQ(Shown(), (std::vector<std::string>{"Folders:", "Albums: folder album odd", "Extra:",
-                                                "Red: r0", "Bad colour:"}));
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"Folders:", "Albums: folder album odd",
+                                               "Extra:", "Red: r0", "Bad colour:"}));
   EXPECT_EQ(cleared, 1);
   const auto& g = list.Groups;
   EXPECT_EQ(g[1].Items[0].ImageIndex, 0);
@@ -124,7 +125,8 @@ TEST_F(NavigationListTest, ItemMovesRenumberOnlyTheItemsBetween) {
     AddItems(1, 5);
     list.DatabaseMenuItemMove(1, c.from, c.to);
     std::vector<std::string> expected = {"g0i0@0.0", "g0i1@0.1"};
-    for (size_t i = 0; i < c.order.size(); ++i) expected.push_back(c.order[i] + "@1." + std::to_string(i));
+    for (size_t i = 0; i < c.order.size(); ++i)
+      expected.push_back(c.order[i] + "@1." + std::to_string(i));
     EXPECT_EQ(Items(), expected);
     EXPECT_EQ(db.MenuItemsTable.IndexName(), "SECTITEM");
   }
@@ -135,12 +137,16 @@ TEST_F(NavigationListTest, AGroupMoveTakesItsItemsAlong) {
   AddItems(1, 2);
   AddItems(2, 2);
   list.DatabaseMenuGroupMove(2, 0);
-  EXPECT_EQ(Shown(), (std::vector<std::string>{"Extra: g2i0 g2i1", "Folders: g0i0", "Albums: g1i0 g1i1"}));
-  EXPECT_EQ(Items(), (std::vector<std::string>{"g2i0@0.0", "g2i1@0.1", "g0i0@1.0", "g1i0@2.0", "g1i1@2.1"}));
+  EXPECT_EQ(Shown(),
+            (std::vector<std::string>{"Extra: g2i0 g2i1", "Folders: g0i0", "Albums: g1i0 g1i1"}));
+  EXPECT_EQ(Items(),
+            (std::vector<std::string>{"g2i0@0.0", "g2i1@0.1", "g0i0@1.0", "g1i0@2.0", "g1i1@2.1"}));
   list.DatabaseMenuGroupMove(0, 2);
-  EXPECT_EQ(Shown(), (std::vector<std::string>{"Folders: g0i0", "Albums: g1i0 g1i1", "Extra: g2i0 g2i1"}));
+  EXPECT_EQ(Shown(),
+            (std::vector<std::string>{"Folders: g0i0", "Albums: g1i0 g1i1", "Extra: g2i0 g2i1"}));
   list.DatabaseMenuGroupMove(1, 1);
-  EXPECT_EQ(Items(), (std::vector<std::string>{"g0i0@0.0", "g1i0@1.0", "g1i1@1.1", "g2i0@2.0", "g2i1@2.1"}));
+  EXPECT_EQ(Items(),
+            (std::vector<std::string>{"g0i0@0.0", "g1i0@1.0", "g1i1@1.1", "g2i0@2.0", "g2i1@2.1"}));
   EXPECT_EQ(db.MenuSectionsTable.IndexName(), "SECTID");
 }
 
@@ -153,7 +159,8 @@ TEST_F(NavigationListTest, InsertionAndRemovalKeepTheNumberingContiguous) {
   list.RemoveItem(1, 3);  // the last one: no move
   EXPECT_EQ(Items(), (std::vector<std::string>{"new@1.0", "g1i1@1.1", "g1i2@1.2"}));
   EXPECT_EQ(list.InsertGroup("Second", "", "clRed", "about", 1), 1);
-  EXPECT_EQ(Shown(), (std::vector<std::string>{"Folders:", "Second:", "Albums: new g1i1 g1i2", "Extra:"}));
+  EXPECT_EQ(Shown(),
+            (std::vector<std::string>{"Folders:", "Second:", "Albums: new g1i1 g1i2", "Extra:"}));
   list.RemoveGroup(0);
   EXPECT_EQ(Shown(), (std::vector<std::string>{"Second:", "Albums: new g1i1 g1i2", "Extra:"}));
   list.RemoveGroup(2);
@@ -171,16 +178,17 @@ TEST_F(NavigationListTest, BrokenNumberingIsMendedInTheCurrentOrder) {
   };
   const Case cases[] = {
       {"intact", [] {}, {"Folders: g0i0 g0i1", "Albums: g1i0", "Extra:"}},
-      {"item marked", [this] { SetItem(0, 0, 0, kMovingPosition); },
+      {"item marked",
+       [this] { SetItem(0, 0, 0, kMovingPosition); },
        {"Folders: g0i1 g0i0", "Albums: g1i0", "Extra:"}},
-      {"item gap", [this] { SetItem(0, 0, 0, 5); },
+      {"item gap",
+       [this] { SetItem(0, 0, 0, 5); },
        {"Folders: g0i1 g0i0", "Albums: g1i0", "Extra:"}},
       // The group row was marked, its item not yet.
       {"group marked before its items",
        [this] { SetGroup(0, kMovingPosition); },
        {"Albums: g1i0", "Extra:", "Folders: g0i0 g0i1"}},
-      {"group gap", [this] { SetGroup(1, 6); },
-       {"Folders: g0i0 g0i1", "Extra:", "Albums: g1i0"}},
+      {"group gap", [this] { SetGroup(1, 6); }, {"Folders: g0i0 g0i1", "Extra:", "Albums: g1i0"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -217,14 +225,19 @@ class FakeHost : public editor::TNavigationHost {
   void ClearAll() override { calls.push_back("clear"); }
   void ProcessMessages() override { calls.push_back("paint"); }
   void EnableDetachEntries(bool album, bool folder) override {
-    calls.push_back(std::string("detach ") + (album ? "album" : "-") + "/" + (folder ? "folder" : "-"));
+    calls.push_back(std::string("detach ") + (album ? "album" : "-") + "/" +
+                    (folder ? "folder" : "-"));
   }
   bool AlbumOpen(const std::string& file) override {
     calls.push_back("open " + file);
     return album_opens;
   }
-  void LoadPictureRecords(const std::string& f) override { calls.push_back("folder " + f), pictures = 2; }
-  void LoadAlbumRecords(const std::string& f) override { calls.push_back("album " + f), pictures = 3; }
+  void LoadPictureRecords(const std::string& f) override {
+    calls.push_back("folder " + f), pictures = 2;
+  }
+  void LoadAlbumRecords(const std::string& f) override {
+    calls.push_back("album " + f), pictures = 3;
+  }
   int PictureCount() override { return pictures; }
   void ShowThumbs(int page) override { calls.push_back("show " + std::to_string(page)); }
 

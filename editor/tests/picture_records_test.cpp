@@ -20,7 +20,8 @@ struct Placed {
 
 std::vector<Placed> Places(const TPictureRecords& r) {
   std::vector<Placed> out;
-  for (const AList& e : r.PictureList) out.push_back({r.Tabs.at(static_cast<size_t>(e.TabIndex)), e.PagePos});
+  for (const AList& e : r.PictureList)
+    out.push_back({r.Tabs.at(static_cast<size_t>(e.TabIndex)), e.PagePos});
   return out;
 }
 
@@ -53,8 +54,15 @@ TEST(PictureTabsTest, TabsRunPerCategoryWithTheCaptionRules) {
   for (int i = 0; i < 2; ++i) r.PictureList.push_back(Picture("b" + std::to_string(i), "B"));
   r.LoadRecordTabs("/albums/Any.alb");
   EXPECT_EQ(r.Tabs, (std::vector<std::string>{"A", "A..", "B"}));
-  EXPECT_EQ(Places(r), (std::vector<Placed>{{"A", 1}, {"A", 2}, {"A", 3}, {"A", 4}, {"A..", 1},
-                                             {"A..", 2}, {"A..", 3}, {"B", 1}, {"B", 2}}));
+  EXPECT_EQ(Places(r), (std::vector<Placed>{{"A", 1},
+                                            {"A", 2},
+                                            {"A", 3},
+                                            {"A", 4},
+                                            {"A..", 1},
+                                            {"A..", 2},
+                                            {"A..", 3},
+                                            {"B", 1},
+                                            {"B", 2}}));
   EXPECT_EQ(r.ActivePageIndex, 0);
 
   TPictureRecords family = Records();
@@ -119,9 +127,10 @@ TEST_F(AlbumRecordsTest, RecordsLoadWithDefaultCaptionsAndUnreadableOnesAreDropp
   std::vector<std::string> names;
   for (const AList& e : loaded.PictureList) names.push_back(e.FileName);
   std::vector<std::string> walk = Column(slots.Slot1.ThumbTable, "FILENAME");
-  walk.erase(std::remove_if(walk.begin(), walk.end(),
-                            [](const std::string& n) { return n == "nodate.jpg" || n == "nosize.jpg"; }),
-             walk.end());
+  walk.erase(
+      std::remove_if(walk.begin(), walk.end(),
+                     [](const std::string& n) { return n == "nodate.jpg" || n == "nosize.jpg"; }),
+      walk.end());
   EXPECT_EQ(names, walk);
 
   MakeAlbum(Folder() + "empty.alb", "", {});
@@ -146,7 +155,8 @@ TEST_F(ProgramDatabaseTest, AFolderListsItsOwnPicturesAndItsDirectSubFolders) {
   // another file.
   db.DatabaseThumbSaveBmp(holiday + "/sun.jpg", "BM", 80, 80);
   db.DatabaseThumbSaveBmp(holiday + "/moon.png", "BM", 80, 80);
-  for (const auto& [name, caption] : {std::pair{"/sun.jpg", "Sunny"}, std::pair{"/moon.png", "Wrong"}}) {
+  for (const auto& [name, caption] :
+       {std::pair{"/sun.jpg", "Sunny"}, std::pair{"/moon.png", "Wrong"}}) {
     ASSERT_TRUE(db.Thumbstable.Locate("FILENAME", holiday + name, 0));
     db.Thumbstable.Edit();
     db.Thumbstable.SetFieldValues("CAPTION", caption);

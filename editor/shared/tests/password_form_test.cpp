@@ -58,11 +58,13 @@ TEST(PasswordFormTest, OkNeedsTextOtherThanBlanksAndEnterActsAsOk) {
   EXPECT_EQ(dialog.Password_T->Text(), "   Se cret");
   // The next showing starts empty, with OK disabled and Tag 0.
   bool fresh = false;
-  EXPECT_EQ(RunDialog(dialog, [&] {
-              fresh = dialog.Password_T->Text().empty() && !dialog.OK_B->isEnabled() && dialog.Tag() == 0;
-              QTest::keyClicks(dialog.Password_T, "x");
-              QTest::keyClick(dialog.Password_T, Qt::Key_Escape);
-            }),
+  EXPECT_EQ(RunDialog(dialog,
+                      [&] {
+                        fresh = dialog.Password_T->Text().empty() && !dialog.OK_B->isEnabled() &&
+                                dialog.Tag() == 0;
+                        QTest::keyClicks(dialog.Password_T, "x");
+                        QTest::keyClick(dialog.Password_T, Qt::Key_Escape);
+                      }),
             0);
   EXPECT_TRUE(fresh);
 }
@@ -70,20 +72,23 @@ TEST(PasswordFormTest, OkNeedsTextOtherThanBlanksAndEnterActsAsOk) {
 TEST(PasswordFormTest, CancelAndTheCloseBoxLeaveTagZero) {
   TestApp();
   TPassword_F dialog;
-  EXPECT_EQ(RunDialog(dialog, [&] {
-              QTest::keyClicks(dialog.Password_T, "pw");
-              dialog.Cancel_B->click();
-            }),
+  EXPECT_EQ(RunDialog(dialog,
+                      [&] {
+                        QTest::keyClicks(dialog.Password_T, "pw");
+                        dialog.Cancel_B->click();
+                      }),
             0);
-  EXPECT_EQ(RunDialog(dialog, [&] {
-              QTest::keyClicks(dialog.Password_T, "pw");
-              dialog.close();
-            }),
+  EXPECT_EQ(RunDialog(dialog,
+                      [&] {
+                        QTest::keyClicks(dialog.Password_T, "pw");
+                        dialog.close();
+                      }),
             0);
-  EXPECT_EQ(RunDialog(dialog, [&] {
-              QTest::keyClicks(dialog.Password_T, "pw");
-              dialog.OK_B->click();
-            }),
+  EXPECT_EQ(RunDialog(dialog,
+                      [&] {
+                        QTest::keyClicks(dialog.Password_T, "pw");
+                        dialog.OK_B->click();
+                      }),
             1);
 }
 

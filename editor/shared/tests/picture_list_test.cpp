@@ -29,14 +29,19 @@ TEST(PictureListTest, ComparatorsPadTheCategoryAndIgnoreCase) {
   const CompareCase cases[] = {
       {"empty category first", SortPicturesByCaption, Entry("", "zz"), Entry("A", "aa"), -1},
       // Padding: "A" + 19 blanks sorts before "AB", whatever the caption.
-      {"padding keeps categories apart", SortPicturesByCaption, Entry("A", "Zed"), Entry("AB", "a"), -1},
-      {"caption case ignored", SortPicturesByCaption, Entry("Trips", "beach"), Entry("TRIPS", "BEACH"), 0},
+      {"padding keeps categories apart", SortPicturesByCaption, Entry("A", "Zed"), Entry("AB", "a"),
+       -1},
+      {"caption case ignored", SortPicturesByCaption, Entry("Trips", "beach"),
+       Entry("TRIPS", "BEACH"), 0},
       {"caption order", SortPicturesByCaption, Entry("T", "apple"), Entry("T", "Banana"), -1},
-      {"file name", SortPicturesByFileName, Entry("T", "z", "/p/a.jpg"), Entry("T", "a", "/p/B.jpg"), -1},
+      {"file name", SortPicturesByFileName, Entry("T", "z", "/p/a.jpg"),
+       Entry("T", "a", "/p/B.jpg"), -1},
       {"same day, other time", SortPicturesByDate, Entry("T", "z", "", day + 0.9),
        Entry("T", "a", "", day + 0.1), 0},
-      {"earlier day first", SortPicturesByDate, Entry("T", "z", "", day - 1), Entry("T", "a", "", day), -1},
-      {"category before date", SortPicturesByDate, Entry("B", "", "", day - 9), Entry("A", "", "", day), 1},
+      {"earlier day first", SortPicturesByDate, Entry("T", "z", "", day - 1),
+       Entry("T", "a", "", day), -1},
+      {"category before date", SortPicturesByDate, Entry("B", "", "", day - 9),
+       Entry("A", "", "", day), 1},
   };
   for (const CompareCase& c : cases) {
     SCOPED_TRACE(c.name);
