@@ -2,35 +2,25 @@
 
 #include <utility>
 
-#include "platform/base/lock.h"
+#include "platform/base/installed_hook.h"
 
 namespace engine {
 
 namespace {
 
-base::TCriticalSection& AskLock() {
-  static base::TCriticalSection lock;
-  return lock;
-}
-
-TAskTablePassword& Installed() {
-  static TAskTablePassword ask;
+base::TInstalledHook<TAskTablePassword>& Installed() {
+  static base::TInstalledHook<TAskTablePassword> ask;
   return ask;
 }
 
 }  // namespace
 
 void SetAskTablePassword(TAskTablePassword ask) {
-  base::TLockGuard g(AskLock());
-  Installed() = std::move(ask);
+  Installed().Set(std::move(ask));
 }
 
 bool AskTablePassword(TSoloDataManager& manager, const std::string& title) {
-  TAskTablePassword ask;
-  {
-    base::TLockGuard g(AskLock());
-    ask = Installed();
-  }
+  const TAskTablePassword ask = Installed().Get();
   return ask && ask(manager, title);
 }
 
