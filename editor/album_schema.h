@@ -27,7 +27,7 @@
 
 #include <string>
 
-#include "engine/solo_table.h"
+#include "engine/dataset/solo_table.h"
 
 namespace editor {
 

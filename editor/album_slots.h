@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/database.h"
-#include "engine/solo_table.h"
+#include "engine/database/database.h"
+#include "engine/dataset/solo_table.h"
 
 namespace editor {
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "editor/shared/picture_list.h"
-#include "engine/solo_table.h"
+#include "engine/dataset/solo_table.h"
 
 namespace editor {
 

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/database.h"
-#include "engine/solo_table.h"
+#include "engine/database/database.h"
+#include "engine/dataset/solo_table.h"
 #include "platform/base/datetime.h"
 #include "platform/base/variant.h"
 

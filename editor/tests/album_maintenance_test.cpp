@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "editor_fixture.h"
-#include "engine/data_manager.h"
+#include "engine/table_manager/data_manager.h"
 #include "platform/base/fs.h"
 #include "platform/base/strings.h"
 #include "storage/plain_file_system.h"
@@ -104,7 +104,7 @@ TEST_F(AlbumMaintenanceTest, RepairOfADamagedAlbumShowsTheLogAndKeepsTheTable) {
     const engine::TRecordLayout layout = slots.Slot2.ThumbTable.DMHandle()->Layout();
     slots.Slot2.Close();
     slots.Slot2.DB.Open();
-    auto* pfs = engine::Engine().PFSManager.FindPFSHandle(file, storage::fsmContainer, false);
+    auto* pfs = engine::Engine().PFSManager().FindPFSHandle(file, storage::fsmContainer, false);
     ASSERT_NE(pfs, nullptr);
     storage::TAbstractFile* dat = pfs->OpenFile("PICTURES.dat", false, false, false);
     const int64_t at = layout.RecordOffset(1) + layout.NullOffset;

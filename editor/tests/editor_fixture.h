@@ -14,9 +14,9 @@
 #include "editor/album_schema.h"
 #include "editor/album_slots.h"
 #include "editor/program_database.h"
-#include "engine/database.h"
+#include "engine/database/database.h"
 #include "engine/engine_state.h"
-#include "engine/solo_table.h"
+#include "engine/dataset/solo_table.h"
 #include "platform/base/datetime.h"
 #include "testing/temp_dir.h"
 
