@@ -7,9 +7,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
 
 #include "editor/album_schema.h"
 #include "editor/picture_formats.h"
+#include "editor/thumbnail_options.h"
 #include "editor/shared/exe_mod.h"
 #include "editor/shared/password_form.h"
 #include "editor/shared/ui_procedures.h"
@@ -188,7 +190,9 @@ void TMain_F::BuildMenus() {
                              MenuThumbSortCaption, MenuThumbSortFilename, MenuThumbSortDate}) {
     item->setCheckable(true);
   }
-  ui::AddMenuItem(thumbs, "MenuThumbOptions", "Thumbnail &Options...");
+  ui::AddMenuItem(thumbs, "N3", "-");
+  ui::AddMenuItem(thumbs, "MMenuThumbnailOptions", "Thumbnail &Options...",
+                  [this](ui::MenuItem*) { MMenuThumbnailOptionsClick(); });
 
   QMenu* slides = ui::AddSubMenu(MainMenu1, "&Slides");
   ui::AddMenuItem(slides, "MenuRunSlideShow", "&Run Slide Show...");
@@ -627,5 +631,58 @@ void TMain_F::MenuViewCaption1Click(ui::MenuItem* sender) {
 }
 
 void TMain_F::Exit1Click() { Close(); }
+
+TThumbnailOptions_F& TMain_F::ThumbnailOptions() {
+  if (!options_form_) options_form_ = std::make_unique<TThumbnailOptions_F>(this, Settings);
+  return *options_form_;
+}
+
+void TMain_F::MMenuThumbnailOptionsClick() {
+  TThumbnailOptions_F& dialog = ThumbnailOptions();
+  dialog.ThumbWidth = Thumbs.ThumbWidth;
+  dialog.ThumbHeight = Thumbs.ThumbHeight;
+  CenterFormOver(dialog, *this);
+  ProcessMessages();
+  dialog.ShowModal();
+  ProcessMessages();
+  if (dialog.Tag() == 1) ApplyThumbnailOptions(dialog);
+}
+
+void TMain_F::ApplyThumbnailOptions(const TThumbnailOptions_F& dialog) {
+  const int size = dialog.Thumbsize_L->ItemIndex();
+  if (size >= 0 && size < static_cast<int>(std::size(kThumbSizes))) {
+    Thumbs.ThumbWidth = kThumbSizes[size].Width;
+    Thumbs.ThumbHeight = kThumbSizes[size].Height;
+  }
+  ThumbBitmap = QImage(Thumbs.ThumbWidth, Thumbs.ThumbHeight, QImage::Format_RGB888);
+  ClearAll();
+  const int style = dialog.TabStyle_L->ItemIndex();
+  if (style >= 0 && style <= 2) {
+    PageControl1->SetStyle(static_cast<ui::TabStyle>(style));
+    Thumbs.TabStyle = style;
+  }
+  const int across = dialog.ThumbsWidth_L->Value();
+  const int down = dialog.ThumbsHeight_L->Value();
+  const int screen_w = ui::App().ScreenWidth();
+  const int screen_h = ui::App().ScreenHeight();
+  Thumbs.DisplayCountWidth =
+      across != 0 ? across : PicturesPerPageWidth(screen_w, kListWidth, Thumbs.ThumbWidth);
+  Thumbs.DisplayCountHeight =
+      down != 0 ? down : PicturesPerPageHeight(screen_h, Thumbs.ThumbHeight);
+  Records.DisplayCountWidth = Thumbs.DisplayCountWidth;
+  Records.DisplayCountHeight = Thumbs.DisplayCountHeight;
+  try {
+    // The counts are stored as chosen: 0 is computed again at the next start.
+    TThumbSettings stored = Thumbs;
+    stored.DisplayCountWidth = across;
+    stored.DisplayCountHeight = down;
+    stored.Wallpaper = dialog.Background_T->text().toStdString();
+    Settings.WriteThumbs(stored);
+  } catch (...) {
+  }
+  CreatePictures();
+  ClearAll();
+  SetBusyCursor(true);
+}
 
 }  // namespace editor

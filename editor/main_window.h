@@ -48,6 +48,7 @@ class StatusBar;
 namespace editor {
 
 class TPassword_F;
+class TThumbnailOptions_F;
 
 struct TEditorPaths {
   std::string ProgramFolder;  // where "tarvel.dat" lives, ending with '/'
@@ -126,6 +127,12 @@ class TMain_F : public ui::Form, public TNavigationHost, public TAlbumPrompts {
   void MenuThumbSortCaptionClick(ui::MenuItem* sender);
   void MenuViewCaption1Click(ui::MenuItem* sender);
   void Exit1Click();
+  // Shows the thumbnail options and applies them after an OK.
+  void MMenuThumbnailOptionsClick();
+  // The dialog's values become the grid's: size, counts (0: from the
+  // screen), tab style, stored in the settings; the area is left empty.
+  void ApplyThumbnailOptions(const TThumbnailOptions_F& dialog);
+  TThumbnailOptions_F& ThumbnailOptions();
 
   // TNavigationHost.
   bool Busy() override { return busy_; }
@@ -152,6 +159,7 @@ class TMain_F : public ui::Form, public TNavigationHost, public TAlbumPrompts {
 
   std::vector<std::string> arguments_;
   std::unique_ptr<TPassword_F> password_form_;
+  std::unique_ptr<TThumbnailOptions_F> options_form_;
   ui::ImageList icons_;
   uint64_t generation_ = 0;
   bool busy_ = false;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 namespace editor {
 
@@ -37,6 +38,7 @@ class TSettingsFile {
       : file_(std::move(file)), program_folder_(std::move(program_folder)) {}
 
   const std::string& FileName() const { return file_; }
+  const std::string& ProgramFolder() const { return program_folder_; }
   std::string Read(const std::string& section, const std::string& key,
                    const std::string& fallback) const;
   void Write(const std::string& section, const std::string& key, const std::string& value) const;

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 
 #include "editor/shared/exe_mod.h"
+#include "editor/thumbnail_options.h"
 #include "editor/tests/editor_fixture.h"
 #include "imaging/qt/imaging_desktop.h"
 #include "platform/base/fs.h"
@@ -300,6 +302,106 @@ TEST_F(MainWindowTest, PlayerReplacementStepRunsOnceAndKeepsTheProgramOnAMissing
   ui::SetDialogHook(nullptr);
   OnEndProgram = nullptr;
   SetExecutablePath("");
+}
+
+}  // namespace
+}  // namespace editor
+
+namespace editor {
+namespace {
+
+TEST(ThumbSizeList, FindsTheRowOrFallsBackTo80) {
+  const struct {
+    int w, h, index;
+  } cases[] = {{70, 70, 0}, {100, 80, 3}, {140, 140, 9}, {80, 100, 1}, {75, 75, 1}};
+  for (const auto& c : cases) EXPECT_EQ(ThumbSizeIndex(c.w, c.h), c.index) << c.w << "x" << c.h;
+}
+
+class ThumbnailOptionsTest : public MainWindowTest {
+ protected:
+  TThumbnailOptions_F& Dialog() { return w->ThumbnailOptions(); }
+  // Shows the dialog through the menu; `act` runs once it is modal.
+  void RunDialog(std::function<void(TThumbnailOptions_F&)> act) {
+    WhenModal(std::move(act));
+    w->MMenuThumbnailOptionsClick();
+  }
+  void WhenModal(std::function<void(TThumbnailOptions_F&)> act) {
+    QTimer::singleShot(10, w.get(), [this, act] {
+      if (Dialog().IsModal()) {
+        act(Dialog());
+      } else {
+        WhenModal(act);
+      }
+    });
+  }
+};
+
+TEST_F(ThumbnailOptionsTest, OpensOnTheStoredValuesAndDefaultsForBadOnes) {
+  Setting("Width", "100");
+  Setting("Height", "80");
+  Setting("DisplayCountWidth", "four");  // no number: the default 0
+  Setting("DisplayCountHeight", "2");
+  Setting("TabStyle", "5");
+  Open();
+  TThumbnailOptions_F& d = Dialog();
+  d.ThumbWidth = w->Thumbs.ThumbWidth;
+  d.ThumbHeight = w->Thumbs.ThumbHeight;
+  d.SetTag(1);
+  d.FormActivate();
+  EXPECT_EQ(d.Tag(), 0);
+  EXPECT_EQ(d.ThumbsWidth_L->Value(), 0);
+  EXPECT_EQ(d.ThumbsHeight_L->Value(), 2);
+  EXPECT_EQ(d.Thumbsize_L->Item(d.Thumbsize_L->ItemIndex()), " 100 x 80");
+  EXPECT_EQ(d.TabStyle_L->ItemIndex(), 0);
+  EXPECT_EQ(d.Background_T->text().toStdString(), Folder() + "greenwallpaper.bmp");
+}
+
+TEST_F(ThumbnailOptionsTest, OkAppliesAndACloseBoxLaterDoesNot) {
+  Open();
+  MakeItems();
+  Select(0, 0);
+  std::vector<std::string> shown;
+  ui::SetDialogHook([&](ui::DialogRequest& r) {
+    shown.push_back(r.text);
+    return ui::mrOk;
+  });
+  RunDialog([&](TThumbnailOptions_F& d) {
+    d.Background_T->setText(QString::fromStdString(Folder() + "nowhere.bmp"));
+    d.ok_B->click();  // refused: the dialog stays open
+    EXPECT_EQ(shown, std::vector<std::string>{"Path for wallpaper does not exists."});
+    EXPECT_TRUE(d.Visible());
+    d.Background_T->setText("  ");
+    d.ThumbsWidth_L->SetValue(0);
+    d.ThumbsHeight_L->SetValue(1);
+    d.Thumbsize_L->SetItemIndex(3);
+    d.TabStyle_L->SetItemIndex(2);
+    d.ok_B->click();
+  });
+  EXPECT_EQ(w->Thumbs.ThumbWidth, 100);
+  EXPECT_EQ(w->Thumbs.ThumbHeight, 80);
+  EXPECT_EQ(w->Thumbs.DisplayCountWidth,
+            PicturesPerPageWidth(ui::App().ScreenWidth(), TMain_F::kListWidth, 100));
+  EXPECT_EQ(w->Grid()->CellCount(), w->Thumbs.DisplayCountWidth);
+  EXPECT_EQ(w->PageControl1->Style(), ui::tsFlatButtons);
+  EXPECT_EQ(w->PageControl1->PageCount(), 0);  // the area is left empty
+  EXPECT_EQ(w->PictureCount(), 0);
+  const auto stored = [&](const char* key) {
+    return base::ReadProfileString(Ini(), "THUMBS", key, "?");
+  };
+  EXPECT_EQ(stored("DisplayCountWidth"), "0");
+  EXPECT_EQ(stored("DisplayCountHeight"), "1");
+  EXPECT_EQ(stored("Width"), "100");
+  EXPECT_EQ(stored("Height"), "80");
+  EXPECT_EQ(stored("TabStyle"), "2");
+  EXPECT_EQ(stored("Wallpaper"), "");
+
+  RunDialog([](TThumbnailOptions_F& d) {
+    d.Thumbsize_L->SetItemIndex(0);
+    d.close();  // the close box
+  });
+  EXPECT_EQ(w->Thumbs.ThumbWidth, 100);
+  EXPECT_EQ(stored("Width"), "100");
+  ui::SetDialogHook(nullptr);
 }
 
 }  // namespace
