@@ -59,6 +59,7 @@ std::vector<std::string> WriteAlbum(const std::string& file, int n) {
     t.SetFieldValues("FILENAME", std::string(name));
     t.SetFieldValues("CAPTION", std::string("Caption ") + name);
     t.SetFieldValues("FILESIZE", std::string("12.00"));
+    t.SetFieldValues("PICDATE", base::Variant::Date(44000.0 + i % 365));
     t.SetFieldValues("THUMBSIZE", std::string("80x80"));
     t.SetFieldValues("THUMB", thumb);
     t.SetFieldValues("PICTURE", std::string(3000, 'p'));
@@ -93,6 +94,9 @@ int main(int argc, char** argv) {
     main->LoadList();
     main->Grid()->resize(main->Grid()->Geometry().Extent());
 
+    main->Section_L->OnSubItemClick(main->Section_L, 1, 0);
+    std::printf("%d pictures, %d thumbnails on the first page, cell 200 %s\n", main->PictureCount(),
+                main->Grid()->CellCount(), main->Grid()->CellAt(200).Filled ? "filled" : "empty");
     const editor::TGridGeometry g = main->Grid()->Geometry();
     QImage canvas(main->Grid()->size(), QImage::Format_RGB32);
     bench::Compare(
@@ -111,8 +115,6 @@ int main(int argc, char** argv) {
             p.drawImage(g.ThumbRect(static_cast<int>(i) + 1).topLeft(), thumb);
           }
         });
-    std::printf("%d pictures, %d thumbnails on the first page\n", main->PictureCount(),
-                main->Grid()->CellCount());
     main->Destroy();
   }
   engine::ShutdownEngine();

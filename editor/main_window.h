@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <QImage>
@@ -29,6 +30,7 @@
 #include "editor/program_database.h"
 #include "editor/settings.h"
 #include "editor/thumb_grid.h"
+#include "platform/data/dataset.h"
 #include "platform/ui/form.h"
 #include "platform/ui/image_list.h"
 #include "platform/ui/keys.h"
@@ -156,7 +158,14 @@ class TMain_F : public ui::Form, public TNavigationHost, public TAlbumPrompts {
   // Thumbnail of a folder picture into ThumbBitmap; notes from its cache row.
   bool FolderThumb(const AList& entry, bool& notes);
   QImage StretchToThumb(const QImage& picture) const;
+  // Places of slot 1's PICTURES rows by category and file name (letter case
+  // folded), made once per drawing of a tab: a search by two fields that no
+  // index starts with would walk the whole table for every picture.
+  void IndexAlbumRows();
+  bool GotoAlbumRow(const std::string& file_name, const std::string& category);
+  static std::string AlbumRowKey(const std::string& file_name, const std::string& category);
 
+  std::unordered_map<std::string, data::TBookmark> album_rows_;
   std::vector<std::string> arguments_;
   std::unique_ptr<TPassword_F> password_form_;
   std::unique_ptr<TThumbnailOptions_F> options_form_;
