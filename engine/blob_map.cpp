@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/byte_image.h"
 #include "engine/data_manager.h"
 #include "platform/base/exception.h"
+#include "platform/base/le_bytes.h"
 #include "storage/compression.h"
 
 namespace engine {
@@ -41,8 +41,7 @@ void TSoloDataManager::LoadBLOBHeaders() {
   std::vector<uint8_t> packed(static_cast<size_t>(size));
   blob_map_file_->SetPosition(0);
   blob_map_file_->ReadBuffer(packed.data(), size);
-  int32_t length;
-  std::memcpy(&length, packed.data(), 4);
+  const int32_t length = base::le::I32(packed.data());
   if (length < kBlobFileHeaderSize || length > (1 << 30)) Damaged(table_name_);
   std::vector<uint8_t> image;
   int32_t got = length;
@@ -50,8 +49,10 @@ void TSoloDataManager::LoadBLOBHeaders() {
                                    storage::clFastest, got) ||
       got != length)
     Damaged(table_name_);
-  TImageReader r(image.data(), image.size(), "Error in TSoloDataManager.LoadBLOBHeaders - "
-                                             "BLOB map damaged, table " + table_name_);
+  base::TImageReader r(image.data(), image.size(),
+                       "Error in TSoloDataManager.LoadBLOBHeaders - "
+                       "BLOB map damaged, table " +
+                           table_name_);
   BlobFileHeaderType& h = blob_file_header_;
   h.BlockSize = r.I32();
   h.FreeCount = r.I32();
@@ -103,7 +104,7 @@ void TSoloDataManager::SaveBLOBHeaders(bool force) {
   TManagerLock l(*this);
   if (!force && (read_only_ || !has_blob_fields_)) return;
   BlobFileHeaderType& h = blob_file_header_;
-  TImageWriter w;
+  base::TImageWriter w;
   if (h.RecordCount == 0) {
     h.FreeCount = 0;
     blob_free_list_.SetCount(0);

@@ -15,8 +15,6 @@ namespace engine {
 
 namespace {
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
-
 }  // namespace
 
 TSoloDataManager::TSoloDataManager(const std::string& table_name,
@@ -53,7 +51,7 @@ TSoloDataManager* slGetDataManager(const std::string& table_name,
   if (database_manager == nullptr)
     throw base::Exception("slGetDataManager - nil pointer to DatabaseManager.");
   if (!TSoloDataManager::IsValidTableName(table_name))
-    throw base::Exception("slGetDataManager - Invalid table name " + Quoted(table_name));
+    throw base::Exception("slGetDataManager - Invalid table name " + base::Quoted(table_name));
   TEngineState& engine = Engine();
   base::TLockGuard g(engine.DataManagerLock);
   for (auto it = engine.DataManagers.rbegin(); it != engine.DataManagers.rend(); ++it) {
@@ -103,7 +101,7 @@ int TSoloDataManager::ConnectDataset(TSoloDatasetBase* ds) {
     if (header_.Encrypted != 0 && ds->Password() != password_) {
       datasets_.pop_back();
       throw base::Exception("TSoloDataManager.ConnectDataset - Inavlid password for table " +
-                            Quoted(table_name_));
+                            base::Quoted(table_name_));
     }
     if (read_only_ && !ds->ReadOnly() && !forced_read_only_) ReopenReadWrite(ds);
     if (forced_read_only_) ds->SetReadOnly(true);
@@ -172,7 +170,7 @@ storage::TAbstractFile* TSoloDataManager::OpenOne(const std::string& ext, bool c
     f = database_manager_->OpenFile(FileName(ext), store_mode_, create, false, read_only_);
   } catch (const std::exception&) {
     throw base::Exception("TSoloDataManager.OpenFiles - can not open file " +
-                          Quoted(FileName(ext)) + ", bCreated = " + (create ? "1" : "0") +
+                          base::Quoted(FileName(ext)) + ", bCreated = " + (create ? "1" : "0") +
                           ", ReadOnly = " + (read_only_ ? "1" : "0"));
   }
   // One file that can only be read makes the whole table read-only, so that

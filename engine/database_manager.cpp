@@ -25,8 +25,6 @@ void EraseValue(std::vector<T*>& v, T* x) {
   if (it != v.end()) v.erase(it);
 }
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
-
 }  // namespace
 
 TSoloDatabaseManager::TSoloDatabaseManager(TSoloDatabase* db) {
@@ -161,7 +159,7 @@ storage::TAbstractFile* TSoloDatabaseManager::OpenFile(const std::string& file_n
                                                        bool exclusive, bool read_only) {
   storage::TAbstractPlainFileSystem* pfs = GetPFS(mode);
   if (pfs == nullptr)
-    throw base::Exception("TSoloDatabaseManager.OpenFile - store " + Quoted(name_) +
+    throw base::Exception("TSoloDatabaseManager.OpenFile - store " + base::Quoted(name_) +
                           " cannot be opened");
   const bool loads_copy = AdjustedMode(mode) == fsmMemory && store_mode_ != fsmMemory;
   if (!loads_copy || create || pfs->FindOpenFile(file_name) != nullptr)
@@ -210,7 +208,8 @@ void TSoloDatabaseManager::SaveFile(const std::string& file_name) {
   storage::TAbstractPlainFileSystem* mem = GetPFS(fsmMemory);
   storage::TAbstractPlainFileSystem* own = GetPFS(0);
   if (mem == nullptr || own == nullptr || mem == own)
-    throw base::Exception("TSoloDatabaseManager.SaveFile - no store for " + Quoted(file_name));
+    throw base::Exception("TSoloDatabaseManager.SaveFile - no store for " +
+                          base::Quoted(file_name));
   storage::TAbstractFile* copy = mem->OpenFile(file_name, false, false, true);
   storage::TAbstractFile* target = own->OpenFile(file_name, true, false, false);
   try {
@@ -232,10 +231,11 @@ void TSoloDatabaseManager::CreateDatabase() {
   const std::string dir = base::ExtractFileDir(base::NormalizePath(name_));
   if (!base::DirectoryExists(dir))
     throw base::Exception("TSoloDatabaseManager.CreateDatabase - Cannot create database file " +
-                          Quoted(name_) + " as the directory " + Quoted(dir) + " does not exist");
+                          base::Quoted(name_) + " as the directory " + base::Quoted(dir) +
+                          " does not exist");
   if (!Engine().PFSManager.CreateSoloFile(name_, GetPassword(), in_memory_, file_mode_))
     throw base::Exception("TSoloDatabaseManager.CreateDatabase - Cannot create database file " +
-                          Quoted(name_));
+                          base::Quoted(name_));
 }
 
 bool TSoloDatabaseManager::DatabaseExists() {

@@ -36,8 +36,6 @@ namespace {
 constexpr int kRepairFlag = 5;
 constexpr size_t kMaxDefinitionName = 253;
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
-
 // A field whose value cannot be copied is emptied; the record goes on.
 void ClearField(TSoloDataset& ds, data::TField& field) {
   try {
@@ -81,7 +79,7 @@ bool TSoloDataset::InternalRepairTable(std::string& log) {
   if (Active()) throw base::Exception("Error in TSoloDataset.InternalRepairTable - table is opened.");
   if (!Exists())
     throw base::Exception("Error in TSoloDataset.InternalRepairTable - table " +
-                          Quoted(table_name_) + " does not exist.");
+                          base::Quoted(table_name_) + " does not exist.");
   TFlagHold attach(*this, kRepairFlag);
   TDatasetLock lock(*this);
   if (TManagerHold(table_name_, database_manager_)->DatasetCount() > 0)
@@ -140,7 +138,7 @@ bool TSoloDataset::InternalRepairTable(std::string& log) {
     backup.DeleteTable();
   else
     log += "Errors occured while repairing table. Original table is copied as " +
-           Quoted(backup_name);
+           base::Quoted(backup_name);
   Close();
   DoProgress(100);
   return result;

@@ -21,9 +21,9 @@ TAbstractFile::~TAbstractFile() {
 }
 
 int64_t TAbstractFile::GetSize() {
-  const int64_t pos = Seek(0, 1);
-  const int64_t size = Seek(0, 2);
-  Seek(pos, 0);
+  const int64_t pos = Seek(0, base::TSeekOrigin::soCurrent);
+  const int64_t size = Seek(0, base::TSeekOrigin::soEnd);
+  Seek(pos, base::TSeekOrigin::soBeginning);
   return size;
 }
 

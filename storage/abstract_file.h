@@ -1,9 +1,8 @@
 // One open file of the table engine, handed out by a plain file system.
 //
-// Positions and sizes are 64-bit. Seek origins: 0 from the start, 1 from the
-// current position, 2 from the end. A file object is owned by the plain file
-// system that opened it and lives until that system's CloseFile (or its
-// destruction); callers keep a plain pointer.
+// Positions and sizes are 64-bit; Seek takes base::TSeekOrigin. A file
+// object is owned by the plain file system that opened it and lives until that system's CloseFile
+// (or its destruction); callers keep a plain pointer.
 //
 // Write with a count of 0 writes nothing and cuts the file at the current
 // position. Callers whose count may be 0 use WriteBuffer (which never passes
@@ -12,6 +11,8 @@
 
 #include <cstdint>
 #include <string>
+
+#include "platform/base/stream.h"
 
 namespace storage {
 
@@ -34,8 +35,8 @@ class TAbstractFile {
   TAbstractPlainFileSystem* Owner() const { return owner_; }
 
   virtual void SetExclusive(bool value) { exclusive_ = value; }
-  virtual void SetPosition(int64_t pos) { Seek(pos, 0); }
-  virtual int64_t GetPosition() { return Seek(0, 1); }
+  virtual void SetPosition(int64_t pos) { Seek(pos, base::TSeekOrigin::soBeginning); }
+  virtual int64_t GetPosition() { return Seek(0, base::TSeekOrigin::soCurrent); }
   virtual void SetReadOnly(bool value) { read_only_ = value; }
   virtual void SetSize(int64_t size) = 0;
   virtual int64_t GetSize();
@@ -43,7 +44,7 @@ class TAbstractFile {
   virtual void Flush() = 0;
   virtual void Open(bool create) = 0;
   virtual int64_t Read(void* buffer, int64_t count) = 0;
-  virtual int64_t Seek(int64_t offset, int origin) = 0;
+  virtual int64_t Seek(int64_t offset, base::TSeekOrigin origin) = 0;
   virtual int64_t Write(const void* buffer, int64_t count) = 0;
 
   // Raise "TAbstractFile.ReadBuffer - Stream read error" (WriteBuffer: "...

@@ -8,29 +8,22 @@
 
 #include "platform/base/exception.h"
 #include "platform/base/fs.h"
-#include "storage/le_bytes.h"
+#include "platform/base/le_bytes.h"
+#include "platform/base/strings.h"
 #include "storage/password_header.h"
 
 namespace storage {
 
 namespace {
 
-constexpr uint16_t kCreate = 0xFFFF;
-constexpr uint16_t kReadWriteExclusive = 0x12;
 // Consecutive pages move through one buffer of at most this many pages.
 constexpr size_t kRunPages = 256;
 // Renaming and deleting a closed chain never look at its part size.
 constexpr int64_t kAnyPartSize = kMinPartSize;
 const char* const kCrLf = "\r\n";
 
-std::string Quoted(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
-}
-
 std::string ItemLine(const char* kind, const std::string& path, const char* what) {
-  return std::string(kind) + Quoted(path) + what + kCrLf;
+  return std::string(kind) + base::AnsiQuotedStr(path) + what + kCrLf;
 }
 
 std::string CriticalLine(const std::string& message) {
@@ -100,7 +93,7 @@ bool TContainerRewrite::Run(std::string& log, bool repair, bool change_password,
   // container inside a program file would be lost with the backup.
   if (old_.page_file_->File().BaseOffset() != 0) {
     log = CriticalLine("TSoloFileSystem.RepairFile - The container lies inside the program file " +
-                       Quoted(old_.file_name_) + ".");
+                       base::AnsiQuotedStr(old_.file_name_) + ".");
     return false;
   }
   if (!EnoughSpace(log)) return false;
@@ -144,9 +137,12 @@ std::unique_ptr<TSoloFileSystem> TContainerRewrite::OpenContainer(const std::str
                                                                   uint16_t mode,
                                                                   const std::string& password) {
   const TPageFileManager& pf = *old_.page_file_;
-  auto fs = std::make_unique<TSoloFileSystem>(name, mode, false, password, "", "", true,
-                                              pf.PageSize(), pf.Header().ExtentSize(), -1,
-                                              PartFactory);
+  auto fs = std::make_unique<TSoloFileSystem>(
+      name, mode,
+      TContainerOptions{.password = password,
+                        .page_size = pf.PageSize(),
+                        .extent_page_count = pf.Header().ExtentSize(),
+                        .factory = PartFactory});
   fs->directory_->SetExtentThreshold(old_.directory_->ExtentThreshold());
   return fs;
 }
@@ -155,28 +151,33 @@ std::unique_ptr<TSoloFileSystem> TContainerRewrite::CreateCopy(const std::string
                                                                const std::string& answer) {
   // A file of that name may be the user's: it is never replaced.
   if (base::FileExists(copy_name_))
-    throw base::Exception("TSoloFileSystem.RepairFile - File " + Quoted(copy_name_) +
+    throw base::Exception("TSoloFileSystem.RepairFile - File " + base::AnsiQuotedStr(copy_name_) +
                           " already exists.");
   copy_made_ = true;
   if (change_password_) {
     const TPageFileManager& pf = *old_.page_file_;
-    auto copy = std::make_unique<TSoloFileSystem>(copy_name_, kCreate, false, new_password_,
-                                                  question, answer, true, pf.PageSize(),
-                                                  pf.Header().ExtentSize(), -1, PartFactory);
+    auto copy = std::make_unique<TSoloFileSystem>(
+        copy_name_, omCreate,
+        TContainerOptions{.password = new_password_,
+                          .question = question,
+                          .answer = answer,
+                          .page_size = pf.PageSize(),
+                          .extent_page_count = pf.Header().ExtentSize(),
+                          .factory = PartFactory});
     copy->directory_->SetExtentThreshold(old_.directory_->ExtentThreshold());
     return copy;
   }
-  auto copy = OpenContainer(copy_name_, kCreate, "");
+  auto copy = OpenContainer(copy_name_, omCreate, "");
   if (!old_.IsEncrypted()) return copy;
   // The copy takes the original's password header, so the pages keep their
   // data key and the container its password; opened again, it reads it.
   TSoloHeader& header = copy->page_file_->Header();
   std::memcpy(header.PasswordHeader(), old_.page_file_->Header().PasswordHeader(),
               kPasswordHeaderSize);
-  header.Bytes()[224] = 1;
+  header.SetEncrypted(true);
   copy->page_file_->SaveHeader();
   copy.reset();
-  return OpenContainer(copy_name_, kReadWriteExclusive, old_.password_);
+  return OpenContainer(copy_name_, (omReadWrite | omShareExclusive), old_.password_);
 }
 
 bool TContainerRewrite::CopyItems(TSoloFileSystem& copy, std::string& log) {
@@ -201,7 +202,7 @@ bool TContainerRewrite::CopyItems(TSoloFileSystem& copy, std::string& log) {
 
 void TContainerRewrite::CopyFile(TSoloFileSystem& copy, const FileRec& rec,
                                  const std::string& path, std::string& log) {
-  const int32_t handle = copy.FileOpen(path, kCreate);
+  const int32_t handle = copy.FileOpen(path, omCreate);
   if (handle < 0) CheckWriteFault(copy);
   if (handle < 0) {
     log += ItemLine("File ", path, " deleted. ");
@@ -233,7 +234,7 @@ void TContainerRewrite::CopyFile(TSoloFileSystem& copy, const FileRec& rec,
   }
   if (damaged > 0) log += ItemLine("File ", path, " has unreadable pages. ");
   if (copy.directory_->Item(item).Size() != rec.Size())
-    throw base::Exception("TSoloFileSystem.RepairFile - File " + Quoted(path) +
+    throw base::Exception("TSoloFileSystem.RepairFile - File " + base::AnsiQuotedStr(path) +
                           " was not copied in full.");
 }
 
@@ -272,7 +273,8 @@ int32_t TContainerRewrite::CopyPages(TSoloFileSystem& copy, const TIntegerArray&
         if (sound && !target.SealPage(raw, -1, ptFileData, encryption))
           throw base::Exception("TSoloFileSystem.RepairFile - Cannot encrypt a page.");
       } else if (sound) {
-        sound = VerifyChecksum(raw + kPageHeaderSize, d, raw[10], le::U32(raw + 4));
+        sound = VerifyChecksum(raw + kPageHeaderSize, d, page_header::ChecksumType(raw),
+                               page_header::Checksum(raw));
       }
       if (!sound) {
         ++damaged;
@@ -360,7 +362,7 @@ bool TContainerRewrite::Swap(std::unique_ptr<TSoloFileSystem> copy, std::string&
   SyncFolder(name);
   std::unique_ptr<TSoloFileSystem> reopened;
   try {
-    const uint16_t mode = old_.mode_ == kCreate ? kReadWriteExclusive : old_.mode_;
+    const uint16_t mode = old_.mode_ == omCreate ? (omReadWrite | omShareExclusive) : old_.mode_;
     reopened = OpenContainer(name, mode, change_password_ ? new_password_ : old_.password_);
   } catch (const std::exception& e) {
     log += CriticalLine(e.what());
@@ -423,7 +425,11 @@ void TContainerRewrite::Adopt(TSoloFileSystem& from) {
 // A closed file system works on an empty read-only container in memory:
 // every call fails cleanly, nothing reaches the disk.
 void TContainerRewrite::Close(const std::string& original_at) {
-  TSoloFileSystem closed("", kCreate, true, "", "", "", false, kMinPageSize, 1, INT32_MAX);
+  TSoloFileSystem closed("", omCreate,
+                         {.in_memory = true,
+                          .page_size = kMinPageSize,
+                          .extent_page_count = 1,
+                          .part_size = INT32_MAX});
   Adopt(closed);
   old_.read_only_ = true;
   old_.backup_file_name_ = original_at;

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstring>
 
+#include "platform/base/le_bytes.h"
+
 namespace storage {
 namespace {
 
@@ -46,11 +48,8 @@ inline uint32_t Crc32Byte(uint32_t crc, uint8_t byte) {
 // Slicing by 8 over whole words, then byte by byte.
 uint32_t Crc32Tables(uint32_t crc, const uint8_t* p, size_t n) {
   for (; n >= 8; p += 8, n -= 8) {
-    uint32_t lo;
-    uint32_t hi;
-    std::memcpy(&lo, p, 4);  // little-endian target
-    std::memcpy(&hi, p + 4, 4);
-    lo ^= crc;
+    const uint32_t lo = base::le::U32(p) ^ crc;
+    const uint32_t hi = base::le::U32(p + 4);
     crc = kCrc32[7][lo & 0xFF] ^ kCrc32[6][(lo >> 8) & 0xFF] ^ kCrc32[5][(lo >> 16) & 0xFF] ^
           kCrc32[4][lo >> 24] ^ kCrc32[3][hi & 0xFF] ^ kCrc32[2][(hi >> 8) & 0xFF] ^
           kCrc32[1][(hi >> 16) & 0xFF] ^ kCrc32[0][hi >> 24];

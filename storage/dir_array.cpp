@@ -5,45 +5,20 @@
 
 #include "platform/base/datetime.h"
 #include "platform/base/exception.h"
+#include "platform/base/fs.h"
+#include "platform/base/strings.h"
 #include "storage/collation.h"
 
 namespace storage {
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& message) { throw base::Exception(message); }
-
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-char FoldLetter(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
-
-bool SameChar(char a, char b, bool ignore_case) {
-  return a == b || (ignore_case && FoldLetter(a) == FoldLetter(b));
-}
-
-bool MatchFrom(const std::string& name, size_t n, const std::string& mask, size_t m,
-               bool ignore_case) {
-  while (m < mask.size()) {
-    if (mask[m] == '*') {
-      if (m + 1 == mask.size()) return true;
-      for (size_t k = n; k < name.size(); ++k)
-        if (MatchFrom(name, k, mask, m + 1, ignore_case)) return true;
-      return false;
-    }
-    if (n >= name.size()) return false;
-    if (mask[m] != '?' && !SameChar(mask[m], name[n], ignore_case)) return false;
-    ++n;
-    ++m;
-  }
-  return n == name.size();
-}
+// A directory search folds ASCII case and takes "*.*" for every name.
+constexpr base::TMaskRules kSearchMask{.ignore_case = true, .star_dot_star_matches_all = true};
 
 }  // namespace
-
-bool MatchMask(const std::string& name, const std::string& mask, bool ignore_case) {
-  if (mask == "*.*" || mask == "*") return true;
-  return MatchFrom(name, 0, mask, 0, ignore_case);
-}
 
 // ---- indexes ----
 
@@ -74,16 +49,15 @@ void TDIRArray::Unindex(int32_t item_no) {
   const FileRec& rec = items_[size_t(item_no)];
   auto n = std::lower_bound(name_index_.begin(), name_index_.end(), item_no, by_name);
   if (n == name_index_.end() || *n != item_no) {
-    std::string quoted = rec.Name();
-    for (size_t i = 0; (i = quoted.find('"', i)) != std::string::npos; i += 2) quoted.insert(i, 1, '"');
-    Fail("TDIRArray.UpdateItem - old name position not found. Position = " + std::to_string(item_no) +
-         ", ItemCount = " + std::to_string(ItemCount()) + ", FileName = \"" + quoted + "\"");
+    base::Fail("TDIRArray.UpdateItem - old name position not found. Position = " +
+               std::to_string(item_no) + ", ItemCount = " + std::to_string(ItemCount()) +
+               ", FileName = " + base::AnsiQuotedStr(rec.Name()));
   }
   auto p = std::lower_bound(parent_index_.begin(), parent_index_.end(), item_no, by_parent);
   if (p == parent_index_.end() || *p != item_no)
-    Fail("TDIRArray.UpdateItem - old parentID position not found. Position = " +
-         std::to_string(item_no) + ", ItemCount = " + std::to_string(ItemCount()) +
-         ", ParentID = " + std::to_string(rec.Parent()));
+    base::Fail("TDIRArray.UpdateItem - old parentID position not found. Position = " +
+               std::to_string(item_no) + ", ItemCount = " + std::to_string(ItemCount()) +
+               ", ParentID = " + std::to_string(rec.Parent()));
   name_index_.erase(n);
   parent_index_.erase(p);
 }
@@ -109,7 +83,7 @@ void TDIRArray::RemoveLast() {
 
 const FileRec& TDIRArray::Item(int32_t item_no) const {
   if (item_no < 0 || item_no >= ItemCount())
-    Fail("TDIRArray.ReadItem - invalid itemNo = " + std::to_string(item_no));
+    base::Fail("TDIRArray.ReadItem - invalid itemNo = " + std::to_string(item_no));
   return items_[size_t(item_no)];
 }
 
@@ -117,7 +91,7 @@ void TDIRArray::ReadItem(int32_t item_no, FileRec& rec) const { rec = Item(item_
 
 void TDIRArray::UpdateItem(const FileRec& rec, int32_t item_no) {
   if (item_no < 0 || item_no >= ItemCount())
-    Fail("TDIRArray.UpdateItem - invalid itemNo = " + std::to_string(item_no));
+    base::Fail("TDIRArray.UpdateItem - invalid itemNo = " + std::to_string(item_no));
   if (!items_[size_t(item_no)].Deleted()) Unindex(item_no);
   items_[size_t(item_no)] = rec;
   items_[size_t(item_no)].TerminateName();
@@ -225,7 +199,8 @@ int32_t TDIRArray::FindFirst(const std::string& path, int32_t attr, int32_t curr
   Search& search = *searches_[slot];
   for (int32_t child : Children(dir)) {
     const FileRec& rec = items_[size_t(child)];
-    if ((rec.Attributes() & sr.ExcludeAttr) == 0 && MatchMask(rec.Name(), mask, true))
+    if ((rec.Attributes() & sr.ExcludeAttr) == 0 &&
+        base::MatchesMask(rec.Name(), mask, kSearchMask))
       search.matches.push_back(child);
   }
   if (search.matches.empty()) return -5;

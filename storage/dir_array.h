@@ -27,10 +27,6 @@ struct TSearchRec {
   uint64_t Created = 0, Accessed = 0, Written = 0;
 };
 
-// '*' and '?' wildcards; "*.*" and "*" match everything. With ignore_case
-// only the letters A-Z and a-z fold.
-bool MatchMask(const std::string& name, const std::string& mask, bool ignore_case);
-
 class TDIRArray {
  public:
   int32_t ItemCount() const { return static_cast<int32_t>(items_.size()); }
@@ -48,6 +44,8 @@ class TDIRArray {
   // out of range.
   std::string GetItemPath(int32_t item_no) const;
 
+  // The last component of `path` is a mask: '*' and '?', ASCII case folded,
+  // "*.*" for every name (base::MatchesMask with star_dot_star_matches_all).
   int32_t FindFirst(const std::string& path, int32_t attr, int32_t current_item, TSearchRec& sr);
   int32_t FindNext(TSearchRec& sr);
   void FindClose(TSearchRec& sr);

@@ -11,8 +11,6 @@ namespace storage {
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& message) { throw base::Exception(message); }
-
 int32_t g_directory_extent_threshold = 8;
 
 bool IsRootPath(const std::string& path) { return path == "\\" || path == "/"; }
@@ -35,7 +33,7 @@ TDIRManager::TDIRManager(TPageFileManager& page_file, TFreeSpaceManager& free_sp
 }
 
 void TDIRManager::Corrupted() const {
-  Fail("File " + page_file_.FileName() + " has corrupted header.");
+  base::Fail("File " + page_file_.FileName() + " has corrupted header.");
 }
 
 void TDIRManager::Load() {
@@ -54,7 +52,7 @@ void TDIRManager::Load() {
     const bool in_range = page_no >= 1 && page_no < h.TotalPageCount() &&
                           !free_space_.IsMapPage(page_no) && seen.insert(page_no).second;
     if (!in_range || !page_file_.ReadPage(page, page_no, page_bytes_))
-      Fail("TDIRManager.Load - can not load page, pageNo = " + std::to_string(page_no));
+      base::Fail("TDIRManager.Load - can not load page, pageNo = " + std::to_string(page_no));
     pages_.push_back(page_no);
     data.insert(data.end(), page.Data.begin(), page.Data.begin() + page_bytes_);
     page_no = page.NextPage;
@@ -109,7 +107,8 @@ void TDIRManager::WritePageOf(int32_t item_no, bool keep_next, const char* save_
   for (int32_t i = first; i < first + items_per_page_ && i < array_.ItemCount(); ++i)
     std::copy(array_.Item(i).bytes.begin(), array_.Item(i).bytes.end(),
               page.Data.begin() + std::ptrdiff_t(i - first) * kFileRecSize);
-  if (!page_file_.WritePage(page, page_no, page_bytes_)) Fail(save_message + std::to_string(page_no));
+  if (!page_file_.WritePage(page, page_no, page_bytes_))
+    base::Fail(save_message + std::to_string(page_no));
 }
 
 bool TDIRManager::AddDirectoryPage() {
@@ -126,10 +125,12 @@ bool TDIRManager::AddDirectoryPage() {
   } else {
     TPageBuffer last;
     if (!page_file_.ReadPage(last, pages_.back(), 0))
-      Fail("TDIRManager.AddItem - can not load last page, pageNo = " + std::to_string(pages_.back()));
+      base::Fail("TDIRManager.AddItem - can not load last page, pageNo = " +
+                 std::to_string(pages_.back()));
     last.NextPage = got[0];
     if (!page_file_.WritePage(last, pages_.back(), 0))
-      Fail("TDIRManager.AddItem - can not save last page, pageNo = " + std::to_string(pages_.back()));
+      base::Fail("TDIRManager.AddItem - can not save last page, pageNo = " +
+                 std::to_string(pages_.back()));
   }
   pages_.push_back(got[0]);
   h.SetDirPageCount(h.DirPageCount() + 1);
@@ -233,7 +234,7 @@ bool TDIRManager::ForceDirectories(const std::string& path) {
   const std::string dir = p.substr(0, cut);
   if (!DirectoryExists(dir) && !ForceDirectories(dir)) {
     if (last_error_ == -17) return false;
-    Fail("TDIRManager.ForceDirectories - ForceDirectories error!");
+    base::Fail("TDIRManager.ForceDirectories - ForceDirectories error!");
   }
   const std::string full = dir + "\\" + p.substr(cut + 1);
   return DirectoryExists(full) || CreateDirectory(full);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "platform/base/exception.h"
+#include "platform/base/strings.h"
 
 namespace storage {
 
@@ -14,8 +15,6 @@ bool HasReadOnlyAttribute(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
 }
-
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 }  // namespace
 
@@ -42,13 +41,13 @@ bool TDiskFile::TryOpen(bool create, bool read_only) {
 void TDiskFile::Open(bool create) {
   position_ = 0;
   if (TryOpen(create, ReadOnly())) return;
-  if (create) throw base::Exception("Cannot create file " + Quoted(FullPath()));
+  if (create) throw base::Exception("Cannot create file " + base::Quoted(FullPath()));
   if (!ReadOnly()) {
     TAbstractFile::SetReadOnly(true);
     if (TryOpen(false, true)) return;
     TAbstractFile::SetReadOnly(false);
   }
-  throw base::Exception("Cannot open file " + Quoted(FullPath()));
+  throw base::Exception("Cannot open file " + base::Quoted(FullPath()));
 }
 
 void TDiskFile::Close() {
@@ -76,10 +75,10 @@ int64_t TDiskFile::Write(const void* buffer, int64_t count) {
   return n;
 }
 
-int64_t TDiskFile::Seek(int64_t offset, int origin) {
+int64_t TDiskFile::Seek(int64_t offset, base::TSeekOrigin origin) {
   int64_t base_pos = 0;
-  if (origin == 1) base_pos = position_;
-  if (origin == 2) base_pos = file_.Size();
+  if (origin == base::TSeekOrigin::soCurrent) base_pos = position_;
+  if (origin == base::TSeekOrigin::soEnd) base_pos = file_.Size();
   if (base_pos < 0 || base_pos + offset < 0) return -1;
   position_ = base_pos + offset;
   return position_;

@@ -33,7 +33,7 @@ class TDiskFile : public TAbstractFile {
   // Raises "Cannot create file "<path>"" or "Cannot open file "<path>"".
   void Open(bool create) override;
   int64_t Read(void* buffer, int64_t count) override;
-  int64_t Seek(int64_t offset, int origin) override;
+  int64_t Seek(int64_t offset, base::TSeekOrigin origin) override;
   int64_t Write(const void* buffer, int64_t count) override;
 
  private:

@@ -25,7 +25,7 @@
 #include <cstring>
 #include <string>
 
-#include "storage/le_bytes.h"
+#include "platform/base/le_bytes.h"
 
 namespace storage {
 
@@ -36,20 +36,20 @@ constexpr int32_t faDirectory = 16;
 struct FileRec {
   std::array<uint8_t, kFileRecSize> bytes{};
 
-  int32_t FirstMapPageNo() const { return le::I32(&bytes[0]); }
-  void SetFirstMapPageNo(int32_t v) { le::PutI32(&bytes[0], v); }
-  int64_t Size() const { return le::I64(&bytes[4]); }
-  void SetSize(int64_t v) { le::PutI64(&bytes[4], v); }
-  uint64_t Created() const { return uint64_t(le::I64(&bytes[12])); }
-  uint64_t Written() const { return uint64_t(le::I64(&bytes[20])); }
-  uint64_t Accessed() const { return uint64_t(le::I64(&bytes[28])); }
-  void SetCreated(uint64_t v) { le::PutI64(&bytes[12], int64_t(v)); }
-  void SetWritten(uint64_t v) { le::PutI64(&bytes[20], int64_t(v)); }
-  void SetAccessed(uint64_t v) { le::PutI64(&bytes[28], int64_t(v)); }
-  int32_t Attributes() const { return le::I32(&bytes[36]); }
-  void SetAttributes(int32_t v) { le::PutI32(&bytes[36], v); }
-  int32_t Parent() const { return le::I32(&bytes[40]); }
-  void SetParent(int32_t v) { le::PutI32(&bytes[40], v); }
+  int32_t FirstMapPageNo() const { return base::le::I32(&bytes[0]); }
+  void SetFirstMapPageNo(int32_t v) { base::le::PutI32(&bytes[0], v); }
+  int64_t Size() const { return base::le::I64(&bytes[4]); }
+  void SetSize(int64_t v) { base::le::PutI64(&bytes[4], v); }
+  uint64_t Created() const { return uint64_t(base::le::I64(&bytes[12])); }
+  uint64_t Written() const { return uint64_t(base::le::I64(&bytes[20])); }
+  uint64_t Accessed() const { return uint64_t(base::le::I64(&bytes[28])); }
+  void SetCreated(uint64_t v) { base::le::PutI64(&bytes[12], int64_t(v)); }
+  void SetWritten(uint64_t v) { base::le::PutI64(&bytes[20], int64_t(v)); }
+  void SetAccessed(uint64_t v) { base::le::PutI64(&bytes[28], int64_t(v)); }
+  int32_t Attributes() const { return base::le::I32(&bytes[36]); }
+  void SetAttributes(int32_t v) { base::le::PutI32(&bytes[36], v); }
+  int32_t Parent() const { return base::le::I32(&bytes[40]); }
+  void SetParent(int32_t v) { base::le::PutI32(&bytes[40], v); }
   uint8_t* PasswordHeader() { return &bytes[48]; }
   const uint8_t* PasswordHeader() const { return &bytes[48]; }
   bool IsDirectory() const { return bytes[220] == 1; }

@@ -7,10 +7,6 @@
 
 namespace storage {
 
-namespace {
-[[noreturn]] void Fail(const std::string& message) { throw base::Exception(message); }
-}  // namespace
-
 // One GetPages call: the pages taken, the map pages to save, and an undo log
 // of every bit changed so a failed growth restores the maps exactly.
 struct TFreeSpaceManager::Request {
@@ -40,14 +36,14 @@ TFreeSpaceManager::TFreeSpaceManager(TPageFileManager& page_file) : page_file_(p
   extent_count_ = (h.TotalPageCount() - first_extent_page_) / extent_size_;
   const int64_t pfs_pages = h.PFSPageCount(), gam_pages = h.GAMPageCount();
   if (extents_per_pfs_ * pfs_pages < extent_count_)
-    Fail("TFreeSpaceManager.Create - PFSPageCount * FPageSize < FExtentCount!");
+    base::Fail("TFreeSpaceManager.Create - PFSPageCount * FPageSize < FExtentCount!");
   if (int64_t(extents_per_gam_) * gam_pages < extent_count_)
-    Fail("TFreeSpaceManager.Create - GAMPageCount * FPageSize < FExtentCount!");
+    base::Fail("TFreeSpaceManager.Create - GAMPageCount * FPageSize < FExtentCount!");
   // Exactly as many map pages as the extents need: more would name pages
   // the container does not have.
   const auto needed = [&](int64_t per) { return (extent_count_ + per - 1) / per; };
   if (pfs_pages != needed(extents_per_pfs_) || gam_pages != needed(extents_per_gam_))
-    Fail("File " + base::ExtractFileName(page_file.FileName()) + " has corrupted header.");
+    base::Fail("File " + base::ExtractFileName(page_file.FileName()) + " has corrupted header.");
   LoadPFS();
   LoadGAM();
   for (int32_t x = 0; x < extent_count_; ++x) {
@@ -225,13 +221,15 @@ bool TFreeSpaceManager::GetPages(int32_t count, int32_t hint_page, bool whole_ex
     while (int32_t(pages.size()) < count) {
       const size_t before = pages.size();
       const int32_t added = AddExtents(request, count - int32_t(pages.size()));
-      if (added == 0) Fail("TFreeSpaceManager.GetPages - AddExtents does not append any extents.");
+      if (added == 0)
+        base::Fail("TFreeSpaceManager.GetPages - AddExtents does not append any extents.");
       if (!page_file_.AddPages(extent_size_ * added)) {
         Rollback(request);
         return false;
       }
       Scan(request, x);
-      if (pages.size() == before) Fail("TFreeSpaceManager.GetPages - AddExtents appends too small pages.");
+      if (pages.size() == before)
+        base::Fail("TFreeSpaceManager.GetPages - AddExtents appends too small pages.");
     }
     const int32_t largest = *std::max_element(pages.begin(), pages.end());
     if (largest > h.TotalPageCount() - 1 && !page_file_.AddPages(largest - h.TotalPageCount() + 1)) {
@@ -287,7 +285,7 @@ void TFreeSpaceManager::LoadMapPage(int32_t page_no, uint8_t* data, int32_t size
   TPageBuffer page;
   page.Data.resize(size_t(size));
   if (page_no >= page_file_.Header().TotalPageCount() || !page_file_.ReadPage(page, page_no, size))
-    Fail(message + std::to_string(page_no));
+    base::Fail(message + std::to_string(page_no));
   std::copy(page.Data.begin(), page.Data.begin() + size, data);
 }
 
@@ -317,7 +315,8 @@ void TFreeSpaceManager::LoadGAM() {
     sgam.Data.resize(size_t(gam_bytes_));
     if (page_no + 1 >= page_file_.Header().TotalPageCount() ||
         !page_file_.ReadPage(sgam, page_no + 1, gam_bytes_))
-      Fail("TFreeSpaceManager.LoadGAM - can not load SGAM page, pageNo = " + std::to_string(page_no));
+      base::Fail("TFreeSpaceManager.LoadGAM - can not load SGAM page, pageNo = " +
+                 std::to_string(page_no));
     std::copy(sgam.Data.begin(), sgam.Data.end(), sgam_.begin() + std::ptrdiff_t(at));
     gam_page_map_.push_back(page_no);
   }
@@ -329,12 +328,12 @@ void TFreeSpaceManager::SaveMapPage(int32_t page_no, uint8_t type, const uint8_t
   page.NextPage = -1;
   page.PageType = type;
   page.Data.assign(data, data + size);
-  if (!page_file_.WritePage(page, page_no, size)) Fail(message + std::to_string(page_no));
+  if (!page_file_.WritePage(page, page_no, size)) base::Fail(message + std::to_string(page_no));
 }
 
 void TFreeSpaceManager::SavePFS(const std::vector<uint8_t>& dirty) {
   if (dirty.size() != pfs_page_map_.size())
-    Fail("TFreeSpaceManager.SavePFS - pages.ItemCount <> PFSPageMap.ItemCount!");
+    base::Fail("TFreeSpaceManager.SavePFS - pages.ItemCount <> PFSPageMap.ItemCount!");
   for (size_t i = 0; i < dirty.size(); ++i)
     if (dirty[i])
       SaveMapPage(pfs_page_map_[i], ptPFS, pfs_.data() + i * size_t(pfs_bytes_), pfs_bytes_,
@@ -343,7 +342,7 @@ void TFreeSpaceManager::SavePFS(const std::vector<uint8_t>& dirty) {
 
 void TFreeSpaceManager::SaveGAM(const std::vector<uint8_t>& dirty) {
   if (dirty.size() != gam_page_map_.size())
-    Fail("TFreeSpaceManager.SaveGAM - pages.ItemCount <> GAMPageMap.ItemCount!");
+    base::Fail("TFreeSpaceManager.SaveGAM - pages.ItemCount <> GAMPageMap.ItemCount!");
   for (size_t j = 0; j < dirty.size(); ++j) {
     if (!dirty[j]) continue;
     const size_t at = j * size_t(gam_bytes_);
@@ -353,7 +352,8 @@ void TFreeSpaceManager::SaveGAM(const std::vector<uint8_t>& dirty) {
     page.PageType = ptSGAM;
     page.Data.assign(sgam_.begin() + std::ptrdiff_t(at), sgam_.begin() + std::ptrdiff_t(at + size_t(gam_bytes_)));
     if (!page_file_.WritePage(page, gam_page_map_[j] + 1, gam_bytes_))
-      Fail("TFreeSpaceManager.SaveGAM - can not save SGAM page, pageNo = " + std::to_string(gam_page_map_[j]));
+      base::Fail("TFreeSpaceManager.SaveGAM - can not save SGAM page, pageNo = " +
+                 std::to_string(gam_page_map_[j]));
   }
 }
 

@@ -4,15 +4,11 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/base/le_bytes.h"
 #include "storage/byte_utils.h"
 
 namespace storage {
 namespace {
-
-inline uint32_t LoadLE32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 inline uint32_t F(uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; }
 inline uint32_t G(uint32_t x, uint32_t y, uint32_t z) { return (x & y) | (~x & z); }
@@ -110,7 +106,7 @@ void THash_MD4::DoFinish() {
 
 void THash_MD4::Transform(const uint8_t* block) {
   uint32_t x[16];
-  for (int i = 0; i < 16; ++i) x[i] = LoadLE32(block + 4 * i);
+  for (int i = 0; i < 16; ++i) x[i] = base::le::U32(block + 4 * i);
   uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
   static constexpr int kShift[3][4] = {{3, 7, 11, 19}, {3, 5, 9, 13}, {3, 9, 11, 15}};
   static constexpr int kOrder3[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
@@ -147,7 +143,7 @@ void THash_MD4::Transform(const uint8_t* block) {
 // lines (A, B, C, D) are exchanged.
 void THash_RipeMD256::Transform(const uint8_t* block) {
   uint32_t x[16];
-  for (int i = 0; i < 16; ++i) x[i] = LoadLE32(block + 4 * i);
+  for (int i = 0; i < 16; ++i) x[i] = base::le::U32(block + 4 * i);
   uint32_t left[4] = {state_[0], state_[1], state_[2], state_[3]};
   uint32_t right[4] = {state_[4], state_[5], state_[6], state_[7]};
   for (int round = 0; round < 4; ++round) {

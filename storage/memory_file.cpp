@@ -36,11 +36,8 @@ int64_t TMemoryFile::Write(const void* buffer, int64_t count) {
   return s.Write(buffer, count);
 }
 
-int64_t TMemoryFile::Seek(int64_t offset, int origin) {
-  const auto o = origin == 1   ? base::TSeekOrigin::soCurrent
-                 : origin == 2 ? base::TSeekOrigin::soEnd
-                               : base::TSeekOrigin::soBeginning;
-  return Checked().Seek(offset, o);
+int64_t TMemoryFile::Seek(int64_t offset, base::TSeekOrigin origin) {
+  return Checked().Seek(offset, origin);
 }
 
 }  // namespace storage

@@ -23,7 +23,7 @@ class TMemoryFile : public TAbstractFile {
   // be open, only creation is available.".
   void Open(bool create) override;
   int64_t Read(void* buffer, int64_t count) override;
-  int64_t Seek(int64_t offset, int origin) override;
+  int64_t Seek(int64_t offset, base::TSeekOrigin origin) override;
   int64_t Write(const void* buffer, int64_t count) override;
 
  private:

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <fstream>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -11,16 +10,15 @@
 
 #include "platform/base/exception.h"
 #include "platform/base/fs.h"
+#include "platform/base/le_bytes.h"
+#include "platform/base/memory.h"
 #include "storage/container_signature.h"
-#include "storage/le_bytes.h"
 #include "storage/password_header.h"
 #include "storage/rijndael.h"
 
 namespace storage {
 
 namespace {
-
-[[noreturn]] void Fail(const std::string& message) { throw base::Exception(message); }
 
 // Checksum type 0 (XOR of the LE 32-bit words), 64 bytes at a time: word i
 // lands in lane i mod 4 of the vector sums, and XOR does not care about
@@ -52,7 +50,7 @@ uint32_t XorChecksumCopy(const uint8_t* src, uint8_t* dest, int32_t size) {
   sum = lanes[0] ^ lanes[1] ^ lanes[2] ^ lanes[3];
 #endif
   if (dest) std::memcpy(dest + i, src + i, size_t(size - i));
-  for (; i + 4 <= size; i += 4) sum ^= le::U32(src + i);
+  for (; i + 4 <= size; i += 4) sum ^= base::le::U32(src + i);
   return sum;
 }
 
@@ -72,8 +70,10 @@ constexpr uint8_t kVersion211[4] = {0x3D, 0x0A, 0x07, 0x40};
 
 // ---- TSoloHeader ----
 
-int32_t TSoloHeader::Get(int offset) const { return le::I32(bytes_.data() + offset); }
-void TSoloHeader::Set(int offset, int32_t value) { le::PutI32(bytes_.data() + offset, value); }
+int32_t TSoloHeader::Get(int offset) const { return base::le::I32(bytes_.data() + offset); }
+void TSoloHeader::Set(int offset, int32_t value) {
+  base::le::PutI32(bytes_.data() + offset, value);
+}
 
 uint32_t TSoloHeader::ComputeChecksum() const {
   return storage::ComputeChecksum(bytes_.data() + 12, kSoloHeaderSize - 12, 0);
@@ -81,10 +81,10 @@ uint32_t TSoloHeader::ComputeChecksum() const {
 
 bool TSoloHeader::Valid() const {
   return std::memcmp(bytes_.data(), ContainerSignature().data(), kSignatureSize) == 0 &&
-         le::U32(bytes_.data() + 8) == ComputeChecksum();
+         base::le::U32(bytes_.data() + 8) == ComputeChecksum();
 }
 
-void TSoloHeader::Seal() { le::PutU32(bytes_.data() + 8, ComputeChecksum()); }
+void TSoloHeader::Seal() { base::le::PutU32(bytes_.data() + 8, ComputeChecksum()); }
 
 TSoloHeader TSoloHeader::Make(int32_t page_size, int32_t extent_size) {
   TSoloHeader header;
@@ -101,51 +101,52 @@ TSoloHeader TSoloHeader::Make(int32_t page_size, int32_t extent_size) {
 // ---- TPageFileManager ----
 
 TPageFileManager::TPageFileManager(const std::string& file_name, uint16_t mode,
-                                   const std::string& password, const std::string& question,
-                                   const std::string& answer, bool in_memory, int32_t page_size,
-                                   int32_t extent_size, int64_t part_size,
-                                   TPartFileFactory factory)
-    : file_name_(file_name), in_memory_(in_memory), password_(password) {
+                                   TContainerOptions options)
+    : file_name_(file_name), in_memory_(options.in_memory), password_(options.password) {
+  const std::string& password = options.password;
+  const int32_t page_size = options.page_size;
+  const int32_t extent_size = options.extent_page_count;
   if (page_size < kMinPageSize)
-    Fail("TPageFileManager.Create - page size should be >= " + std::to_string(kMinPageSize) +
-         "bytes .");
+    base::Fail("TPageFileManager.Create - page size should be >= " + std::to_string(kMinPageSize) +
+               "bytes .");
   if (page_size > kMaxPageSize)
-    Fail("TPageFileManager.Create - page size should be <= " + std::to_string(kMaxPageSize) +
-         "bytes .");
-  if (extent_size < 1) Fail("TPageFileManager.Create - extent page count should be >= 1 Page.");
+    base::Fail("TPageFileManager.Create - page size should be <= " + std::to_string(kMaxPageSize) +
+               "bytes .");
+  if (extent_size < 1)
+    base::Fail("TPageFileManager.Create - extent page count should be >= 1 Page.");
   if (extent_size > kMaxExtentSize)
-    Fail("TPageFileManager.Create - extent page count should be <= " +
-         std::to_string(kMaxExtentSize) + " Page.");
-  if (mode == 0xFFFF) {
+    base::Fail("TPageFileManager.Create - extent page count should be <= " +
+               std::to_string(kMaxExtentSize) + " Page.");
+  if (mode == omCreate) {
     read_only_ = false;
     exclusive_ = true;
-    file_ = std::make_unique<TSoloHugeFile>(file_name, false, true, in_memory, part_size,
-                                            std::move(factory));
+    file_ = std::make_unique<TSoloHugeFile>(file_name, false, true, in_memory_, options.part_size,
+                                            std::move(options.factory));
     if (!file_->Open(true, false))
-      Fail("TPageFileManager.Create - cannot create file \"" + file_name + "\"");
+      base::Fail("TPageFileManager.Create - cannot create file \"" + file_name + "\"");
     header_ = TSoloHeader::Make(page_size, extent_size);
     if (!password.empty()) {
-      header_.Bytes()[224] = 1;
-      MakePasswordHeader(header_.PasswordHeader(), password, question, answer);
+      header_.SetEncrypted(true);
+      MakePasswordHeader(header_.PasswordHeader(), password, options.question, options.answer);
     }
     file_->SetSize(page_size);
     SaveHeader();
   } else {
-    read_only_ = (mode & 3) == 0;
-    exclusive_ = (mode & 0x10) == 0x10;
-    if (!base::FileExists(file_name)) Fail("File '" + file_name + "' not found");
-    file_ = std::make_unique<TSoloHugeFile>(file_name, read_only_, exclusive_, in_memory, -1,
-                                            std::move(factory));
+    read_only_ = (mode & 3) == omRead;
+    exclusive_ = (mode & omShareExclusive) != 0;
+    if (!base::FileExists(file_name)) base::Fail("File '" + file_name + "' not found");
+    file_ = std::make_unique<TSoloHugeFile>(file_name, read_only_, exclusive_, in_memory_, -1,
+                                            std::move(options.factory));
     if (!file_->Open(false, true)) {
       file_.reset();
-      Fail("File " + base::ExtractFileName(file_name) + " has corrupted header.");
+      base::Fail("File " + base::ExtractFileName(file_name) + " has corrupted header.");
     }
     LoadHeader();
     CheckGeometry();
   }
   if (header_.Encrypted()) {
     std::string key;
-    password_accepted_ = mode == 0xFFFF
+    password_accepted_ = mode == omCreate
                              ? OpenNewPasswordHeader(header_.PasswordHeader(), password, key)
                              : CheckPasswordHeader(header_.PasswordHeader(), password, key);
     if (password_accepted_) data_key_ = key;
@@ -155,7 +156,8 @@ TPageFileManager::TPageFileManager(const std::string& file_name, uint16_t mode,
 TPageFileManager::~TPageFileManager() = default;
 
 void TPageFileManager::LoadHeader() {
-  if (!CheckHeader(0)) Fail("TSoloFileSystem.LoadHeader - Invalid Solo file, header is corrupted.");
+  if (!CheckHeader(0))
+    base::Fail("TSoloFileSystem.LoadHeader - Invalid Solo file, header is corrupted.");
 }
 
 // Geometry read from the file bounds every allocation and loop that follows.
@@ -168,12 +170,12 @@ void TPageFileManager::CheckGeometry() const {
                      h.DirPageCount() < h.TotalPageCount() &&
                      (h.DirPageCount() == 0 ||
                       (h.FirstDirPage() >= 1 && h.FirstDirPage() < h.TotalPageCount()));
-  if (!sound) Fail("File " + base::ExtractFileName(file_name_) + " has corrupted header.");
+  if (!sound) base::Fail("File " + base::ExtractFileName(file_name_) + " has corrupted header.");
 }
 
 bool TPageFileManager::CheckHeader(int64_t position) {
   if (file_->GetSize() - position < kSoloHeaderSize) return false;
-  file_->Seek(position, 0);
+  file_->Seek(position, base::TSeekOrigin::soBeginning);
   if (file_->Read(header_.Bytes(), kSoloHeaderSize) != kSoloHeaderSize) return false;
   return header_.Valid();
 }
@@ -181,7 +183,7 @@ bool TPageFileManager::CheckHeader(int64_t position) {
 void TPageFileManager::SaveHeader() {
   if (read_only_) return;
   header_.Seal();
-  file_->Seek(0, 0);
+  file_->Seek(0, base::TSeekOrigin::soBeginning);
   file_->WriteBuffer(header_.Bytes(), kSoloHeaderSize);
 }
 
@@ -205,19 +207,19 @@ bool TPageFileManager::ReadPage(TPageBuffer& page, int32_t page_no, int32_t data
     last_error_ = errPageHeaderRead;
     return false;
   }
-  if (size > 0 && page.Data.empty()) Fail("TPageFileManager.ReadPage - pData is nil.");
+  if (size > 0 && page.Data.empty()) base::Fail("TPageFileManager.ReadPage - pData is nil.");
   std::vector<uint8_t> raw(static_cast<size_t>(kPageHeaderSize + size));
-  file_->Seek(offset, 0);
+  file_->Seek(offset, base::TSeekOrigin::soBeginning);
   const int32_t got = file_->Read(raw.data(), static_cast<int32_t>(raw.size()));
   if (got < kPageHeaderSize) {
     last_error_ = errPageHeaderRead;
     return false;
   }
-  page.NextPage = le::I32(raw.data());
-  page.Checksum = le::U32(raw.data() + 4);
-  page.PageType = raw[8];
-  page.EncryptionType = raw[9];
-  page.ChecksumType = raw[10];
+  page.NextPage = page_header::NextPage(raw.data());
+  page.Checksum = page_header::Checksum(raw.data());
+  page.PageType = page_header::PageType(raw.data());
+  page.EncryptionType = page_header::EncryptionType(raw.data());
+  page.ChecksumType = page_header::ChecksumType(raw.data());
   if (size == 0) return true;
   if (got < kPageHeaderSize + size) {
     last_error_ = errPageDataRead;
@@ -248,7 +250,8 @@ bool TPageFileManager::WritePage(TPageBuffer& page, int32_t page_no, int32_t dat
     return false;
   }
   if (with_data) {
-    if (static_cast<int32_t>(page.Data.size()) < size) Fail("TPageFileManager.WritePage - data block too small.");
+    if (static_cast<int32_t>(page.Data.size()) < size)
+      base::Fail("TPageFileManager.WritePage - data block too small.");
     if (!EncodeBuffer(page.Data.data(), size, use_key, page.EncryptionType)) {
       last_error_ = errPageEncrypt;
       return false;
@@ -257,13 +260,13 @@ bool TPageFileManager::WritePage(TPageBuffer& page, int32_t page_no, int32_t dat
   }
   const int32_t total = kPageHeaderSize + (with_data ? size : 0);
   std::vector<uint8_t> raw(static_cast<size_t>(total), 0);
-  le::PutI32(raw.data(), page.NextPage);
-  le::PutU32(raw.data() + 4, page.Checksum);
-  raw[8] = page.PageType;
-  raw[9] = page.EncryptionType;
-  raw[10] = page.ChecksumType;
+  page_header::SetNextPage(raw.data(), page.NextPage);
+  page_header::SetChecksum(raw.data(), page.Checksum);
+  page_header::SetPageType(raw.data(), page.PageType);
+  page_header::SetEncryptionType(raw.data(), page.EncryptionType);
+  page_header::SetChecksumType(raw.data(), page.ChecksumType);
   if (with_data) std::memcpy(raw.data() + kPageHeaderSize, page.Data.data(), static_cast<size_t>(size));
-  file_->Seek(PageOffset(page_no), 0);
+  file_->Seek(PageOffset(page_no), base::TSeekOrigin::soBeginning);
   const int32_t wrote = file_->Write(raw.data(), total);
   if (wrote < kPageHeaderSize) {
     last_error_ = errPageHeaderWrite;
@@ -290,7 +293,7 @@ TCipher_Rijndael& TPageFileManager::CipherFor(const std::string& key, int slot) 
 bool TPageFileManager::Encode(uint8_t* data, int32_t size, const std::string& key, uint8_t type,
                               int slot) {
   if (type == 0) return true;
-  if (type != 1) Fail("TPageFileManager.EncodeBuffer - Unknown encryption type");
+  if (type != 1) base::Fail("TPageFileManager.EncodeBuffer - Unknown encryption type");
   try {
     CipherFor(key, slot).EncodeBuffer(data, data, size);
     return true;
@@ -330,10 +333,10 @@ int32_t TPageFileManager::Seal(uint8_t* raw, int32_t next_page, uint8_t page_typ
   if (!Encode(data, PageDataSize(), key.empty() ? data_key_ : key, encryption, slot))
     return errPageEncrypt;
   std::memset(raw, 0, kPageHeaderSize);
-  le::PutI32(raw, next_page);
-  le::PutU32(raw + 4, XorChecksum(data, PageDataSize()));
-  raw[8] = page_type;
-  raw[9] = encryption;
+  page_header::SetNextPage(raw, next_page);
+  page_header::SetChecksum(raw, XorChecksum(data, PageDataSize()));
+  page_header::SetPageType(raw, page_type);
+  page_header::SetEncryptionType(raw, encryption);
   return 0;
 }
 
@@ -341,25 +344,28 @@ int32_t TPageFileManager::Seal(uint8_t* raw, int32_t next_page, uint8_t page_typ
 // dest and raw stays as stored.
 int32_t TPageFileManager::Open(uint8_t* raw, uint8_t* dest, const std::string& key, int slot) {
   const uint8_t* data = raw + kPageHeaderSize;
-  const uint32_t stored = le::U32(raw + 4);
+  const uint32_t stored = page_header::Checksum(raw);
+  const uint8_t checksum_type = page_header::ChecksumType(raw);
+  const uint8_t encryption = page_header::EncryptionType(raw);
   const int32_t size = PageDataSize();
   const uint8_t* from = dest;  // what is decrypted into dest
   bool sound;
   if (dest == nullptr) {
     dest = raw + kPageHeaderSize;
     from = dest;
-    sound = PageChecksumHolds(data, size, raw[10], stored);
-  } else if (raw[10] == 0 && raw[9] != 0) {
+    sound = PageChecksumHolds(data, size, checksum_type, stored);
+  } else if (checksum_type == 0 && encryption != 0) {
     from = data;
     sound = XorChecksum(data, size) == stored;
-  } else if (raw[10] == 0) {
+  } else if (checksum_type == 0) {
     sound = XorChecksumCopy(data, dest, size) == stored;
   } else {
     std::memcpy(dest, data, size_t(size));
-    sound = PageChecksumHolds(data, size, raw[10], stored);
+    sound = PageChecksumHolds(data, size, checksum_type, stored);
   }
   if (!sound) return errPageChecksum;
-  if (!Decode(from, dest, size, key.empty() ? data_key_ : key, raw[9], slot)) return errPageDecrypt;
+  if (!Decode(from, dest, size, key.empty() ? data_key_ : key, encryption, slot))
+    return errPageDecrypt;
   return 0;
 }
 
@@ -411,7 +417,7 @@ int32_t TPageFileManager::RunPages(int32_t count, bool share, const TPageRunWork
 int32_t TPageFileManager::SealPages(uint8_t* raw, int32_t page_count, uint8_t page_type,
                                     uint8_t encryption, const std::string& key,
                                     const std::function<const uint8_t*(int32_t)>& plain) {
-  if (encryption > 1) Fail("TPageFileManager.EncodeBuffer - Unknown encryption type");
+  if (encryption > 1) base::Fail("TPageFileManager.EncodeBuffer - Unknown encryption type");
   const auto page_size = size_t(PageSize());
   const int32_t d = PageDataSize();
   const std::string& use_key = key.empty() ? data_key_ : key;
@@ -442,8 +448,8 @@ int32_t TPageFileManager::SealPages(uint8_t* raw, int32_t page_count, uint8_t pa
       for (int32_t k = 0; k < n; ++k) {
         uint8_t* page = data[k] - kPageHeaderSize;
         std::memset(page, 0, kPageHeaderSize);
-        le::PutI32(page, -1);
-        le::PutU32(page + 4, summed[k] ? sums[k] : XorChecksum(data[k], d));
+        base::le::PutI32(page, -1);
+        base::le::PutU32(page + 4, summed[k] ? sums[k] : XorChecksum(data[k], d));
         page[8] = page_type;
         page[9] = encryption;
       }
@@ -470,7 +476,8 @@ int32_t TPageFileManager::OpenPages(uint8_t* raw, int32_t page_count, const std:
                                     const std::function<uint8_t*(int32_t)>& dest) {
   const auto page_size = size_t(PageSize());
   bool enciphered = false;
-  for (int32_t k = 0; k < page_count && !enciphered; ++k) enciphered = raw[size_t(k) * page_size + 9] != 0;
+  for (int32_t k = 0; k < page_count && !enciphered; ++k)
+    enciphered = page_header::EncryptionType(raw + size_t(k) * page_size) != 0;
   return RunPages(page_count, enciphered, [&](int slot, int32_t begin, int32_t end, int32_t& code) {
     return OpenSlice(raw, begin, end, key, dest, slot, code);
   });
@@ -511,7 +518,7 @@ bool TPageFileManager::ReadRaw(int32_t first_page, uint8_t* raw, int32_t page_co
     last_error_ = errPageHeaderRead;
     return false;
   }
-  file_->Seek(offset, 0);
+  file_->Seek(offset, base::TSeekOrigin::soBeginning);
   if (file_->Read(raw, int32_t(bytes)) != bytes) {
     last_error_ = errPageDataRead;
     return false;
@@ -526,7 +533,7 @@ bool TPageFileManager::WriteRaw(int32_t first_page, const uint8_t* raw, int32_t 
     last_error_ = errPageHeaderWrite;
     return false;
   }
-  file_->Seek(PageOffset(first_page), 0);
+  file_->Seek(PageOffset(first_page), base::TSeekOrigin::soBeginning);
   if (file_->Write(raw, int32_t(bytes)) != bytes) {
     last_error_ = errPageDataWrite;
     return false;
@@ -573,13 +580,7 @@ void TPageFileManager::Flush() { file_->Flush(); }
 
 int64_t TPageFileManager::GetFreeSpace() {
   if (!in_memory_) return base::FreeSpace(file_name_);
-  std::ifstream meminfo("/proc/meminfo");
-  std::string label;
-  int64_t kib = 0;
-  std::string unit;
-  while (meminfo >> label >> kib >> unit)
-    if (label == "MemAvailable:") return kib * 1024;
-  return 0;
+  return int64_t(base::AvailablePhysicalMemory());
 }
 
 }  // namespace storage

@@ -42,6 +42,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/le_bytes.h"
+#include "storage/container_options.h"
 #include "storage/page_work_pool.h"
 #include "storage/part_file.h"
 
@@ -55,6 +57,20 @@ constexpr int32_t kPasswordHeaderOffset = 52;
 constexpr int32_t kMinPageSize = 600;
 constexpr int32_t kMaxPageSize = 65536;
 constexpr int32_t kMaxExtentSize = 1024;
+
+// The fields of a stored page header at `raw`, after the table above.
+namespace page_header {
+inline int32_t NextPage(const uint8_t* raw) { return base::le::I32(raw); }
+inline uint32_t Checksum(const uint8_t* raw) { return base::le::U32(raw + 4); }
+inline uint8_t PageType(const uint8_t* raw) { return raw[8]; }
+inline uint8_t EncryptionType(const uint8_t* raw) { return raw[9]; }
+inline uint8_t ChecksumType(const uint8_t* raw) { return raw[10]; }
+inline void SetNextPage(uint8_t* raw, int32_t v) { base::le::PutI32(raw, v); }
+inline void SetChecksum(uint8_t* raw, uint32_t v) { base::le::PutU32(raw + 4, v); }
+inline void SetPageType(uint8_t* raw, uint8_t v) { raw[8] = v; }
+inline void SetEncryptionType(uint8_t* raw, uint8_t v) { raw[9] = v; }
+inline void SetChecksumType(uint8_t* raw, uint8_t v) { raw[10] = v; }
+}  // namespace page_header
 
 enum TPageType : uint8_t {
   ptDirectory = 1,
@@ -100,6 +116,7 @@ class TSoloHeader {
   void SetFirstDirPage(int32_t v) { Set(40, v); }
   void SetDirItemCount(int32_t v) { Set(44, v); }
   void SetTotalPageCount(int32_t v) { Set(48, v); }
+  void SetEncrypted(bool v) { bytes_[224] = v ? 1 : 0; }
 
   uint32_t ComputeChecksum() const;
   bool Valid() const;  // signature and checksum
@@ -125,12 +142,10 @@ struct TPageBuffer {
 
 class TPageFileManager {
  public:
-  // Mode 0xFFFF creates (always exclusive and writable); any other mode
-  // opens: read-only when (Mode and 3) = 0, exclusive when (Mode and 0x10).
-  TPageFileManager(const std::string& file_name, uint16_t mode, const std::string& password,
-                   const std::string& question, const std::string& answer, bool in_memory,
-                   int32_t page_size, int32_t extent_size, int64_t part_size,
-                   TPartFileFactory factory = nullptr);
+  // `mode` is a TOpenMode: omCreate creates (always exclusive and
+  // writable); any other mode opens: read-only when (mode & 3) == omRead,
+  // exclusive when (mode & omShareExclusive) != 0.
+  TPageFileManager(const std::string& file_name, uint16_t mode, TContainerOptions options = {});
   ~TPageFileManager();
   TPageFileManager(const TPageFileManager&) = delete;
   TPageFileManager& operator=(const TPageFileManager&) = delete;

@@ -4,12 +4,11 @@
 #include <set>
 
 #include "platform/base/exception.h"
-#include "storage/le_bytes.h"
+#include "platform/base/le_bytes.h"
 
 namespace storage {
 
 namespace {
-[[noreturn]] void Fail(const std::string& message) { throw base::Exception(message); }
 constexpr size_t kMaxCachedFiles = 100;
 }  // namespace
 
@@ -36,10 +35,11 @@ bool TUserFilePageMapManager::ValidPage(int32_t page_no) const {
 
 TFileMapsPtr TUserFilePageMapManager::GetMaps(const FileRec& rec) {
   const int32_t first = rec.FirstMapPageNo();
-  if (first == -1) Fail("TUserFilePageMapManager.GetMaps - Invalid parameter FileRec.FirstMapPageNo");
+  if (first == -1)
+    base::Fail("TUserFilePageMapManager.GetMaps - Invalid parameter FileRec.FirstMapPageNo");
   if (auto it = cache_.find(first); it != cache_.end()) {
     if (it->second->map_pages.empty() || it->second->map_pages[0] != first)
-      Fail("TUserFilePageMapManager.GetMaps - UFPMMap.Items[0] <> FirstMapPageNo");
+      base::Fail("TUserFilePageMapManager.GetMaps - UFPMMap.Items[0] <> FirstMapPageNo");
     return it->second;
   }
   // Only a miss empties a full cache: a file being grown has a cached list
@@ -48,25 +48,27 @@ TFileMapsPtr TUserFilePageMapManager::GetMaps(const FileRec& rec) {
   if (cache_.size() > kMaxCachedFiles) cache_.clear();
   auto maps = std::make_shared<TFileMaps>();
   const int32_t n = DataPageCount(rec.Size());
-  if (!ValidPage(first)) Fail("TUserFilePageMapManager.GetMaps - Invalid page No in map chain.");
+  if (!ValidPage(first))
+    base::Fail("TUserFilePageMapManager.GetMaps - Invalid page No in map chain.");
   if (n == 0) maps->map_pages.push_back(first);
   std::set<int32_t> seen;
   TPageBuffer page;
   page.Data.resize(size_t(page_file_.PageDataSize()));
   for (int32_t page_no = first; int32_t(maps->data_pages.size()) < n;) {
     if (!ValidPage(page_no) || !seen.insert(page_no).second)
-      Fail("TUserFilePageMapManager.GetMaps - Invalid page No in map chain.");
+      base::Fail("TUserFilePageMapManager.GetMaps - Invalid page No in map chain.");
     if (!page_file_.ReadPage(page, page_no))
-      Fail("TUserFilePageMapManager.GetMaps - Error on reading map page.");
+      base::Fail("TUserFilePageMapManager.GetMaps - Error on reading map page.");
     maps->map_pages.push_back(page_no);
     for (int32_t k = 0; k < entries_per_map_page_ && int32_t(maps->data_pages.size()) < n; ++k) {
-      const int32_t data_page = le::I32(page.Data.data() + 4 * k);
-      if (!ValidPage(data_page)) Fail("TUserFilePageMapManager.GetMaps - Invalid page No in map chain.");
+      const int32_t data_page = base::le::I32(page.Data.data() + 4 * k);
+      if (!ValidPage(data_page))
+        base::Fail("TUserFilePageMapManager.GetMaps - Invalid page No in map chain.");
       maps->data_pages.push_back(data_page);
     }
     page_no = page.NextPage;
     if (int32_t(maps->data_pages.size()) < n && page_no == -1)
-      Fail("TUserFilePageMapManager.GetMaps - Invalid page No in map chain.");
+      base::Fail("TUserFilePageMapManager.GetMaps - Invalid page No in map chain.");
   }
   cache_[first] = maps;
   return maps;
@@ -84,7 +86,7 @@ bool TUserFilePageMapManager::WriteMaps(int32_t first_map, int32_t map_count,
     page.ChecksumType = 0;
     const size_t from = size_t(k) * size_t(entries_per_map_page_);
     for (size_t i = from; i < data_pages.size() && i < from + size_t(entries_per_map_page_); ++i)
-      le::PutI32(page.Data.data() + 4 * (i - from), data_pages[i]);
+      base::le::PutI32(page.Data.data() + 4 * (i - from), data_pages[i]);
     if (!page_file_.WritePage(page, map_pages[size_t(k)])) {
       last_error_ = errPageDataWrite;
       return false;
@@ -113,7 +115,7 @@ bool TUserFilePageMapManager::ZeroFill(const TIntegerArray& pages) {
 // page is obtained and written; a failure gives back what this call took.
 bool TUserFilePageMapManager::AppendPages(FileRec& rec, int32_t count, bool zero_fill,
                                           int32_t zero_from) {
-  if (count < 1) Fail("TUserFilePageMapManager.AppendPages - PageCount <= 0.");
+  if (count < 1) base::Fail("TUserFilePageMapManager.AppendPages - PageCount <= 0.");
   last_error_ = 0;
   auto maps = std::make_shared<TFileMaps>();
   int32_t write_from = 0;
@@ -159,7 +161,7 @@ bool TUserFilePageMapManager::AppendPages(FileRec& rec, int32_t count, bool zero
 bool TUserFilePageMapManager::DeletePagesFromEOF(FileRec& rec, int32_t count,
                                                  const TCommitEntry& commit) {
   const int32_t first = rec.FirstMapPageNo();
-  if (first == -1) Fail("TUserFilePageMapManager.DeletePagesFromEOF - File map not exists.");
+  if (first == -1) base::Fail("TUserFilePageMapManager.DeletePagesFromEOF - File map not exists.");
   auto maps = std::make_shared<TFileMaps>(*GetMaps(rec));
   count = std::clamp(count, 0, int32_t(maps->data_pages.size()));
   const int32_t remaining = int32_t(maps->data_pages.size()) - count;

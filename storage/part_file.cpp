@@ -9,14 +9,12 @@
 
 #include "platform/base/exception.h"
 #include "platform/base/fs.h"
+#include "platform/base/le_bytes.h"
 #include "storage/container_signature.h"
-#include "storage/le_bytes.h"
 
 namespace storage {
 
 namespace {
-
-[[noreturn]] void Fail(const std::string& message) { throw base::Exception(message); }
 
 constexpr int64_t kScanBlock = 65535;
 constexpr int64_t kCopyBlock = 61440;
@@ -45,20 +43,20 @@ TSoloAbstractFile::TSoloAbstractFile(std::string file_name, bool read_only, bool
     : file_name_(std::move(file_name)), read_only_(read_only), exclusive_(exclusive) {}
 
 int64_t TSoloAbstractFile::GetSize() {
-  const int64_t pos = Seek(0, 1);
-  const int64_t size = Seek(0, 2);
-  Seek(pos, 0);
+  const int64_t pos = Seek(0, base::TSeekOrigin::soCurrent);
+  const int64_t size = Seek(0, base::TSeekOrigin::soEnd);
+  Seek(pos, base::TSeekOrigin::soBeginning);
   return size;
 }
 
 void TSoloAbstractFile::ReadBuffer(void* buffer, int32_t count) {
   if (count != 0 && Read(buffer, count) != count)
-    Fail("TSoloAbstractFile.ReadBuffer - Stream read error");
+    base::Fail("TSoloAbstractFile.ReadBuffer - Stream read error");
 }
 
 void TSoloAbstractFile::WriteBuffer(const void* buffer, int32_t count) {
   if (count != 0 && Write(buffer, count) != count)
-    Fail("TSoloAbstractFile.WriteBuffer - Stream write error");
+    base::Fail("TSoloAbstractFile.WriteBuffer - Stream write error");
 }
 
 int64_t TSoloAbstractFile::CopyFrom(TSoloAbstractFile& source, int64_t count) {
@@ -112,8 +110,7 @@ void TSoloDiskFile::SetReadOnly(bool value) {
 }
 
 void TSoloDiskFile::SetSize(int64_t new_size) {
-  if (!file_.Truncate(new_size))
-    Fail("TSoloDiskFile.SetSize - " + file_.LastErrorText());
+  if (!file_.Truncate(new_size)) base::Fail("TSoloDiskFile.SetSize - " + file_.LastErrorText());
   position_ = new_size;
 }
 
@@ -156,10 +153,10 @@ int32_t TSoloDiskFile::ReadAt(int64_t offset, void* buffer, int32_t count) {
   return done;
 }
 
-int64_t TSoloDiskFile::Seek(int64_t offset, int origin) {
-  if (origin == 0) position_ = offset;
-  if (origin == 1) position_ += offset;
-  if (origin == 2) position_ = file_.Size() + offset;
+int64_t TSoloDiskFile::Seek(int64_t offset, base::TSeekOrigin origin) {
+  if (origin == base::TSeekOrigin::soBeginning) position_ = offset;
+  if (origin == base::TSeekOrigin::soCurrent) position_ += offset;
+  if (origin == base::TSeekOrigin::soEnd) position_ = file_.Size() + offset;
   return position_;
 }
 
@@ -171,7 +168,7 @@ constexpr int64_t kMaxMemoryPart = 0x7FFFFFFF;
 
 bool TSoloMemoryFile::Open(bool create) {
   if (!create)
-    Fail("TSoloMemoryFile.Open - File cannot be open, only creation is available.");
+    base::Fail("TSoloMemoryFile.Open - File cannot be open, only creation is available.");
   stream_ = std::make_unique<std::vector<uint8_t>>();
   position_ = 0;
   return true;
@@ -181,7 +178,7 @@ void TSoloMemoryFile::Close() { stream_.reset(); }
 
 void TSoloMemoryFile::SetSize(int64_t new_size) {
   if (!stream_ || new_size < 0 || new_size > kMaxMemoryPart)
-    Fail("TSoloMemoryFile.SetSize - Out of memory");
+    base::Fail("TSoloMemoryFile.SetSize - Out of memory");
   stream_->resize(static_cast<size_t>(new_size));
   position_ = new_size;
 }
@@ -205,10 +202,11 @@ int32_t TSoloMemoryFile::Write(const void* buffer, int32_t count) {
   return count;
 }
 
-int64_t TSoloMemoryFile::Seek(int64_t offset, int origin) {
-  if (origin == 0) position_ = offset;
-  if (origin == 1) position_ += offset;
-  if (origin == 2) position_ = (stream_ ? static_cast<int64_t>(stream_->size()) : 0) + offset;
+int64_t TSoloMemoryFile::Seek(int64_t offset, base::TSeekOrigin origin) {
+  if (origin == base::TSeekOrigin::soBeginning) position_ = offset;
+  if (origin == base::TSeekOrigin::soCurrent) position_ += offset;
+  if (origin == base::TSeekOrigin::soEnd)
+    position_ = (stream_ ? static_cast<int64_t>(stream_->size()) : 0) + offset;
   return position_;
 }
 
@@ -240,7 +238,7 @@ TSoloHugeFile::TSoloHugeFile(std::string file_name, bool read_only, bool exclusi
   if (part_size_ <= 0) part_size_ = 2147483647;
   part_data_size_ = part_size_ - kPartHeaderSize;
   if (part_data_size_ < 100)
-    Fail("File part size is too small. Minimal part size is " + std::to_string(kMinPartSize));
+    base::Fail("File part size is too small. Minimal part size is " + std::to_string(kMinPartSize));
 }
 
 TSoloHugeFile::~TSoloHugeFile() {
@@ -253,7 +251,7 @@ std::string TSoloHugeFile::Directory() const { return base::ExtractFilePath(file
 std::vector<uint8_t> TSoloHugeFile::MakePartHeader(const std::string& next_name) const {
   std::vector<uint8_t> header(kPartHeaderSize, 0);
   std::memcpy(header.data(), PartSignature().data(), kSignatureSize);
-  le::PutI64(header.data() + 8, part_size_);
+  base::le::PutI64(header.data() + 8, part_size_);
   std::memcpy(header.data() + 16, next_name.data(),
               std::min<size_t>(next_name.size(), kNextFileNameSize - 1));
   return header;
@@ -354,7 +352,7 @@ bool TSoloHugeFile::OpenParts() {
     if (!ReadHeaderAt(*part, first ? base_offset_ : 0, header) || !HasPartSignature(header))
       return false;
     if (first) {
-      part_size_ = le::I64(header.data() + 8);
+      part_size_ = base::le::I64(header.data() + 8);
       part_data_size_ = part_size_ - kPartHeaderSize;
       // The base bytes must leave room for data in part 0.
       if (part_size_ < kMinPartSize || part_data_size_ <= base_offset_) return false;
@@ -372,13 +370,13 @@ bool TSoloHugeFile::OpenParts() {
 }
 
 bool TSoloHugeFile::Open(bool create, bool accept_partial) {
-  if (is_open_) Fail("TSoloHugeFile.InternalOpen - File is already open.");
+  if (is_open_) base::Fail("TSoloHugeFile.InternalOpen - File is already open.");
   if (in_memory_ && !create && !parts_.empty()) {
     position_ = 0;
     is_open_ = true;
     return true;
   }
-  if (!parts_.empty()) Fail("TSoloHugeFile.InternalOpen - File was not closed.");
+  if (!parts_.empty()) base::Fail("TSoloHugeFile.InternalOpen - File was not closed.");
   bool result = false;
   if (create) {
     DeleteFile();
@@ -455,7 +453,7 @@ bool TSoloHugeFile::AddPart() {
 }
 
 void TSoloHugeFile::DeleteLastPartFile() {
-  if (parts_.size() < 2) Fail("TSoloHugeFile.DeleteLastPartFile - No parts to delete.");
+  if (parts_.size() < 2) base::Fail("TSoloHugeFile.DeleteLastPartFile - No parts to delete.");
   const std::string name = parts_.back()->FileName();
   parts_.pop_back();
   if (!in_memory_) base::DeleteFile(name);
@@ -463,15 +461,16 @@ void TSoloHugeFile::DeleteLastPartFile() {
 }
 
 void TSoloHugeFile::SetSize(int64_t new_size) {
-  if (new_size < 0) Fail("TSoloHugeFile.SetSize - Size < 0.");
-  if (parts_.empty()) Fail("TSoloHugeFile.SetSize - File is not open.");
+  if (new_size < 0) base::Fail("TSoloHugeFile.SetSize - Size < 0.");
+  if (parts_.empty()) base::Fail("TSoloHugeFile.SetSize - File is not open.");
   const int64_t old_size = size_;
   const Place place = Map(new_size);
   if (new_size > size_) {
     try {
       while (static_cast<int64_t>(parts_.size()) - 1 < place.part) {
         parts_.back()->SetSize(part_size_);
-        if (!AddPart()) Fail("TSoloHugeFile.SetSize - Cannot create part " + NextPartName(parts_.size()));
+        if (!AddPart())
+          base::Fail("TSoloHugeFile.SetSize - Cannot create part " + NextPartName(parts_.size()));
       }
       parts_[static_cast<size_t>(place.part)]->SetSize(PhysicalOffset(place));
     } catch (...) {
@@ -493,23 +492,23 @@ void TSoloHugeFile::SetSize(int64_t new_size) {
   position_ = new_size;
 }
 
-int64_t TSoloHugeFile::Seek(int64_t offset, int origin) {
+int64_t TSoloHugeFile::Seek(int64_t offset, base::TSeekOrigin origin) {
   int64_t pos = position_;
-  if (origin == 0) {
-    if (offset < 0) Fail("TSoloHugeFile.Seek - Offset < 0 from file beginning.");
+  if (origin == base::TSeekOrigin::soBeginning) {
+    if (offset < 0) base::Fail("TSoloHugeFile.Seek - Offset < 0 from file beginning.");
     pos = offset;
-  } else if (origin == 1) {
+  } else if (origin == base::TSeekOrigin::soCurrent) {
     pos += offset;
-  } else if (origin == 2) {
+  } else if (origin == base::TSeekOrigin::soEnd) {
     pos = size_ + offset;
   }
-  if (pos < 0) Fail("TSoloHugeFile.Seek - Offset < 0 from file beginning.");
+  if (pos < 0) base::Fail("TSoloHugeFile.Seek - Offset < 0 from file beginning.");
   position_ = pos;
   return position_;
 }
 
 int32_t TSoloHugeFile::Read(void* buffer, int32_t count) {
-  if (position_ > size_) Fail("TSoloHugeFile.Read - Stream read error.");
+  if (position_ > size_) base::Fail("TSoloHugeFile.Read - Stream read error.");
   auto* out = static_cast<uint8_t*>(buffer);
   int32_t done = 0;
   while (done < count) {
@@ -576,12 +575,12 @@ int32_t TSoloHugeFile::Write(const void* buffer, int32_t count) {
 
 void TSoloHugeFile::ReadBuffer(void* buffer, int32_t count) {
   if (count != 0 && Read(buffer, count) != count)
-    Fail("TSoloHugeFile.ReadBuffer - Stream read error");
+    base::Fail("TSoloHugeFile.ReadBuffer - Stream read error");
 }
 
 void TSoloHugeFile::WriteBuffer(const void* buffer, int32_t count) {
   if (count != 0 && Write(buffer, count) != count)
-    Fail("TSoloHugeFile.WriteBuffer - Stream write error");
+    base::Fail("TSoloHugeFile.WriteBuffer - Stream write error");
 }
 
 bool TSoloHugeFile::RenameFile(const std::string& new_file_name) {
@@ -589,7 +588,7 @@ bool TSoloHugeFile::RenameFile(const std::string& new_file_name) {
   const std::string new_name = base::ExtractFileName(new_file_name);
   const std::string dir = Directory();
   if (in_memory_) {
-    if (parts_.empty()) Fail("TSoloHugeFile.RenameFile - No memory files exist.");
+    if (parts_.empty()) base::Fail("TSoloHugeFile.RenameFile - No memory files exist.");
     parts_[0]->SetFileName(dir + new_name);
   } else if (!base::RenameFileNoReplace(file_name_, dir + new_name)) {
     return false;

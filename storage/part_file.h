@@ -47,8 +47,8 @@ class TSoloAbstractFile {
 
   virtual void SetExclusive(bool value) { exclusive_ = value; }
   virtual void SetReadOnly(bool value) { read_only_ = value; }
-  virtual void SetPosition(int64_t pos) { Seek(pos, 0); }
-  virtual int64_t GetPosition() { return Seek(0, 1); }
+  virtual void SetPosition(int64_t pos) { Seek(pos, base::TSeekOrigin::soBeginning); }
+  virtual int64_t GetPosition() { return Seek(0, base::TSeekOrigin::soCurrent); }
   virtual void SetSize(int64_t new_size) = 0;
   virtual int64_t GetSize();
   virtual void Close() = 0;
@@ -56,7 +56,7 @@ class TSoloAbstractFile {
   virtual bool Open(bool create) = 0;
   virtual int32_t Read(void* buffer, int32_t count) = 0;
   // Origin 0 from the beginning, 1 from the current position, 2 from the end.
-  virtual int64_t Seek(int64_t offset, int origin) = 0;
+  virtual int64_t Seek(int64_t offset, base::TSeekOrigin origin) = 0;
   virtual int32_t Write(const void* buffer, int32_t count) = 0;
   // A read at `offset`. Where ConcurrentReads(), it leaves the position
   // alone and may run on several threads at once (a positional read of the
@@ -94,7 +94,7 @@ class TSoloDiskFile : public TSoloAbstractFile {
   void Flush() override;
   bool Open(bool create) override;
   int32_t Read(void* buffer, int32_t count) override;
-  int64_t Seek(int64_t offset, int origin) override;
+  int64_t Seek(int64_t offset, base::TSeekOrigin origin) override;
   // A count of 0 truncates the file at the position.
   int32_t Write(const void* buffer, int32_t count) override;
   int32_t ReadAt(int64_t offset, void* buffer, int32_t count) override;
@@ -118,7 +118,7 @@ class TSoloMemoryFile : public TSoloAbstractFile {
   // Only creation: Open(false) raises.
   bool Open(bool create) override;
   int32_t Read(void* buffer, int32_t count) override;
-  int64_t Seek(int64_t offset, int origin) override;
+  int64_t Seek(int64_t offset, base::TSeekOrigin origin) override;
   int32_t Write(const void* buffer, int32_t count) override;
 
  private:
@@ -156,9 +156,9 @@ class TSoloHugeFile {
   // ConcurrentReads(): every part reads positionally.
   int32_t ReadAt(int64_t position, void* buffer, int32_t count) const;
   bool ConcurrentReads() const;
-  int64_t Seek(int64_t offset, int origin);
+  int64_t Seek(int64_t offset, base::TSeekOrigin origin);
   int64_t GetPosition() const { return position_; }
-  void SetPosition(int64_t pos) { Seek(pos, 0); }
+  void SetPosition(int64_t pos) { Seek(pos, base::TSeekOrigin::soBeginning); }
   int64_t GetSize() const { return size_; }
   void SetSize(int64_t new_size);
 

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/base/exception.h"
+#include "platform/base/le_bytes.h"
 #include "platform/base/lock.h"
 #include "storage/byte_utils.h"
 #include "storage/crc.h"
@@ -29,15 +30,6 @@ std::mutex& QuestionKeyMutex() {
 std::string& QuestionKeyValue() {
   static std::string key = kDefaultQuestionKey;
   return key;
-}
-
-void StoreLE32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t LoadLE32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 void Encrypt(const std::string& key, uint8_t* data, int32_t size) {
@@ -96,7 +88,7 @@ void MakePasswordHeader(uint8_t* header, const std::string& password, const std:
   std::array<uint8_t, kPasswordHeaderSize> made{};
   uint8_t key[kKeyBytes];
   DrawDataKey(key);
-  StoreLE32(made.data() + kKeyCrcOffset, CRC16(0, key, kKeyBytes));
+  base::le::PutU32(made.data() + kKeyCrcOffset, CRC16(0, key, kKeyBytes));
   std::memcpy(made.data(), key, kKeyBytes);
   WipeBytes(key, sizeof key);
   Encrypt(password, made.data(), kKeyBytes);
@@ -104,7 +96,8 @@ void MakePasswordHeader(uint8_t* header, const std::string& password, const std:
     std::memcpy(made.data() + kQuestionOffset, question.data(), question.size());
     std::memcpy(made.data() + kPasswordArea, password.data(), password.size());
     Encrypt(QuestionKey(), made.data() + kQuestionOffset, kMaxQuestionLength);
-    StoreLE32(made.data() + kPasswordCrcOffset, CRC16(0, made.data() + kPasswordArea, kPasswordArea));
+    base::le::PutU32(made.data() + kPasswordCrcOffset,
+                     CRC16(0, made.data() + kPasswordArea, kPasswordArea));
     Encrypt(answer, made.data() + kPasswordArea, kPasswordArea);
   }
   std::memcpy(header, made.data(), made.size());
@@ -117,7 +110,7 @@ bool OpenNewPasswordHeader(const uint8_t* header, const std::string& password, s
   auto* bytes = reinterpret_cast<uint8_t*>(key.data());
   std::memcpy(bytes, header, kKeyBytes);
   Decrypt(password, bytes, kKeyBytes);
-  return CRC16(0, bytes, kKeyBytes) == LoadLE32(header + kKeyCrcOffset);
+  return CRC16(0, bytes, kKeyBytes) == base::le::U32(header + kKeyCrcOffset);
 }
 
 bool CheckPasswordHeader(const uint8_t* header, const std::string& password, std::string& key) {
@@ -139,7 +132,7 @@ uint32_t ComputeChecksum(const void* data, int32_t size, uint8_t kind) {
   const auto* p = static_cast<const uint8_t*>(data);
   if (kind == 0) {
     uint32_t sum = 0;
-    for (int32_t i = 0; i + 4 <= size; i += 4) sum ^= LoadLE32(p + i);
+    for (int32_t i = 0; i + 4 <= size; i += 4) sum ^= base::le::U32(p + i);
     return sum;
   }
   if (kind == 1) return CRC16(0, data, size);

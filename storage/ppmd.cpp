@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "storage/le_bytes.h"
+#include "platform/base/le_bytes.h"
 #include "storage/ppmd_stream.h"
 
 namespace storage {
@@ -29,7 +29,7 @@ bool CompressPieces(const uint8_t* in, uint32_t in_size, const TPpmdLevel& level
     if (!PpmdEncodeStream(in + pos, n, level.order, level.memory_mib, out.data() + out_size + kLengthSize,
                           capacity - out_size - kLengthSize, written))
       return false;
-    le::PutU32(out.data() + out_size, written);
+    base::le::PutU32(out.data() + out_size, written);
     out_size += kLengthSize + written;
     pos += n;
   }
@@ -64,7 +64,7 @@ bool PpmdDecompressBuffer(const uint8_t* in, int32_t in_size, std::vector<uint8_
     uint32_t produced = 0;
     for (uint32_t pos = 0; pos < size;) {
       if (size - pos < kLengthSize) return false;
-      const uint32_t length = le::U32(in + pos);
+      const uint32_t length = base::le::U32(in + pos);
       pos += kLengthSize;
       // L counts the stream's head; a negative L reads as a huge one here.
       if (length < 4 || length > size - pos) return false;

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "storage/le_bytes.h"
+#include "platform/base/le_bytes.h"
 #include "storage/ppmd_model.h"
 
 namespace storage {
@@ -21,7 +21,7 @@ bool PpmdEncodeStream(const uint8_t* in, uint32_t size, int order, uint32_t memo
                       uint32_t capacity, uint32_t& written, TPpmdStreamStats* stats) {
   written = 0;
   if (capacity < kHeadSize || order < 1 || order > 16 || memory_mib < 1 || memory_mib > 256) return false;
-  le::PutU32(out, PpmdStreamHead(order, memory_mib));
+  base::le::PutU32(out, PpmdStreamHead(order, memory_mib));
   // The model with its tables is too large for the stack.
   auto model = std::make_unique<TPpmdModel>();
   if (!model->Create(order, memory_mib << 20)) return false;
@@ -44,7 +44,7 @@ bool PpmdDecodeStream(const uint8_t* in, uint32_t size, uint8_t* out, uint32_t c
                       TPpmdStreamStats* stats) {
   produced = 0;
   if (size < kHeadSize) return false;
-  const uint32_t head = le::U32(in);
+  const uint32_t head = base::le::U32(in);
   if (head >> 12 != kPpmdVariantG) return false;
   const int order = static_cast<int>(head & 0xF) + 1;
   const uint32_t memory_mib = ((head >> 4) & 0xFF) + 1;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/base/le_bytes.h"
 #include "platform/base/strings.h"
 
 namespace storage {
@@ -72,8 +73,7 @@ constexpr Tables MakeTables(const std::array<uint8_t, 256>& box, bool inverse) {
     const uint8_t s = box[x];
     const uint8_t m[4] = {Multiply(s, inverse ? 14 : 2), Multiply(s, inverse ? 9 : 1),
                           Multiply(s, inverse ? 13 : 1), Multiply(s, inverse ? 11 : 3)};
-    const uint32_t word = m[0] | static_cast<uint32_t>(m[1]) << 8 |
-                          static_cast<uint32_t>(m[2]) << 16 | static_cast<uint32_t>(m[3]) << 24;
+    const uint32_t word = base::le::U32(m);
     for (int r = 0; r < 4; ++r) t[r][x] = r == 0 ? word : Rotl(word, 8 * r);
   }
   return t;
@@ -86,13 +86,6 @@ constexpr Tables kDecode = MakeTables(kInvSBox, true);
 constexpr uint8_t kRcon[10] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0x1B, 0x36};
 
 std::atomic<bool> g_use_aesni{__builtin_cpu_supports("aes") && __builtin_cpu_supports("sse4.1")};
-
-inline uint32_t Load32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);  // little-endian target
-  return v;
-}
-inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 inline uint32_t Byte(uint32_t w, int n) { return (w >> (8 * n)) & 0xFF; }
 
@@ -114,7 +107,7 @@ void InverseKeysTable(const uint32_t* w, int rounds, uint8_t* out) {
     for (int c = 0; c < 4; ++c) {
       uint32_t k = w[4 * (rounds - r) + c];
       if (r != 0 && r != rounds) k = InvMixColumn(k);
-      Store32(out + 16 * r + 4 * c, k);
+      base::le::PutU32(out + 16 * r + 4 * c, k);
     }
   }
 }
@@ -143,8 +136,8 @@ void NextKeyMaterial(uint32_t* t, int nk, int pass) {
 }
 
 void EncodeTable(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t* out) {
-  uint32_t s0 = Load32(in) ^ rk[0], s1 = Load32(in + 4) ^ rk[1];
-  uint32_t s2 = Load32(in + 8) ^ rk[2], s3 = Load32(in + 12) ^ rk[3];
+  uint32_t s0 = base::le::U32(in) ^ rk[0], s1 = base::le::U32(in + 4) ^ rk[1];
+  uint32_t s2 = base::le::U32(in + 8) ^ rk[2], s3 = base::le::U32(in + 12) ^ rk[3];
   for (int r = 1; r < rounds; ++r) {
     rk += 4;
     const uint32_t t0 = kEncode[0][Byte(s0, 0)] ^ kEncode[1][Byte(s1, 1)] ^
@@ -163,13 +156,13 @@ void EncodeTable(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t* out
     const uint32_t w = kSBox[Byte(s[c], 0)] | static_cast<uint32_t>(kSBox[Byte(s[(c + 1) & 3], 1)]) << 8 |
                        static_cast<uint32_t>(kSBox[Byte(s[(c + 2) & 3], 2)]) << 16 |
                        static_cast<uint32_t>(kSBox[Byte(s[(c + 3) & 3], 3)]) << 24;
-    Store32(out + 4 * c, w ^ rk[c]);
+    base::le::PutU32(out + 4 * c, w ^ rk[c]);
   }
 }
 
 void DecodeTable(const uint32_t* dk, int rounds, const uint8_t* in, uint8_t* out) {
-  uint32_t s0 = Load32(in) ^ dk[0], s1 = Load32(in + 4) ^ dk[1];
-  uint32_t s2 = Load32(in + 8) ^ dk[2], s3 = Load32(in + 12) ^ dk[3];
+  uint32_t s0 = base::le::U32(in) ^ dk[0], s1 = base::le::U32(in + 4) ^ dk[1];
+  uint32_t s2 = base::le::U32(in + 8) ^ dk[2], s3 = base::le::U32(in + 12) ^ dk[3];
   for (int r = 1; r < rounds; ++r) {
     dk += 4;
     const uint32_t t0 = kDecode[0][Byte(s0, 0)] ^ kDecode[1][Byte(s3, 1)] ^
@@ -189,7 +182,7 @@ void DecodeTable(const uint32_t* dk, int rounds, const uint8_t* in, uint8_t* out
                        static_cast<uint32_t>(kInvSBox[Byte(s[(c + 3) & 3], 1)]) << 8 |
                        static_cast<uint32_t>(kInvSBox[Byte(s[(c + 2) & 3], 2)]) << 16 |
                        static_cast<uint32_t>(kInvSBox[Byte(s[(c + 1) & 3], 3)]) << 24;
-    Store32(out + 4 * c, w ^ dk[c]);
+    base::le::PutU32(out + 4 * c, w ^ dk[c]);
   }
 }
 
@@ -398,7 +391,7 @@ void TCipher_Rijndael::Init(const void* key, int32_t size, const void* iv) {
   uint8_t material[kKeySize] = {};
   if (size > 0) std::memcpy(material, key, static_cast<size_t>(size));
   uint32_t t[8];
-  for (int i = 0; i < 8; ++i) t[i] = Load32(material + 4 * i);
+  for (int i = 0; i < 8; ++i) t[i] = base::le::U32(material + 4 * i);
 
   const int words = 4 * (rounds_ + 1);
   uint32_t w[60];
@@ -422,7 +415,9 @@ void TCipher_Rijndael::Init(const void* key, int32_t size, const void* iv) {
   SetStartVector(iv);
 }
 
-uint32_t TCipher_Rijndael::RoundKeyWord(int index) const { return Load32(User() + 4 * index); }
+uint32_t TCipher_Rijndael::RoundKeyWord(int index) const {
+  return base::le::U32(User() + 4 * index);
+}
 
 void TCipher_Rijndael::Wipe() {
   TCipher::Wipe();

@@ -7,8 +7,8 @@
 
 #include "platform/base/exception.h"
 #include "platform/base/fs.h"
+#include "platform/base/le_bytes.h"
 #include "platform/base/stream.h"
-#include "storage/le_bytes.h"
 #include "storage/part_file.h"
 
 namespace storage {
@@ -44,8 +44,8 @@ void WriteProgram(TSoloHugeFile& container, const std::string& stub_name,
   if (stub_size > 0) output.CopyFrom(stub, stub_size);
   container.CopyToStream(output);
   uint8_t part_size[8];
-  le::PutI64(part_size, std::max(container.PartSize(),
-                                 stub_size + kPartHeaderSize + container.GetSize()));
+  base::le::PutI64(
+      part_size, std::max(container.PartSize(), stub_size + kPartHeaderSize + container.GetSize()));
   output.Seek(stub_size + kPartSizeOffset, base::TSeekOrigin::soBeginning);
   output.WriteBuffer(part_size, sizeof part_size);
 }

@@ -3,21 +3,15 @@
 #include <algorithm>
 
 #include "platform/base/exception.h"
+#include "platform/base/strings.h"
 #include "storage/solo_file_system.h"
 
 namespace storage {
 
 namespace {
 
-constexpr uint16_t kModeRead = 0;
-constexpr uint16_t kModeReadWrite = 2;
-constexpr uint16_t kModeExclusive = 0x10;
-constexpr uint16_t kModeShared = 0x40;
-constexpr uint16_t kModeCreate = 0xFFFF;
 // The container moves at most this many bytes in one call.
 constexpr int64_t kChunk = int64_t(1) << 30;
-
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 }  // namespace
 
@@ -36,9 +30,9 @@ bool TSoloFile::TryOpen(bool create, bool read_only) {
   // A read-only container hands out handles for writing that refuse every
   // write; asking for one fails here instead, so the caller learns it.
   if (!read_only && container_.ReadOnly()) return false;
-  uint16_t mode = read_only ? kModeRead : kModeReadWrite;
-  mode |= Exclusive() ? kModeExclusive : kModeShared;
-  if (create) mode = kModeCreate;
+  uint16_t mode = read_only ? omRead : omReadWrite;
+  mode |= Exclusive() ? omShareExclusive : omShareDenyNone;
+  if (create) mode = omCreate;
   file_handle_ = container_.FileOpen(Path(), mode);
   return file_handle_ >= 0;
 }
@@ -46,14 +40,14 @@ bool TSoloFile::TryOpen(bool create, bool read_only) {
 void TSoloFile::Open(bool create) {
   if (TryOpen(create, ReadOnly() && !create)) return;
   file_handle_ = -1;
-  if (create) throw base::Exception("Cannot create file " + Quoted(Path()));
+  if (create) throw base::Exception("Cannot create file " + base::Quoted(Path()));
   if (!ReadOnly()) {
     TAbstractFile::SetReadOnly(true);
     if (TryOpen(false, true)) return;
     file_handle_ = -1;
     TAbstractFile::SetReadOnly(false);
   }
-  throw base::Exception("Cannot open file " + Quoted(Path()));
+  throw base::Exception("Cannot open file " + base::Quoted(Path()));
 }
 
 void TSoloFile::Close() {
@@ -80,7 +74,8 @@ void TSoloFile::SetReadOnly(bool value) {
 
 void TSoloFile::SetSize(int64_t size) {
   if (container_.FileSetSize(file_handle_, size) < 0)
-    throw base::Exception("TSoloFile.SetSize - Cannot set the size of file " + Quoted(Path()));
+    throw base::Exception("TSoloFile.SetSize - Cannot set the size of file " +
+                          base::Quoted(Path()));
 }
 
 int64_t TSoloFile::Read(void* buffer, int64_t count) {
@@ -98,7 +93,7 @@ int64_t TSoloFile::Read(void* buffer, int64_t count) {
 
 int64_t TSoloFile::Write(const void* buffer, int64_t count) {
   if (count == 0) {
-    const int64_t position = container_.FileSeek(file_handle_, 1, 0);
+    const int64_t position = container_.FileSeek(file_handle_, base::TSeekOrigin::soCurrent, 0);
     if (position >= 0) container_.FileSetSize(file_handle_, position);
     return 0;
   }
@@ -114,8 +109,8 @@ int64_t TSoloFile::Write(const void* buffer, int64_t count) {
   return done;
 }
 
-int64_t TSoloFile::Seek(int64_t offset, int origin) {
-  return container_.FileSeek(file_handle_, uint16_t(origin), offset);
+int64_t TSoloFile::Seek(int64_t offset, base::TSeekOrigin origin) {
+  return container_.FileSeek(file_handle_, origin, offset);
 }
 
 }  // namespace storage

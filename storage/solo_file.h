@@ -1,9 +1,9 @@
 // A table file inside a container: the file operations of the engine mapped
 // onto the container's own file handles.
 //
-// Open modes handed to the container: 2 (read and write) or 0 (read), plus
-// 0x10 (exclusive) or 0x40 (shared); 0xFFFF creates, replacing a file of
-// that name. Files lie in the container's root directory.
+// Open modes handed to the container (TOpenMode): omReadWrite or omRead,
+// plus omShareExclusive or omShareDenyNone; omCreate creates, replacing a
+// file of that name. Files lie in the container's root directory.
 //
 // Write with a count of 0 cuts the file at the position, as every table file
 // does; engine code truncates with SetSize.
@@ -39,7 +39,7 @@ class TSoloFile : public TAbstractFile {
   // read-only) opens read-only and reports ReadOnly() afterwards.
   void Open(bool create) override;
   int64_t Read(void* buffer, int64_t count) override;
-  int64_t Seek(int64_t offset, int origin) override;
+  int64_t Seek(int64_t offset, base::TSeekOrigin origin) override;
   int64_t Write(const void* buffer, int64_t count) override;
 
  private:

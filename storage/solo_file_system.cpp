@@ -5,21 +5,14 @@
 
 #include "platform/base/exception.h"
 #include "platform/base/fs.h"
+#include "platform/base/strings.h"
 
 namespace storage {
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& message) { throw base::Exception(message); }
-
 // Consecutive pages move through one buffer of at most this many pages.
 constexpr int32_t kRunPages = 256;
-
-std::string Quoted(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
-}
 
 // The first directory entry decrypts to fixed bytes: reserved offsets
 // 44-47, 223 and 484-511 zero, the flags 220-222 0 or 1, a terminated name.
@@ -41,20 +34,18 @@ bool DataKeyOpensDirectory(TPageFileManager& page_file) {
 
 }  // namespace
 
-TSoloFileSystem::TSoloFileSystem(const std::string& file_name, uint16_t mode, bool in_memory,
-                                 const std::string& password, const std::string& question,
-                                 const std::string& answer, bool /*reserved*/, int32_t page_size,
-                                 int32_t extent_page_count, int64_t part_size,
-                                 TPartFileFactory factory)
-    : file_name_(file_name), mode_(mode), in_memory_(in_memory) {
+TSoloFileSystem::TSoloFileSystem(const std::string& file_name, uint16_t mode,
+                                 TContainerOptions options)
+    : file_name_(file_name), mode_(mode), in_memory_(options.in_memory) {
+  // An in-memory container over an existing file starts from its content.
   uint16_t open_mode = mode;
-  if (in_memory && mode == 0xFFFF && base::FileExists(file_name)) open_mode = 2;
-  page_file_ = std::make_unique<TPageFileManager>(file_name, open_mode, password, question, answer,
-                                                  in_memory, page_size, extent_page_count,
-                                                  part_size, std::move(factory));
-  if (open_mode != 0xFFFF && page_file_->Encrypted() &&
+  if (in_memory_ && mode == omCreate && base::FileExists(file_name)) open_mode = omReadWrite;
+  const std::string password = options.password;
+  page_file_ = std::make_unique<TPageFileManager>(file_name, open_mode, std::move(options));
+  if (open_mode != omCreate && page_file_->Encrypted() &&
       (!page_file_->PasswordAccepted() || !DataKeyOpensDirectory(*page_file_)))
-    Fail("TSoloFileSystem.Create - invalid password specified, file name = " + Quoted(file_name));
+    base::Fail("TSoloFileSystem.Create - invalid password specified, file name = " +
+               base::AnsiQuotedStr(file_name));
   password_ = password;
   free_space_ = std::make_unique<TFreeSpaceManager>(*page_file_);
   directory_ = std::make_unique<TDIRManager>(*page_file_, *free_space_);
@@ -86,7 +77,7 @@ TUserFileHandle* TSoloFileSystem::FindHandle(int32_t handle) {
 }
 
 bool TSoloFileSystem::Writable(const TUserFileHandle& h) const {
-  return !read_only_ && (h.Mode == 0xFFFF || (h.Mode & 3) != 0);
+  return !read_only_ && (h.Mode == omCreate || (h.Mode & 3) != omRead);
 }
 
 int32_t TSoloFileSystem::Refuse(int32_t code) {
@@ -126,7 +117,7 @@ int32_t TSoloFileSystem::FileOpen(const std::string& file_name, int32_t mode,
                                   const std::string& answer) {
   last_error_ = 0;
   std::string pass = password;
-  if (mode == 0xFFFF) {
+  if (mode == omCreate) {
     if (read_only_) return Refuse(errWriteRefused);
     const int32_t created = FileCreate(file_name, password, question, answer);
     if (created < 0) return created;
@@ -240,7 +231,7 @@ int32_t TSoloFileSystem::FileRead(int32_t handle, void* buffer, int32_t count) {
   if (n <= 0) return 0;
   TIntegerArray pages;
   file_maps_->GetPageRange(rec, false, pages, h->Position, n);
-  if (pages.empty()) Fail("TSoloFileSystem.FileRead - no pages were found by UFM.");
+  if (pages.empty()) base::Fail("TSoloFileSystem.FileRead - no pages were found by UFM.");
   const int32_t done = TransferPages(pages, h->Position, n, false, static_cast<uint8_t*>(buffer),
                                      0, rec.HasPassword() ? h->Key : std::string(),
                                      int32_t(h->Position / page_file_->PageDataSize()), INT32_MAX);
@@ -310,13 +301,16 @@ int32_t TSoloFileSystem::FileWrite(int32_t handle, const void* buffer, int32_t c
   return done;
 }
 
-int64_t TSoloFileSystem::FileSeek(int32_t handle, uint16_t origin, int64_t offset) {
+int64_t TSoloFileSystem::FileSeek(int32_t handle, base::TSeekOrigin origin, int64_t offset) {
   TUserFileHandle* h = FindHandle(handle);
   if (!h) return 0;
   int64_t position = h->Position;
-  if (origin == 0) position = offset;
-  else if (origin == 1) position += offset;
-  else if (origin == 2) position = directory_->Item(h->ItemNo).Size() + offset;
+  if (origin == base::TSeekOrigin::soBeginning)
+    position = offset;
+  else if (origin == base::TSeekOrigin::soCurrent)
+    position += offset;
+  else if (origin == base::TSeekOrigin::soEnd)
+    position = directory_->Item(h->ItemNo).Size() + offset;
   if (position < 0) return Refuse(errBadPosition);
   h->Position = position;
   return position;
@@ -421,7 +415,7 @@ int64_t TSoloFileSystem::GetContainerSize() const { return page_file_->File().Ge
 
 bool CheckSoloFilePassword(const std::string& file_name, const std::string& password) {
   try {
-    TPageFileManager probe(file_name, 0, password, "", "", false, 4096, 8, -1);
+    TPageFileManager probe(file_name, omRead, {.password = password});
     if (!probe.Encrypted()) return true;
     return probe.PasswordAccepted() && DataKeyOpensDirectory(probe);
   } catch (const std::exception&) {
@@ -431,7 +425,7 @@ bool CheckSoloFilePassword(const std::string& file_name, const std::string& pass
 
 bool IsSoloFileEncrypted(const std::string& file_name) {
   try {
-    TPageFileManager probe(file_name, 0, "", "", "", false, 4096, 8, -1);
+    TPageFileManager probe(file_name, omRead);
     return probe.Encrypted();
   } catch (const std::exception&) {
     return false;

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/container_options.h"
 #include "storage/directory.h"
 #include "storage/free_space.h"
 #include "storage/page_file.h"
@@ -54,13 +55,12 @@ struct TUserFileHandle {
 
 class TSoloFileSystem {
  public:
-  // Mode 0xFFFF creates; other modes open (read-only when (Mode and 3) = 0).
-  // Raises "TSoloFileSystem.Create - invalid password specified, file name =
-  // "<name>"" for a wrong password, and the page file's messages.
-  TSoloFileSystem(const std::string& file_name, uint16_t mode, bool in_memory,
-                  const std::string& password, const std::string& question,
-                  const std::string& answer, bool reserved, int32_t page_size,
-                  int32_t extent_page_count, int64_t part_size, TPartFileFactory factory = nullptr);
+  // `mode` is a TOpenMode: omCreate creates (in memory over an existing
+  // file: opens it read-write); other modes open, read-only when
+  // (mode & 3) == omRead. Raises "TSoloFileSystem.Create - invalid password
+  // specified, file name = "<name>"" for a wrong password, and the page
+  // file's messages.
+  TSoloFileSystem(const std::string& file_name, uint16_t mode, TContainerOptions options = {});
   ~TSoloFileSystem();
   TSoloFileSystem(const TSoloFileSystem&) = delete;
   TSoloFileSystem& operator=(const TSoloFileSystem&) = delete;
@@ -72,7 +72,7 @@ class TSoloFileSystem {
   void FileClose(int32_t handle);
   int32_t FileRead(int32_t handle, void* buffer, int32_t count);
   int32_t FileWrite(int32_t handle, const void* buffer, int32_t count);
-  int64_t FileSeek(int32_t handle, uint16_t origin, int64_t offset);
+  int64_t FileSeek(int32_t handle, base::TSeekOrigin origin, int64_t offset);
   int64_t FileSetSize(int32_t handle, int64_t new_size);
   // The file's size through an open handle; -6 when not open.
   int64_t FileGetSize(int32_t handle);

@@ -11,14 +11,11 @@ namespace storage {
 
 namespace {
 
-constexpr uint16_t kCreateContainer = 0xFFFF;
-constexpr uint16_t kReadSharedWithAll = 0x40;
-constexpr uint16_t kReadWriteOthersRead = 0x22;
 constexpr int32_t kAnyFile = 0x3F;
 
 uint16_t ContainerMode(bool read_only, bool create) {
-  if (create) return kCreateContainer;
-  return read_only ? kReadSharedWithAll : kReadWriteOthersRead;
+  if (create) return omCreate;
+  return read_only ? omRead | omShareDenyNone : omReadWrite | omShareDenyWrite;
 }
 
 }  // namespace
@@ -39,8 +36,11 @@ TSoloPlainFileSystem::TSoloPlainFileSystem(const std::string& file_name,
     : TAbstractPlainFileSystem(file_name, store_mode), in_memory_(in_memory) {
   const TContainerGeometry geometry = GeometryOf(file_mode);
   container_ = std::make_unique<TSoloFileSystem>(
-      file_name, ContainerMode(read_only, create), in_memory, password, "", "", false,
-      geometry.page_size, geometry.extent_page_count, -1);
+      file_name, ContainerMode(read_only, create),
+      TContainerOptions{.password = password,
+                        .in_memory = in_memory,
+                        .page_size = geometry.page_size,
+                        .extent_page_count = geometry.extent_page_count});
   container_->Directory().SetExtentThreshold(container_->PageFile().Header().ExtentSize());
 }
 

@@ -214,7 +214,7 @@ TEST_F(Database, EncryptedOfADisconnectedComponentReadsTheContainerHeader) {
   TempDir dir;
   for (const std::string password : {"", "secret"}) {
     const std::string file = dir / ("c" + std::to_string(password.size()) + ".alb");
-    { storage::TSoloFileSystem make(file, 0xFFFF, false, password, "", "", false, 4096, 8, -1); }
+    { storage::TSoloFileSystem make(file, storage::omCreate, {.password = password}); }
     TSoloDatabase db;
     db.SetDatabaseFileName(file);
     EXPECT_EQ(db.Encrypted(), !password.empty());

@@ -13,7 +13,8 @@ using storage_test::TempDir;
 
 struct Fresh {
   Fresh(int32_t page_size, int32_t extent)
-      : pf(dir / "c", 0xFFFF, "", "", "", false, page_size, extent, -1), fs(pf) {}
+      : pf(dir / "c", storage::omCreate, {.page_size = page_size, .extent_page_count = extent}),
+        fs(pf) {}
   TempDir dir;
   TPageFileManager pf;
   TFreeSpaceManager fs;
@@ -108,8 +109,9 @@ TEST(FreeSpace, FailedGrowthRestoresTheMaps) {
   TempDir dir;
   auto space = std::make_shared<container_test::SpaceBudget>();
   space->left = 1 << 20;
-  TPageFileManager pf(dir / "c", 0xFFFF, "", "", "", false, 600, 2, -1,
-                      container_test::BudgetFactory(space));
+  TPageFileManager pf(
+      dir / "c", storage::omCreate,
+      {.page_size = 600, .extent_page_count = 2, .factory = container_test::BudgetFactory(space)});
   TFreeSpaceManager fs(pf);
   TIntegerArray pages;
   ASSERT_TRUE(fs.GetPages(3, 0, false, pages));

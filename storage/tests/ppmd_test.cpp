@@ -1,9 +1,9 @@
 #include "storage/ppmd.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/le_bytes.h"
 #include "storage/compression.h"
-#include "storage/le_bytes.h"
 #include "storage/ppmd_stream.h"
 #include "storage/tests/temp_dir.h"
 
@@ -108,9 +108,9 @@ bool Decompress(const TBytes& in, size_t expected, TBytes& out) {
   return ok;
 }
 
-uint32_t Le32(const TBytes& b, size_t at) { return le::U32(b.data() + at); }
+uint32_t Le32(const TBytes& b, size_t at) { return base::le::U32(b.data() + at); }
 
-void PutLe32(TBytes& b, size_t at, uint32_t v) { le::PutU32(b.data() + at, v); }
+void PutLe32(TBytes& b, size_t at, uint32_t v) { base::le::PutU32(b.data() + at, v); }
 
 uint32_t Crc32(const uint8_t* data, size_t size) {
   return static_cast<uint32_t>(crc32(0, data, static_cast<uInt>(size)));

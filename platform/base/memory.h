@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-namespace engine {
+namespace base {
 
 uint64_t AvailablePhysicalMemory();
 
-}  // namespace engine
+}  // namespace base

@@ -1,11 +1,11 @@
-#include "engine/free_memory.h"
+#include "platform/base/memory.h"
 
 #include <unistd.h>
 
 #include <fstream>
 #include <string>
 
-namespace engine {
+namespace base {
 
 uint64_t AvailablePhysicalMemory() {
   std::ifstream in("/proc/meminfo");
@@ -21,4 +21,4 @@ uint64_t AvailablePhysicalMemory() {
   return pages > 0 && page_size > 0 ? static_cast<uint64_t>(pages) * page_size : 0;
 }
 
-}  // namespace engine
+}  // namespace base
