@@ -1,11 +1,14 @@
 #include "storage/crc.h"
 
-#include <immintrin.h>
-
 #include <array>
 #include <cstring>
 
+#include "platform/base/cpu.h"
 #include "platform/base/le_bytes.h"
+
+#if TARVEL_X86
+#include <immintrin.h>
+#endif
 
 namespace storage {
 namespace {
@@ -58,6 +61,7 @@ uint32_t Crc32Tables(uint32_t crc, const uint8_t* p, size_t n) {
   return crc;
 }
 
+#if TARVEL_X86
 __attribute__((target("pclmul,sse4.1"))) inline __m128i Load128(const uint8_t* at) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
 }
@@ -116,6 +120,7 @@ __attribute__((target("pclmul,sse4.1"))) uint32_t Crc32Folded(uint32_t crc, cons
 }
 
 const bool kHasClmul = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+#endif
 
 }  // namespace
 
@@ -130,12 +135,14 @@ uint32_t CRC32(uint32_t crc, const void* buffer, int32_t size) {
   if (buffer == nullptr || size < 1) return crc;
   const auto* p = static_cast<const uint8_t*>(buffer);
   size_t n = static_cast<size_t>(size);
+#if TARVEL_X86
   if (kHasClmul && n >= 64) {
     size_t taken = 0;
     crc = Crc32Folded(crc, p, n, taken);
     p += taken;
     n -= taken;
   }
+#endif
   return Crc32Tables(crc, p, n);
 }
 

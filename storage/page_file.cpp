@@ -4,10 +4,7 @@
 #include <atomic>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "platform/base/cpu.h"
 #include "platform/base/exception.h"
 #include "platform/base/fs.h"
 #include "platform/base/le_bytes.h"
@@ -15,6 +12,10 @@
 #include "storage/container_signature.h"
 #include "storage/password_header.h"
 #include "storage/rijndael.h"
+
+#if TARVEL_X86 && defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace storage {
 
@@ -27,7 +28,7 @@ namespace {
 uint32_t XorChecksumCopy(const uint8_t* src, uint8_t* dest, int32_t size) {
   int32_t i = 0;
   uint32_t sum = 0;
-#if defined(__SSE2__)
+#if TARVEL_X86 && defined(__SSE2__)
   __m128i a = _mm_setzero_si128(), b = a, c = a, e = a;
   for (; i + 64 <= size; i += 64) {
     const auto* in = reinterpret_cast<const __m128i*>(src + i);

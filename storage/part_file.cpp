@@ -381,7 +381,13 @@ bool TSoloHugeFile::Open(bool create, bool accept_partial) {
   if (create) {
     DeleteFile();
     base_offset_ = 0;
-    result = AddPart();
+    // Open answers whether the file is there; why it is not is the caller's
+    // message.
+    try {
+      AddPart();
+      result = true;
+    } catch (const base::Exception&) {
+    }
     size_ = 0;
   } else {
     const bool whole = OpenParts();
@@ -428,28 +434,28 @@ void TSoloHugeFile::WriteNextName(size_t part, const std::string& next_name) {
   file.WriteBuffer(header.data(), kPartHeaderSize);
 }
 
-bool TSoloHugeFile::AddPart() {
+void TSoloHugeFile::AddPart() {
   const size_t n = parts_.size();
   const std::string name = n == 0 ? file_name_ : NextPartName(n);
+  const auto refuse = [&] { base::Fail("TSoloHugeFile.SetSize - Cannot create part " + name); };
   auto part = NewPart(name, false);
-  if (!part->Open(true)) return false;
+  if (!part->Open(true)) refuse();
   const auto header = MakePartHeader();
   part->SetPosition(HeaderOffset(n));
-  if (part->Write(header.data(), kPartHeaderSize) != kPartHeaderSize) {
+  bool linked = part->Write(header.data(), kPartHeaderSize) == kPartHeaderSize;
+  if (linked && n > 0) {
+    try {
+      WriteNextName(n - 1, base::ExtractFileName(name));
+    } catch (const base::Exception&) {
+      linked = false;  // raised below as this part's failure, after the cleanup
+    }
+  }
+  if (!linked) {
     part.reset();
     if (!in_memory_) base::DeleteFile(name);
-    return false;
+    refuse();
   }
   parts_.push_back(std::move(part));
-  if (n == 0) return true;
-  try {
-    WriteNextName(n - 1, base::ExtractFileName(name));
-  } catch (const base::Exception&) {
-    parts_.pop_back();
-    if (!in_memory_) base::DeleteFile(name);
-    return false;
-  }
-  return true;
 }
 
 void TSoloHugeFile::DeleteLastPartFile() {
@@ -469,8 +475,7 @@ void TSoloHugeFile::SetSize(int64_t new_size) {
     try {
       while (static_cast<int64_t>(parts_.size()) - 1 < place.part) {
         parts_.back()->SetSize(part_size_);
-        if (!AddPart())
-          base::Fail("TSoloHugeFile.SetSize - Cannot create part " + NextPartName(parts_.size()));
+        AddPart();
       }
       parts_[static_cast<size_t>(place.part)]->SetSize(PhysicalOffset(place));
     } catch (...) {
@@ -559,7 +564,14 @@ int32_t TSoloHugeFile::Write(const void* buffer, int32_t count) {
   int32_t done = 0;
   while (done < count) {
     const Place place = Map(position_);
-    if (place.part >= static_cast<int64_t>(parts_.size()) && !AddPart()) break;
+    if (place.part >= static_cast<int64_t>(parts_.size())) {
+      // Write answers the bytes written: a part that cannot be added ends it.
+      try {
+        AddPart();
+      } catch (const base::Exception&) {
+        break;
+      }
+    }
     if (place.part >= static_cast<int64_t>(parts_.size())) break;
     const auto want = static_cast<int32_t>(std::min<int64_t>(Room(place), count - done));
     TSoloAbstractFile& part = *parts_[static_cast<size_t>(place.part)];

@@ -166,7 +166,10 @@ class TSoloHugeFile {
   bool RenameFile(const std::string& new_file_name);
   bool DeleteFile();
 
-  bool AddPart();
+  // Appends the next part with its header and links it from the one
+  // before. Raises "TSoloHugeFile.SetSize - Cannot create part <name>" and
+  // leaves no new part behind when any step fails.
+  void AddPart();
   void DeleteLastPartFile();
 
   const std::string& FileName() const { return file_name_; }

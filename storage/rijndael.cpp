@@ -1,15 +1,18 @@
 #include "storage/rijndael.h"
 
-#include <cpuid.h>
-#include <immintrin.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
 #include <utility>
 
+#include "platform/base/cpu.h"
 #include "platform/base/le_bytes.h"
+
+#if TARVEL_X86
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
 #include "platform/base/strings.h"
 
 namespace storage {
@@ -85,7 +88,13 @@ constexpr Tables kEncode = MakeTables(kSBox, false);
 constexpr Tables kDecode = MakeTables(kInvSBox, true);
 constexpr uint8_t kRcon[10] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0x1B, 0x36};
 
-std::atomic<bool> g_use_aesni{__builtin_cpu_supports("aes") && __builtin_cpu_supports("sse4.1")};
+#if TARVEL_X86
+bool CpuHasAesNi() { return __builtin_cpu_supports("aes") && __builtin_cpu_supports("sse4.1"); }
+#else
+bool CpuHasAesNi() { return false; }
+#endif
+
+std::atomic<bool> g_use_aesni{CpuHasAesNi()};
 
 inline uint32_t Byte(uint32_t w, int n) { return (w >> (8 * n)) & 0xFF; }
 
@@ -112,6 +121,7 @@ void InverseKeysTable(const uint32_t* w, int rounds, uint8_t* out) {
   }
 }
 
+#if TARVEL_X86
 __attribute__((target("aes,sse4.1"))) void InverseKeysAesNi(const uint8_t* keys, int rounds,
                                                              uint8_t* out) {
   const auto* rk = reinterpret_cast<const __m128i*>(keys);
@@ -122,6 +132,7 @@ __attribute__((target("aes,sse4.1"))) void InverseKeysAesNi(const uint8_t* keys,
   }
   _mm_storeu_si128(dk + rounds, _mm_loadu_si128(rk));
 }
+#endif
 
 // One key-material pass over T0..T(nk-1).
 void NextKeyMaterial(uint32_t* t, int nk, int pass) {
@@ -186,6 +197,7 @@ void DecodeTable(const uint32_t* dk, int rounds, const uint8_t* in, uint8_t* out
   }
 }
 
+#if TARVEL_X86
 // AES-NI forms of the same block function: the round keys as stored are the
 // byte layout the instructions expect.
 __attribute__((target("aes,sse4.1"))) void EncodeAesNi(const uint8_t* keys, int rounds,
@@ -361,10 +373,11 @@ void EncodeChainsAesNi(int count, const uint8_t* keys, int rounds, uint8_t* cons
                          : void()),
    ...);
 }
+#endif  // TARVEL_X86
 
 }  // namespace
 
-bool RijndaelHasAesNi() { return __builtin_cpu_supports("aes") && __builtin_cpu_supports("sse4.1"); }
+bool RijndaelHasAesNi() { return CpuHasAesNi(); }
 
 void RijndaelUseAesNi(bool use) { g_use_aesni = use && RijndaelHasAesNi(); }
 
@@ -403,11 +416,12 @@ void TCipher_Rijndael::Init(const void* key, int32_t size, const void* iv) {
   uint8_t* user = MutableUser();
   std::memcpy(user, w, 4 * static_cast<size_t>(words));  // little-endian target
   std::memcpy(encode_keys_, w, 4 * static_cast<size_t>(words));
-  if (g_use_aesni.load(std::memory_order_relaxed)) {
+#if TARVEL_X86
+  if (g_use_aesni.load(std::memory_order_relaxed))
     InverseKeysAesNi(user, rounds_, user + kDecodeKeys);
-  } else {
+  else
+#endif
     InverseKeysTable(w, rounds_, user + kDecodeKeys);
-  }
   std::memcpy(decode_keys_, user + kDecodeKeys, 16 * static_cast<size_t>(rounds_ + 1));
   std::memset(material, 0, sizeof material);
   std::memset(t, 0, sizeof t);
@@ -426,59 +440,69 @@ void TCipher_Rijndael::Wipe() {
 }
 
 void TCipher_Rijndael::EncodeBlock(uint8_t* block) {
+#if TARVEL_X86
   if (g_use_aesni.load(std::memory_order_relaxed)) {
     EncodeAesNi(User(), rounds_, block, block);
-  } else {
-    EncodeTable(encode_keys_, rounds_, block, block);
+    return;
   }
+#endif
+  EncodeTable(encode_keys_, rounds_, block, block);
 }
 
 void TCipher_Rijndael::DecodeBlock(uint8_t* block) {
+#if TARVEL_X86
   if (g_use_aesni.load(std::memory_order_relaxed)) {
     DecodeAesNi(User() + kDecodeKeys, rounds_, block, block);
-  } else {
-    DecodeTable(decode_keys_, rounds_, block, block);
+    return;
   }
+#endif
+  DecodeTable(decode_keys_, rounds_, block, block);
 }
 
 void TCipher_Rijndael::EncodeChain(const uint8_t* in, uint8_t* out, int32_t blocks) {
-  if (!g_use_aesni.load(std::memory_order_relaxed)) {
-    TCipher::EncodeChain(in, out, blocks);
+#if TARVEL_X86
+  if (g_use_aesni.load(std::memory_order_relaxed)) {
+    EncodeChainAesNi(User(), rounds_, in, out, blocks, MutableFeedback());
     return;
   }
-  EncodeChainAesNi(User(), rounds_, in, out, blocks, MutableFeedback());
+#endif
+  TCipher::EncodeChain(in, out, blocks);
 }
 
 void TCipher_Rijndael::DecodeChain(const uint8_t* in, uint8_t* out, int32_t blocks) {
-  if (!g_use_aesni.load(std::memory_order_relaxed)) {
-    TCipher::DecodeChain(in, out, blocks);
+#if TARVEL_X86
+  if (g_use_aesni.load(std::memory_order_relaxed)) {
+    if (g_has_vaes) {
+      const int32_t done =
+          DecodeChainVaes(User() + kDecodeKeys, rounds_, in, out, blocks, MutableFeedback());
+      in += size_t(done) * kBlockSize;
+      out += size_t(done) * kBlockSize;
+      blocks -= done;
+    }
+    DecodeChainAesNi(User() + kDecodeKeys, rounds_, in, out, blocks, MutableFeedback());
     return;
   }
-  if (g_has_vaes) {
-    const int32_t done =
-        DecodeChainVaes(User() + kDecodeKeys, rounds_, in, out, blocks, MutableFeedback());
-    in += size_t(done) * kBlockSize;
-    out += size_t(done) * kBlockSize;
-    blocks -= done;
-  }
-  DecodeChainAesNi(User() + kDecodeKeys, rounds_, in, out, blocks, MutableFeedback());
+#endif
+  TCipher::DecodeChain(in, out, blocks);
 }
 
 void TCipher_Rijndael::EncodeBuffersFromStart(uint8_t* const* buffers, int32_t count,
                                               int32_t size) {
   CheckInitialized();
-  if (!g_use_aesni.load(std::memory_order_relaxed) || size % kBlockSize != 0) {
-    for (int32_t k = 0; k < count; ++k) {
-      ResetFeedback();
-      EncodeBuffer(buffers[k], buffers[k], size);
+#if TARVEL_X86
+  if (g_use_aesni.load(std::memory_order_relaxed) && size % kBlockSize == 0) {
+    for (int32_t done = 0; done < count;) {
+      const int n = std::min(count - done, kMaxChains);
+      EncodeChainsAesNi(n, User(), rounds_, buffers + done, size / kBlockSize, Vector(),
+                        std::make_integer_sequence<int, kMaxChains>());
+      done += n;
     }
     return;
   }
-  for (int32_t done = 0; done < count;) {
-    const int n = std::min(count - done, kMaxChains);
-    EncodeChainsAesNi(n, User(), rounds_, buffers + done, size / kBlockSize, Vector(),
-                      std::make_integer_sequence<int, kMaxChains>());
-    done += n;
+#endif
+  for (int32_t k = 0; k < count; ++k) {
+    ResetFeedback();
+    EncodeBuffer(buffers[k], buffers[k], size);
   }
 }
 

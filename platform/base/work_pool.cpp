@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/cpu.h"
+
 namespace base {
 
 namespace {
@@ -17,7 +19,7 @@ namespace {
 // Tells the processor the thread is spinning (it saves power and lets the
 // sibling hyper-thread run); where there is no such instruction, nothing.
 inline void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
+#if TARVEL_X86
   __builtin_ia32_pause();
 #elif defined(__aarch64__)
   asm volatile("yield");
