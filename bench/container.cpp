@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bench/ratio.h"
-#include "storage/solo_file_system.h"
+#include "storage/container/solo_file_system.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench/ratio.h"
-#include "storage/ppmd.h"
+#include "storage/ppmd/ppmd.h"
 
 namespace {
 

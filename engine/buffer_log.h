@@ -20,7 +20,7 @@
 #include "engine/blob_arrays.h"
 #include "engine/buffers_array.h"
 #include "engine/growth_rule.h"
-#include "storage/abstract_file.h"
+#include "storage/files/abstract_file.h"
 
 namespace engine {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/plain_file_system.h"
+#include "storage/files/plain_file_system.h"
 
 namespace engine {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "storage/abstract_file.h"
-#include "storage/plain_file_system.h"
+#include "storage/files/abstract_file.h"
+#include "storage/files/plain_file_system.h"
 
 namespace engine {
 

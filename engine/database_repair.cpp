@@ -17,7 +17,7 @@
 #include "engine/table_password.h"
 #include "platform/base/exception.h"
 #include "platform/base/strings.h"
-#include "storage/solo_file_system.h"
+#include "storage/container/solo_file_system.h"
 
 namespace engine {
 

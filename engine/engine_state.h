@@ -19,7 +19,7 @@
 #include "engine/database_manager.h"
 #include "engine/session.h"
 #include "platform/base/lock.h"
-#include "storage/pfs_manager.h"
+#include "storage/files/pfs_manager.h"
 
 namespace engine {
 

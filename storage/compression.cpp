@@ -8,7 +8,7 @@
 #include <new>
 
 #include "platform/base/exception.h"
-#include "storage/ppmd.h"
+#include "storage/ppmd/ppmd.h"
 
 namespace storage {
 namespace {

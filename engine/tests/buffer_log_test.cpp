@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/base/exception.h"
-#include "storage/memory_plain_file_system.h"
+#include "storage/files/memory_plain_file_system.h"
 
 namespace engine {
 namespace {

@@ -17,9 +17,9 @@
 #include "engine/solo_table.h"
 #include "engine/table_password.h"
 #include "engine_fixture.h"
-#include "storage/part_file.h"
-#include "storage/solo_file_system.h"
-#include "storage/solo_plain_file_system.h"
+#include "storage/container/huge_file.h"
+#include "storage/container/solo_file_system.h"
+#include "storage/files/solo_plain_file_system.h"
 
 namespace engine_test {
 namespace {

@@ -8,7 +8,7 @@
 #include "engine_fixture.h"
 #include "platform/base/exception.h"
 #include "platform/base/fs.h"
-#include "storage/solo_file_system.h"
+#include "storage/container/solo_file_system.h"
 #include "storage/tests/fake_container.h"
 
 namespace engine_test {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/solo_file_system.h"
+#include "storage/container/solo_file_system.h"
 #include "storage/tests/container_fixture.h"
 
 namespace container_test {

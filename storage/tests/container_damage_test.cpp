@@ -9,7 +9,7 @@
 
 #include "platform/base/exception.h"
 #include "platform/base/le_bytes.h"
-#include "storage/solo_file_system.h"
+#include "storage/container/solo_file_system.h"
 #include "storage/tests/container_fixture.h"
 
 namespace {

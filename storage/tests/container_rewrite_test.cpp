@@ -1,4 +1,4 @@
-#include "storage/container_rewrite.h"
+#include "storage/container/container_rewrite.h"
 
 #include <gtest/gtest.h>
 

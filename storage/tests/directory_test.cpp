@@ -1,4 +1,4 @@
-#include "storage/directory.h"
+#include "storage/container/directory.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <set>
 
 #include "platform/base/fs.h"
-#include "storage/dir_array.h"
+#include "storage/container/dir_array.h"
 #include "storage/tests/container_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "storage/free_space.h"
+#include "storage/container/free_space.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "storage/page_file.h"
+#include "storage/container/page_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "storage/page_map.h"
+#include "storage/container/page_map.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "storage/page_work_pool.h"
-#include "storage/solo_file_system.h"
+#include "storage/container/page_work_pool.h"
+#include "storage/container/solo_file_system.h"
 #include "storage/tests/container_fixture.h"
 #include "storage/tests/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "storage/part_file.h"
+#include "storage/container/huge_file.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "platform/base/exception.h"
 #include "platform/base/fs.h"
-#include "storage/container_signature.h"
+#include "storage/container/container_signature.h"
 #include "storage/tests/container_fixture.h"
 
 namespace {

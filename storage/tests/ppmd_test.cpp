@@ -1,4 +1,4 @@
-#include "storage/ppmd.h"
+#include "storage/ppmd/ppmd.h"
 
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -16,7 +16,7 @@
 
 #include "platform/base/le_bytes.h"
 #include "storage/compression.h"
-#include "storage/ppmd_stream.h"
+#include "storage/ppmd/ppmd_stream.h"
 #include "storage/tests/temp_dir.h"
 
 extern char** environ;

@@ -1,4 +1,4 @@
-#include "storage/sfx_program.h"
+#include "storage/container/sfx_program.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,9 +7,9 @@
 
 #include "platform/base/exception.h"
 #include "platform/base/fs.h"
-#include "storage/container_signature.h"
-#include "storage/pfs_manager.h"
-#include "storage/solo_plain_file_system.h"
+#include "storage/container/container_signature.h"
+#include "storage/files/pfs_manager.h"
+#include "storage/files/solo_plain_file_system.h"
 #include "storage/tests/container_contents.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "storage/solo_file_system.h"
+#include "storage/container/solo_file_system.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "platform/base/exception.h"
 #include "platform/base/fs.h"
-#include "storage/password_header.h"
+#include "storage/crypto/password_header.h"
 #include "storage/tests/container_fixture.h"
 
 namespace {
