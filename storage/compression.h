@@ -22,7 +22,7 @@ enum TCompressionLevel : uint8_t {
 // Compresses in_size bytes. out_size is set to 0 first; on success `out`
 // holds the compressed bytes in its first out_size bytes (level 1: `out` is
 // exactly as long; levels 2 and 3: `out` is a zero-filled buffer of
-// in_size + in_size / 20 + 50 bytes) and the result is True. False for level
+// in_size + in_size / 20 + 50 bytes) and the result is true. false for level
 // 0, a level above 3, a negative size, any failure of the coder, and at
 // levels 2 and 3 for an empty input. A null `in` raises base::Exception
 // "slCompressBuffer - inBuf = nil".
@@ -30,12 +30,12 @@ bool slCompressBuffer(const void* in, int32_t in_size, std::vector<uint8_t>& out
                       TCompressionLevel mode, int32_t& out_size);
 
 // out_size comes in as the expected uncompressed size. 0 (or less) answers
-// False at once with `out` and out_size untouched; so does level 0 or a
+// false at once with `out` and out_size untouched; so does level 0 or a
 // level above 3. Otherwise `out` becomes a zero-filled buffer of the
 // expected size, out_size the number of bytes decoded into it, and the
 // result says whether anything was decoded; the caller compares out_size
 // with the expected size. Never writes past the expected size: a stream that
-// would produce more, a damaged or unfinished stream, answers False.
+// would produce more, a damaged or unfinished stream, answers false.
 bool slDecompressBuffer(const void* in, int32_t in_size, std::vector<uint8_t>& out,
                         TCompressionLevel mode, int32_t& out_size);
 

@@ -70,11 +70,11 @@ class TContainerRewrite {
   explicit TContainerRewrite(TSoloFileSystem& container);
 
   // The file layer of the copy's parts and of the container reopened after
-  // the swap; nil for disk files.
+  // the swap; nullptr for disk files.
   TPartFileFactory PartFactory;
   TRenameChain RenameChain;
 
-  // Result True when the copy took the container's place.
+  // Result true when the copy took the container's place.
   bool Run(std::string& log, bool repair, bool change_password, const std::string& new_password,
            const std::string& question, const std::string& answer);
 

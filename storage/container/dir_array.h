@@ -15,8 +15,8 @@
 
 namespace storage {
 
-// The search record of FindFirst / FindNext, laid out after the platform's
-// file search record.
+// The search record of FindFirst / FindNext: the entry found, and the
+// search it belongs to (FindHandle) with the attributes it leaves out.
 struct TSearchRec {
   int32_t Time = 0;  // written time, local DOS date (high word) and time
   int64_t Size = 0;

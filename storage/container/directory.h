@@ -3,8 +3,8 @@
 // header's first directory page and is followed for exactly the header's
 // directory page count.
 //
-// ItemsPerPage = (PageSize - 32) div 512; entry i lies in page i div
-// ItemsPerPage of the chain at byte (i mod ItemsPerPage) x 512. A page is
+// ItemsPerPage = (PageSize - 32) / 512; entry i lies in page
+// i / ItemsPerPage of the chain at byte (i % ItemsPerPage) x 512. A page is
 // read and written with ItemsPerPage x 512 data bytes, encrypted with the
 // container's data key when the container is encrypted. Slots after the
 // last entry are zero. An item number is the entry's index and never changes

@@ -3,11 +3,11 @@
 // Pages from the first extent page F (= 1) on are grouped into extents of E
 // pages; relative page r = page - F, extent x holds r = x*E .. x*E + E - 1.
 // With D = PageSize - 32:
-//   B_P = (8D - 8D mod E) div 8 bytes per PFS page, P = B_P*8 div E extents
-//   B_G = (8D - 8D mod P) div 8 bytes per GAM/SGAM page, G = B_G*8 extents
+//   B_P = (8D - 8D % E) / 8 bytes per PFS page, P = B_P*8 / E extents
+//   B_G = (8D - 8D % P) / 8 bytes per GAM/SGAM page, G = B_G*8 extents
 //
 // Three bitmaps, each the concatenation of its pages' data (bit n is bit
-// n mod 8 of byte n div 8):
+// n % 8 of byte n / 8):
 //   map   bit per        1 means                      page type  bytes/page
 //   PFS   relative page  the page is free             4          B_P
 //   GAM   extent         the extent is wholly free    2          B_G
@@ -37,7 +37,7 @@ class TFreeSpaceManager {
   explicit TFreeSpaceManager(TPageFileManager& page_file);
 
   // Count free pages, marked used and saved. The hint selects the extent
-  // searched first. False when the container cannot grow; the maps in memory
+  // searched first. false when the container cannot grow; the maps in memory
   // and on disk are then as before the call.
   bool GetPages(int32_t count, int32_t hint_page, bool whole_extent, TIntegerArray& pages);
   // Marks the pages free and saves the maps. Page 0, map pages and pages at

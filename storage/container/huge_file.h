@@ -13,7 +13,7 @@
 //   277     3     reserved, zero
 //
 // With D = PartSize - 280 and B = the base, logical position P lies in part
-// i = (P + B) div D at data offset (P + B) mod D (less B in part 0), which is
+// i = (P + B) / D at data offset (P + B) % D (less B in part 0), which is
 // byte offset + 280 (+ B in part 0) of the part file. Every part but the last
 // is exactly PartSize bytes long.
 //
@@ -37,7 +37,7 @@ constexpr int64_t kPartHeaderSize = 280;
 constexpr int kNextFileNameSize = 261;
 constexpr int64_t kMinPartSize = 380;
 
-// True for a next-part name this layer may follow: part 0's bare name
+// true for a next-part name this layer may follow: part 0's bare name
 // followed by one or more decimal digits, at most 255 bytes.
 bool IsValidNextPartName(const std::string& part0_name, const std::string& next_name);
 

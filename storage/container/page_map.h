@@ -2,7 +2,7 @@
 // chain of map pages (page type 5) that starts at the entry's
 // FirstMapPageNo.
 //
-// A map page's data holds EntriesPerMapPage = (PageSize - 32) div 4 LE Int32
+// A map page's data holds EntriesPerMapPage = (PageSize - 32) / 4 LE Int32
 // page numbers; map page k lists data pages k x EntriesPerMapPage onward.
 // Entries past the file's last data page are zero. Map pages are plain,
 // checksum type 0, written with the whole data area; the chain ends with -1.

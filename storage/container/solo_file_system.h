@@ -1,7 +1,7 @@
 // The file system inside one container: directories and files in the
 // container's pages, reached through integer handles.
 //
-// Results: handles and counts are >= 0; a negative result or False is a
+// Results: handles and counts are >= 0; a negative result or false is a
 // failure whose code is in LastError():
 //   -6   the handle is not open (FileSetSize)
 //   -7 .. -13 page input and output (see page_file.h)
@@ -93,7 +93,7 @@ class TSoloFileSystem {
 
   // Whole-container rewrites into a fresh copy that takes the container's
   // place (container_rewrite.h): compaction and repair, and a new password
-  // (or none). False for a read-only or in-memory container; handles opened
+  // (or none). false for a read-only or in-memory container; handles opened
   // before are gone afterwards.
   bool RepairFile(std::string& log, bool repair);
   bool ChangePassword(const std::string& new_password, const std::string& question = "",
@@ -157,7 +157,7 @@ class TSoloFileSystem {
   std::vector<uint8_t> run_buffer_;  // pages on their way, reused between calls
 };
 
-// True when the container is not encrypted or the password opens it.
+// true when the container is not encrypted or the password opens it.
 // Probes read-only; never raises.
 bool CheckSoloFilePassword(const std::string& file_name, const std::string& password);
 // The container header's encrypted flag; false when it cannot be read.

@@ -1,4 +1,5 @@
-// Small byte helpers of the cipher and hash library.
+// Byte operations of the ciphers and hashes: xor, compare, rotation, byte
+// order, and the wiping of secrets.
 #pragma once
 
 #include <cstddef>

@@ -87,7 +87,7 @@ void THash_MD4::AddData(const void* data, int32_t size) {
   }
 }
 
-// The padding of the MD4 family: 0x80, zeros up to 56 mod 64, then the bit
+// The padding of the MD4 family: 0x80, zeros up to 56 % 64, then the bit
 // length (8 x count, modulo 2^32) as a 64-bit little-endian number.
 void THash_MD4::DoFinish() {
   const uint32_t bits = count_ * 8;

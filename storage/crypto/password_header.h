@@ -47,9 +47,9 @@ void MakePasswordHeader(uint8_t* header, const std::string& password,
                         const std::string& question = "", const std::string& answer = "");
 void SetPasswordQuestionsEnabled(bool enabled);
 
-// True when `password` opens the header; `key` then holds the 33-byte data
+// true when `password` opens the header; `key` then holds the 33-byte data
 // key. Takes at least kPasswordCheckDelayMs. An empty password answers
-// False at once and leaves `key` untouched.
+// false at once and leaves `key` untouched.
 bool CheckPasswordHeader(const uint8_t* header, const std::string& password, std::string& key);
 // CheckPasswordHeader without the delay, for a header just made with this
 // password: the delay guards the guessing of passwords, and a creator has
@@ -67,7 +67,7 @@ inline constexpr const char* kDefaultQuestionKey = "Wq7!mZ#rT2%kp9&Lx";
 // words (trailing bytes do not count); kind 1: CRC16 from 0 in the low 16
 // bits; other kinds: 0.
 uint32_t ComputeChecksum(const void* data, int32_t size, uint8_t kind);
-// Kinds 0 and 1: ComputeChecksum == expected; other kinds: True.
+// Kinds 0 and 1: ComputeChecksum == expected; other kinds: true.
 bool VerifyChecksum(const void* data, int32_t size, uint8_t kind, uint32_t expected);
 
 }  // namespace storage

@@ -227,7 +227,7 @@ std::string TStringFormat_UU::EncodeBytes(const uint8_t* value, int32_t length) 
 
 namespace {
 
-// Walks UU/XX lines; `emit` receives the bytes of each decoded group. False
+// Walks UU/XX lines; `emit` receives the bytes of each decoded group. false
 // when the text does not split exactly into lines.
 template <class Emit>
 bool WalkUULines(std::string_view table, const char* value, int32_t length, Emit emit) {

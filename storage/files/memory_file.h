@@ -14,7 +14,7 @@ class TMemoryFile : public TAbstractFile {
   using TAbstractFile::TAbstractFile;
   ~TMemoryFile() override;
 
-  base::TMemoryStream* Stream() const { return stream_.get(); }  // nil while closed
+  base::TMemoryStream* Stream() const { return stream_.get(); }  // nullptr while closed
 
   void SetSize(int64_t size) override;
   void Close() override;

@@ -34,8 +34,8 @@ struct TContainerRequest {
   bool create = false;  // write a new empty container (encrypted with a password)
 };
 
-// Opens or creates a container store; raises (or answers nil) when it cannot,
-// for instance for a wrong password or a damaged container.
+// Opens or creates a container store; raises (or answers nullptr) when it
+// cannot, for instance for a wrong password or a damaged container.
 using TContainerFactory =
     std::function<std::unique_ptr<TAbstractPlainFileSystem>(const TContainerRequest&)>;
 
@@ -50,11 +50,11 @@ class TPFSManager {
   void Unlock();
   int LockCount() const { return lock_count_; }
 
-  // The newest registered store of that mode and identity, or nil.
+  // The newest registered store of that mode and identity, or nullptr.
   TAbstractPlainFileSystem* FindPFSHandle(const std::string& file_name, TFileStoreMode mode,
                                           bool in_memory);
-  // The registered store, opening and registering it when needed; nil when it
-  // cannot be opened. A registered encrypted container is handed out only
+  // The registered store, opening and registering it when needed; nullptr
+  // when it cannot be opened. A registered encrypted container is handed out only
   // for the password it was opened with. For a container, read_only comes
   // back set when the container could only be opened read-only. Never raises.
   TAbstractPlainFileSystem* GetPFSHandle(const std::string& file_name,

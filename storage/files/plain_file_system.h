@@ -48,11 +48,11 @@ class TAbstractPlainFileSystem {
   // read-only as a whole and never encrypted.
   virtual bool ReadOnly() const { return false; }
   virtual bool Encrypted() const { return false; }
-  // True when password is the one the store was opened with (always for a
+  // true when password is the one the store was opened with (always for a
   // store without encryption).
   virtual bool PasswordMatches(const std::string& /*password*/) const { return true; }
 
-  // The first open file of that name, or nil; names compare as the store
+  // The first open file of that name, or nullptr; names compare as the store
   // compares them (NamesEqual).
   TAbstractFile* FindOpenFile(const std::string& file_name) const;
   virtual bool NamesEqual(const std::string& a, const std::string& b) const { return a == b; }

@@ -17,7 +17,7 @@ namespace storage {
 
 // Compresses in_size bytes at level 2 or 3. `out` becomes a zero-filled
 // buffer of in_size + in_size / 20 + 50 bytes whose first `out_size` bytes are
-// the piece records. False (out_size 0) for another level, for an empty
+// the piece records. false (out_size 0) for another level, for an empty
 // input (no piece record), or when the records would not fit that buffer:
 // room is checked before every byte is written.
 bool PpmdCompressBuffer(const uint8_t* in, int32_t in_size, int level,
@@ -25,8 +25,8 @@ bool PpmdCompressBuffer(const uint8_t* in, int32_t in_size, int level,
 
 // Decodes piece records into `out`, which the caller sizes to the expected
 // uncompressed length; `out_size` is the number of bytes decoded, never more
-// than out.size(). True when something was decoded; the caller compares
-// out_size with the expected length. False for damaged input: a length L
+// than out.size(). true when something was decoded; the caller compares
+// out_size with the expected length. false for damaged input: a length L
 // outside 4 to the bytes remaining, a head of another variant, a stream that
 // reads past its piece, codes nothing or does not end where its piece ends,
 // or more output than expected. The order and memory of each piece come

@@ -29,7 +29,7 @@ class TPpmdHeap {
   static constexpr uint32_t kReserveSize = 196608;
   static constexpr uint32_t kMaxUnits = 128;
 
-  // False when the storage cannot be had or the heap would not hold the
+  // false when the storage cannot be had or the heap would not hold the
   // reserve and a start model.
   bool Create(uint32_t size);
   // Lays the heap out afresh: empty free lists, both ends reset, the reserve

@@ -30,7 +30,7 @@ class TPpmdModel {
   static constexpr int kEndSymbol = -1;
   static constexpr int kDamaged = -2;
 
-  // False when the heap cannot be had.
+  // false when the heap cannot be had.
   bool Create(int max_order, uint32_t memory_bytes);
   // The bytes of the piece: position n holds the n-th coded byte. The
   // decoder's output grows behind the model; the model reads only bytes
@@ -38,13 +38,13 @@ class TPpmdModel {
   void SetText(const uint8_t* text) { text_ = text; }
 
   // Codes a byte 0..255, or kEndSymbol, which escapes down through the
-  // order-0 context. False when the model asks the coder for an impossible
+  // order-0 context. false when the model asks the coder for an impossible
   // range (a fault of the model, never of the data).
   bool EncodeSymbol(TPpmdRangeEncoder& coder, int symbol);
   // A byte, kEndSymbol, or kDamaged when the stream cannot be a valid one.
   int DecodeSymbol(TPpmdRangeDecoder& coder);
   // Updates the model with the byte just coded and moves to the next
-  // position. False when the model's structure is found broken.
+  // position. false when the model's structure is found broken.
   bool Update();
 
   // How often the heap ran out and the model started afresh.

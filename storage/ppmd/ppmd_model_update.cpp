@@ -103,7 +103,7 @@ bool TPpmdModel::UpdateModel() {
 }
 
 // Adds the found symbol to every context the coder escaped from on its way
-// down to the current one. False when the heap ran out.
+// down to the current one. false when the heap ran out.
 bool TPpmdModel::AddToEscapedContexts(uint32_t successor) {
   const uint32_t symbol = Symbol(found_state_);
   const uint32_t freq = Freq(found_state_);

@@ -2,7 +2,7 @@
 //
 // After each coded symbol the coder normalises: while the top byte of low
 // and of low + range agree, or while range is below 2^15 (range then first
-// becomes (-low) mod 2^15), the top byte of low goes out and low and range
+// becomes (-low) % 2^15), the top byte of low goes out and low and range
 // shift left by 8 bits. The encoder ends with 4 flush bytes: low, most
 // significant byte first. The decoder starts by reading 4 bytes.
 #pragma once
@@ -20,7 +20,7 @@ class TPpmdRangeEncoder {
  public:
   TPpmdRangeEncoder(uint8_t* out, uint32_t capacity) : out_(out), capacity_(capacity) {}
 
-  // False when the total is too large for the current range: the model
+  // false when the total is too large for the current range: the model
   // must never ask for that.
   bool Encode(uint32_t start, uint32_t size, uint32_t total) {
     range_ /= total;

@@ -21,12 +21,12 @@ struct TPpmdStreamStats {
 
 uint32_t PpmdStreamHead(int order, uint32_t memory_mib);
 
-// Codes `size` bytes into out[0, capacity). False when the stream would not
+// Codes `size` bytes into out[0, capacity). false when the stream would not
 // fit or the heap cannot be had; `written` is the stream's length.
 bool PpmdEncodeStream(const uint8_t* in, uint32_t size, int order, uint32_t memory_mib, uint8_t* out,
                       uint32_t capacity, uint32_t& written, TPpmdStreamStats* stats = nullptr);
 
-// Decodes one stream of exactly `size` bytes into out[0, capacity). False
+// Decodes one stream of exactly `size` bytes into out[0, capacity). false
 // for a head of another variant, a stream that does not end, ends early or
 // late, codes no byte at all, would decode past `capacity`, or whose heap
 // cannot be had.

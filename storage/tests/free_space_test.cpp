@@ -103,7 +103,7 @@ TEST(FreeSpace, WholeExtentRequestsCrossRegionsAtExtentSizeTwo) {
   EXPECT_EQ(used, handed);
 }
 
-// A container that cannot grow answers False and keeps its maps and
+// A container that cannot grow answers false and keeps its maps and
 // header exactly as before.
 TEST(FreeSpace, FailedGrowthRestoresTheMaps) {
   TempDir dir;

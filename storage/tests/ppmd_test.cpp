@@ -294,7 +294,7 @@ TEST(PpmdDecompressBuffer, ReportsAShorterResultForTheCallerToCompare) {
   EXPECT_EQ(back, data);
 }
 
-// Hostile and damaged buffers: each must answer False without writing past
+// Hostile and damaged buffers: each must answer false without writing past
 // the expected size (the sanitizer build checks the writes).
 TEST(PpmdDecompressBuffer, RefusesDamagedInput) {
   const TBytes data = TextLike(20000, 13);
