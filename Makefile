@@ -32,7 +32,7 @@ test-asan: deps
 
 # Only the tests that run threads of their own, under ThreadSanitizer.
 TSAN_TESTS := imaging_tests storage_tests
-TSAN_FILTER := CodecConcurrency|ParallelRows|WarningsReachTheSinkOnItsOwnThreadOnly|CallsOnDifferentThreadsDoNotShareAModel|PageThreads
+TSAN_FILTER := CodecConcurrency|ReadGraphicThread|ParallelRows|WarningsReachTheSinkOnItsOwnThreadOnly|CallsOnDifferentThreadsDoNotShareAModel|PageThreads
 test-tsan: deps
 	@cmake -S . -B $(TSAN) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEL_WERROR=ON -DTARVEL_TSAN=ON >/dev/null
 	@cmake --build $(TSAN) -j $(JOBS) --target $(TSAN_TESTS)

@@ -5,7 +5,8 @@
 // same files in the same run. Pillow runs as one /usr/bin/python3 process
 // that times itself (best of the same number of runs) and prints its
 // seconds; both sides read from and write to memory, with the same settings
-// (JPEG quality 80 and 4:2:0, PNG zlib level 5 not interlaced).
+// (JPEG quality 80 and 4:2:0, PNG zlib level 5 not interlaced). The
+// paletted PNG line reads many small files from disk on both sides.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/photo_picture.h"
 #include "bench/ratio.h"
 #include "imaging/jpeg_graphic.h"
 #include "imaging/png_graphic.h"
@@ -31,23 +33,9 @@ namespace {
 
 constexpr int kWidth = 6000, kHeight = 4000;
 constexpr int kRepeats = 3;
+constexpr int kSmallFiles = 300;
 
-// A photo-like picture: smooth gradients with a little noise, so that the
-// lossless coders meet realistic data.
-void FillPicture(imaging::TDibGraphic& g) {
-  g.NewImage(kWidth, kHeight, imaging::ifTrueColor, nullptr, 300, 300);
-  uint32_t noise = 12345;
-  for (int y = 0; y < kHeight; ++y) {
-    uint8_t* row = g.ScanLine(y);
-    for (int x = 0; x < kWidth; ++x) {
-      noise = noise * 1103515245u + 12345u;
-      const int n = static_cast<int>(noise >> 29);
-      row[3 * x] = static_cast<uint8_t>((x * 255 / kWidth + n) & 255);
-      row[3 * x + 1] = static_cast<uint8_t>((y * 255 / kHeight + n) & 255);
-      row[3 * x + 2] = static_cast<uint8_t>(((x + y) * 128 / (kWidth + kHeight) + 64 + n) & 255);
-    }
-  }
-}
+void FillPicture(imaging::TDibGraphic& g) { bench::FillPhoto(g, kWidth, kHeight); }
 
 std::vector<uint8_t> Saved(imaging::TDibGraphic& g) {
   base::TMemoryStream out;
@@ -73,7 +61,7 @@ bool Run(const std::vector<std::string>& args, const std::string& out_path) {
 }
 
 const char* kPillowScript = R"(
-import io, sys, time
+import glob, io, sys, time
 from PIL import Image
 folder, repeats = sys.argv[1], int(sys.argv[2])
 def best(work):
@@ -96,6 +84,12 @@ for name, (fmt, options) in settings.items():
     image = decode()
     print(name, 'decode', best(decode))
     print(name, 'encode', best(lambda: image.save(io.BytesIO(), fmt, **options)))
+smalls = sorted(glob.glob(folder + '/small_*.png'))
+def decode_smalls():
+    for path in smalls:
+        with Image.open(path) as im:
+            im.load()
+print('png_palette', 'decode', best(decode_smalls))
 )";
 
 std::map<std::string, double> PillowSeconds(const std::string& folder) {
@@ -122,8 +116,14 @@ double DecodeSeconds(const std::vector<uint8_t>& bytes) {
       kRepeats);
 }
 
+// Like Pillow's save into a BytesIO: the written stream is not copied out.
 double EncodeSeconds(imaging::TDibGraphic& g) {
-  return bench::BestSeconds([&g] { Saved(g); }, kRepeats);
+  return bench::BestSeconds(
+      [&g] {
+        base::TMemoryStream out;
+        g.SaveToStream(out);
+      },
+      kRepeats);
 }
 
 }  // namespace
@@ -153,6 +153,23 @@ int main() {
       {"tiff_zip", Saved(tiff_zip)}};
   for (const auto& [name, bytes] : files) base::TMemoryStream(bytes).SaveToFile(folder + "/" + name);
 
+  // Small paletted pictures, read from their files one after the other as
+  // thumbnails are: the per-file and per-chunk costs show here.
+  std::vector<std::string> smalls;
+  for (int i = 0; i < kSmallFiles; ++i) {
+    imaging::TPngGraphic small;
+    const int side = 16 + (i * 7) % 96;
+    const imaging::TImageFormat format = i % 2 ? imaging::ifColor256 : imaging::ifColor16;
+    small.NewImage(side, side * 3 / 4 + 1, format, nullptr, 96, 96);
+    for (int y = 0; y < small.Height(); ++y)
+      for (int x = 0; x < side; ++x) small.SetPaletteIndex(x, y, static_cast<uint8_t>((x / 3 + y / 2 + i) % (i % 2 ? 256 : 16)));
+    small.SetInterlaced(false);
+    char name[32];
+    std::snprintf(name, sizeof name, "/small_%03d.png", i);
+    smalls.push_back(folder + name);
+    small.SaveToFile(smalls.back());
+  }
+
   const std::map<std::string, double> pillow = PillowSeconds(folder);
   auto ratio = [&pillow](const char* label, const std::string& key, double ours) {
     const auto it = pillow.find(key);
@@ -164,6 +181,14 @@ int main() {
   ratio("jpeg_encode", "jpeg_encode", EncodeSeconds(jpeg));
   ratio("png_decode", "png_decode", DecodeSeconds<imaging::TPngGraphic>(files.at("png")));
   ratio("png_encode", "png_encode", EncodeSeconds(png));
+  ratio("png_palette_decode", "png_palette_decode", bench::BestSeconds(
+                                                        [&smalls] {
+                                                          for (const std::string& path : smalls) {
+                                                            imaging::TPngGraphic g;
+                                                            g.LoadFromFile(path);
+                                                          }
+                                                        },
+                                                        kRepeats));
   const double none_decode = DecodeSeconds<imaging::TTiffGraphic>(files.at("tiff_none"));
   const double zip_decode = DecodeSeconds<imaging::TTiffGraphic>(files.at("tiff_zip"));
   const double none_encode = EncodeSeconds(tiff_none);
@@ -182,6 +207,7 @@ int main() {
                     sum("tiff_none_encode", "tiff_zip_encode"));
 
   for (const auto& entry : files) std::remove((folder + "/" + entry.first).c_str());
+  for (const std::string& path : smalls) std::remove(path.c_str());
   std::remove((folder + "/pillow.txt").c_str());
   rmdir(folder.c_str());
   return 0;

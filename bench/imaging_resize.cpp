@@ -4,13 +4,17 @@
 // to 160 x 107 with the area-average stretch (every thumbnail) and with each
 // resampling filter, beside Qt's smooth scaling and ImageMagick's -resize on
 // the same picture (Qt comes with imaging_qt). ImageMagick runs as a process: its time is the resize
-// command's minus a command that only reads the picture.
+// command's minus a command that only reads the picture. The triangle and
+// Lanczos3 filters are also set beside Pillow's resize with the same filter
+// (BILINEAR, LANCZOS), which times itself in its own process.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QImage>
 #include <cstdio>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -75,6 +79,24 @@ void Resize(const imaging::TDibGraphic& source, bool interpolated, imaging::TRes
   t.ApplyOnDest(source, out);
 }
 
+// Times Pillow's resize of the same picture with its two filters that match
+// ours (best of three) and writes "<filter> <seconds>" lines.
+const char* kPillowScript = R"(
+import sys, time
+from PIL import Image
+source, out, width, height = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+im = Image.open(source)
+im.load()
+with open(out, 'w') as f:
+    for name in ('BILINEAR', 'LANCZOS'):
+        times = []
+        for _ in range(3):
+            start = time.perf_counter()
+            im.resize((width, height), getattr(Image.Resampling, name))
+            times.append(time.perf_counter() - start)
+        f.write('%s %f\n' % (name, min(times)))
+)";
+
 }  // namespace
 
 int main() {
@@ -89,6 +111,7 @@ int main() {
 
   char folder[] = "/tmp/bench-imaging-XXXXXX";
   double magick = 0;
+  std::map<std::string, double> pillow;  // Pillow's filter name to seconds
   if (mkdtemp(folder) != nullptr) {
     const std::string in = std::string(folder) + "/in.ppm";
     WritePpm(qpicture, in);
@@ -96,6 +119,15 @@ int main() {
     const double resize = bench::BestSeconds([&] { Run({"/usr/bin/convert", in, "-resize", size, "null:"}); }, 3);
     const double read = bench::BestSeconds([&] { Run({"/usr/bin/convert", in, "null:"}); }, 3);
     magick = resize - read;
+    const std::string out = std::string(folder) + "/pillow.txt";
+    if (Run({"/usr/bin/python3", "-c", kPillowScript, in, out, std::to_string(kThumbWidth),
+             std::to_string(kThumbHeight)})) {
+      std::ifstream seconds(out);
+      std::string name;
+      double value = 0;
+      while (seconds >> name >> value) pillow[name] = value;
+    }
+    unlink(out.c_str());
     unlink(in.c_str());
     rmdir(folder);
   }
@@ -112,6 +144,12 @@ int main() {
     for (char& c : name) c = c == '-' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     std::printf("# %s %.4f s\n", name.c_str(), ours);
     bench::PrintRatio(name.c_str(), ours, fastest);
+    // Pillow has the same filter for two of ours.
+    const char* twin = filter == imaging::rfTriangle ? "BILINEAR" : filter == imaging::rfLanczos3 ? "LANCZOS" : nullptr;
+    if (twin && pillow.count(twin)) {
+      std::printf("# Pillow %s %.4f s\n", twin, pillow[twin]);
+      bench::PrintRatio((name + "_vs_pillow").c_str(), ours, pillow[twin]);
+    }
   }
   return 0;
 }

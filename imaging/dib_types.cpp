@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace imaging {
 
 namespace {
@@ -48,13 +52,55 @@ int64_t DibBytesPerLine(int64_t width, int bits) {
   return ((width * bits + 31) & ~int64_t{31}) / 8;
 }
 
-void SwapRedBlue(uint8_t* buffer, int64_t byte_count) {
-  for (int64_t group = 0; group < byte_count / 3; ++group) {
+namespace {
+
+void SwapRedBluePlain(uint8_t* buffer, int64_t groups) {
+  for (int64_t group = 0; group < groups; ++group) {
     uint8_t* p = buffer + 3 * group;
     const uint8_t first = p[0];
     p[0] = p[2];
     p[2] = first;
   }
+}
+
+#if defined(__x86_64__)
+// Sixteen groups (48 bytes) per step in three registers; bytes that cross a
+// register boundary are shuffled in from the neighbour, so no store overlaps
+// a later load.
+__attribute__((target("ssse3"))) void SwapRedBlueSsse3(uint8_t* buffer, int64_t groups) {
+  constexpr char z = -128;  // a shuffle index that yields 0
+  const __m128i a0 = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, z);
+  const __m128i b0 = _mm_setr_epi8(z, z, z, z, z, z, z, z, z, z, z, z, z, z, z, 1);
+  const __m128i a1 = _mm_setr_epi8(z, 15, z, z, z, z, z, z, z, z, z, z, z, z, z, z);
+  const __m128i b1 = _mm_setr_epi8(0, z, 4, 3, 2, 7, 6, 5, 10, 9, 8, 13, 12, 11, z, 15);
+  const __m128i c1 = _mm_setr_epi8(z, z, z, z, z, z, z, z, z, z, z, z, z, z, 0, z);
+  const __m128i b2 = _mm_setr_epi8(14, z, z, z, z, z, z, z, z, z, z, z, z, z, z, z);
+  const __m128i c2 = _mm_setr_epi8(z, 3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13);
+  int64_t group = 0;
+  for (; group + 16 <= groups; group += 16) {
+    auto* p = reinterpret_cast<__m128i*>(buffer + 3 * group);
+    const __m128i a = _mm_loadu_si128(p), b = _mm_loadu_si128(p + 1), c = _mm_loadu_si128(p + 2);
+    _mm_storeu_si128(p, _mm_or_si128(_mm_shuffle_epi8(a, a0), _mm_shuffle_epi8(b, b0)));
+    _mm_storeu_si128(p + 1, _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, a1), _mm_shuffle_epi8(b, b1)),
+                                         _mm_shuffle_epi8(c, c1)));
+    _mm_storeu_si128(p + 2, _mm_or_si128(_mm_shuffle_epi8(b, b2), _mm_shuffle_epi8(c, c2)));
+  }
+  SwapRedBluePlain(buffer + 3 * group, groups - group);
+}
+#endif
+
+}  // namespace
+
+void SwapRedBlue(uint8_t* buffer, int64_t byte_count) {
+  const int64_t groups = byte_count / 3;
+#if defined(__x86_64__)
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (ssse3) {
+    SwapRedBlueSsse3(buffer, groups);
+    return;
+  }
+#endif
+  SwapRedBluePlain(buffer, groups);
 }
 
 void PaletteToColorTable(const TLogPalette& palette, TRGBQuad* table) {

@@ -19,11 +19,14 @@ std::vector<uint8_t> ReadFirstImageBytes(base::TStream& Stream) {
   uint8_t head[kIconDirectorySize + kIconEntrySize];
   if (Stream.Read(head, sizeof head) != sizeof head) Invalid("the directory is short");
   const int type = LoadLe16(head + 2);
-  if ((type != 1 && type != 2) || LoadLe16(head + 4) == 0) Invalid("no icon directory");
+  const int64_t count = LoadLe16(head + 4);
+  if ((type != 1 && type != 2) || count == 0) Invalid("no icon directory");
+  const int64_t available = Stream.Size() - base;
+  // Every entry the directory claims must lie in the file, not only the first.
+  if (kIconDirectorySize + kIconEntrySize * count > available) Invalid("the directory is short");
   const uint8_t* entry = head + kIconDirectorySize;
   const int64_t size = LoadLe32(entry + 8);
   const int64_t offset = LoadLe32(entry + 12);
-  const int64_t available = Stream.Size() - base;
   if (size < 8 || offset > available || size > available - offset) Invalid("the image lies outside the file");
   std::vector<uint8_t> bytes(static_cast<size_t>(CheckedBufferBytes(size, 1)));
   Stream.SetPosition(base + offset);

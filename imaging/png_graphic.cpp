@@ -13,6 +13,10 @@ namespace imaging {
 
 namespace {
 
+// How far file gamma x screen gamma may stray from 1 and still mean "no
+// correction"; libpng's own threshold for skipping its tables is the same.
+constexpr double kGammaTolerance = 0.05;
+
 constexpr const char* kNotValid = "PNG file is not valid or corrupted";
 
 // What a PNG becomes in memory, and what libpng must deliver per row after
@@ -124,7 +128,12 @@ void TPngGraphic::ReadImage(base::TStream& Stream, int) {
         png_set_sRGB(png, info, intent);
       } else if (bit_depth > 2) {
         gamma_ = png_get_gAMA(png, info, &file_gamma) && file_gamma > 0 ? file_gamma : 0.5;
-        png_set_gamma(png, kDisplayGamma, gamma_);
+        // A file gamma that cancels the screen gamma means no correction.
+        // Asking libpng anyway makes it build gamma tables and compose alpha
+        // and tRNS in linear light, which brightens semi-transparent pixels
+        // and rounds 16-bit samples instead of keeping their high byte.
+        if (std::fabs(kDisplayGamma * gamma_ - 1.0) > kGammaTolerance)
+          png_set_gamma(png, kDisplayGamma, gamma_);
       }
       png_color_16p file_background = nullptr;
       if (!ignore_file_background_ && png_get_bKGD(png, info, &file_background))

@@ -10,6 +10,9 @@
 
 namespace imaging {
 
+// Room for the header, the directory and its tags beside uncompressed pixels.
+constexpr int64_t kUncompressedHeadroom = 64 * 1024;
+
 namespace {
 
 constexpr uint16_t kCompressionCodes[] = {COMPRESSION_NONE,      COMPRESSION_PACKBITS,
@@ -174,12 +177,17 @@ int TTiffGraphic::ReadPages(base::TStream& Stream,
 // --- writing ---
 
 void TTiffGraphic::SaveToStream(base::TStream& Stream) {
+  // An uncompressed file is about as large as its pixels: a memory stream
+  // that knows it grows once instead of doubling its way there.
+  const int64_t expected = compression_ == tcNone ? ImageSize() + kUncompressedHeadroom : 0;
   if (Stream.Position() == 0) {
+    if (auto* memory = dynamic_cast<base::TMemoryStream*>(&Stream)) memory->Reserve(expected);
     WritePage(Stream, TTiffOpenMode::Write);
     return;
   }
   // libtiff's offsets count from the start of the stream it writes.
   base::TMemoryStream file;
+  file.Reserve(expected);
   WritePage(file, TTiffOpenMode::Write);
   Stream.WriteBuffer(file.Memory(), file.Size());
 }
@@ -280,6 +288,10 @@ void TTiffGraphic::WriteRows(TTiffHandle& handle, bool invert_rows) {
   TIFF* tif = handle.Get();
   const int height = Height();
   const bool true_color = ImageFormat() == ifTrueColor;
+  if (compression_ == tcNone) {
+    WriteRawRows(handle, invert_rows);
+    return;
+  }
   // libtiff may change the rows it is given, so it gets a copy.
   std::vector<uint8_t> row(static_cast<size_t>(BytesPerLine()));
   for (int y = 0; y < height; ++y) {
@@ -299,6 +311,46 @@ void RegisterTiffGraphic() {
   RegisterTiffUserTags();
   RegisterDibGraphicFormat("TIF", "TIFF file", DibGraphicClassOf<TTiffGraphic>());
   RegisterDibGraphicFormat("TIFF", "TIFF file", DibGraphicClassOf<TTiffGraphic>());
+}
+
+}  // namespace imaging
+
+namespace imaging {
+
+// Uncompressed rows go to libtiff as raw pieces of their strip: a piece
+// appended to the strip it continues. Through TIFFWriteScanline libtiff would
+// first gather a whole strip in a buffer of its own, which for the default
+// of one strip is a second copy of the picture.
+void TTiffGraphic::WriteRawRows(TTiffHandle& handle, bool invert_rows) {
+  TIFF* tif = handle.Get();
+  const int height = Height();
+  const bool true_color = ImageFormat() == ifTrueColor;
+  const int64_t row_bytes = TIFFScanlineSize64(tif);
+  uint32_t rows_per_strip = 0;
+  if (!TIFFGetFieldValue(tif, tiff_tag::RowsPerStrip, rows_per_strip) || rows_per_strip == 0)
+    rows_per_strip = static_cast<uint32_t>(height);  // libtiff's default: one strip
+  constexpr int64_t kPieceBytes = 1 << 18;
+  const int64_t rows_per_piece = std::max<int64_t>(1, kPieceBytes / std::max<int64_t>(1, row_bytes));
+  std::vector<uint8_t> piece(static_cast<size_t>(CheckedBufferBytes(rows_per_piece, row_bytes)));
+  int y = 0;
+  while (y < height) {
+    const uint32_t strip = static_cast<uint32_t>(y) / rows_per_strip;
+    const int64_t strip_end = std::min<int64_t>(height, int64_t{strip + 1} * rows_per_strip);
+    const int64_t rows = std::min<int64_t>(rows_per_piece, strip_end - y);
+    for (int64_t r = 0; r < rows; ++r) {
+      ReportProgress(y + r, 0, height - 1);
+      uint8_t* out = piece.data() + r * row_bytes;
+      std::memcpy(out, ScanLine(static_cast<int>(y + r)), static_cast<size_t>(row_bytes));
+      if (invert_rows)
+        for (int64_t i = 0; i < row_bytes; ++i) out[i] ^= 0xFF;
+      if (true_color) SwapRedBlue(out, int64_t{Width()} * 3);
+    }
+    if (TIFFWriteRawStrip(tif, strip, piece.data(), static_cast<tmsize_t>(rows * row_bytes)) < 0) {
+      handle.Check();
+      RaiseTiffError("TIFFWriteScanLine");
+    }
+    y += static_cast<int>(rows);
+  }
 }
 
 }  // namespace imaging

@@ -101,6 +101,7 @@ class TTiffGraphic : public TDibGraphic {
   void WriteFields(TIFF* tif, TTiffCompression compression, bool& invert_rows);
   void WriteColormap(TIFF* tif, int bits);
   void WriteRows(TTiffHandle& handle, bool invert_rows);
+  void WriteRawRows(TTiffHandle& handle, bool invert_rows);
 
   TTiffCompression compression_ = tcNone;
   int rows_per_strip_ = 2147483647;

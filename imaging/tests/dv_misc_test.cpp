@@ -1,6 +1,8 @@
 #include "imaging/dv_misc.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,6 +130,17 @@ TEST(ImageFormats, BitCountsNamesAndRefusals) {
   EXPECT_EQ(bytes[5], 4);
   EXPECT_EQ(bytes[6], 7);
   EXPECT_THROW(RaiseLzwNotSupported(), EDedaravuError);
+}
+
+TEST(ImageFormats, SwapRedBlueOfEveryLengthTouchesWholeGroupsOnly) {
+  for (int64_t length = 0; length < 70; ++length) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(length) + 1);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
+    std::vector<uint8_t> expected = bytes;
+    for (int64_t g = 0; g + 3 <= length; g += 3) std::swap(expected[g], expected[g + 2]);
+    SwapRedBlue(bytes.data(), length);
+    EXPECT_EQ(bytes, expected) << length;
+  }
 }
 
 }  // namespace

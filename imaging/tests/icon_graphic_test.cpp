@@ -81,6 +81,7 @@ TEST(IconGraphic, BrokenIconsRaiseAndNeverReadOutside) {
       {"bit count 16", CraftedIcon(16, 16, 16, 16 * 32 + 64)},
       {"huge width", [] { auto f = CraftedIcon(16, 16, 1, 200); StoreLe32(&f[26], 0x40000000); return f; }()},
       {"directory only", std::vector<uint8_t>{0, 0, 1, 0, 1, 0}},
+      {"65535 entries in a small file", [] { auto f = CraftedIcon(16, 16, 24, 16 * 48 + 16 * 4); StoreLe16(&f[4], 0xFFFF); return f; }()},
   };
   for (const auto& c : cases) {
     base::TMemoryStream stream(c.bytes);

@@ -1,9 +1,9 @@
 # Writes PNG files of every colour type and bit depth (plain and Adam7
 # interlaced), each with the RGB picture a reader must produce from it, as
 # <name>.png and <name>.ppm in the folder given. 16-bit samples are reduced
-# by dropping the low byte. Alpha is composed onto black in linear light:
-# without a gAMA chunk the file gamma is 0.5 and the screen gamma 2.0, so
-# a sample s of alpha a becomes s * sqrt(a).
+# by dropping the low byte. Alpha is composed onto black on the stored
+# values: without a gAMA chunk the file gamma 0.5 and the screen gamma 2.0
+# cancel, so a sample s of alpha a becomes s * a.
 import struct
 import sys
 import zlib
@@ -73,7 +73,7 @@ def expected(depth, ctype):
             top = (1 << depth) - 1
             if ctype in (4, 6):
                 a = s[-1]
-                s = [int(round(v * (a / top) ** 0.5)) for v in s[:-1]]
+                s = [int(round(v * a / top)) for v in s[:-1]]
             if depth == 16:
                 s = [v >> 8 for v in s]
             elif ctype not in (4, 6):

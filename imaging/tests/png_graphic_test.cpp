@@ -8,6 +8,7 @@
 
 #include "imaging/codec_warnings.h"
 #include "imaging/graphic_registry.h"
+#include "imaging/icon_graphic.h"
 #include "imaging/imaging_limits.h"
 #include "imaging/tests/codec_test_support.h"
 #include "imaging/tests/probe_harness.h"
@@ -63,16 +64,15 @@ TEST_F(PngFixtures, EveryColourTypeAndDepthReadsAsTheGeneratorDrewIt) {
   struct Case {
     const char* name;
     TImageFormat format;
-    // libpng composes alpha through 8-bit gamma tables, which lose the
-    // dark end of linear light.
+    // Composition rounds once, the reduction to 8 bits once more.
     int tolerance;
   };
   const Case cases[] = {
       {"c0_d1", ifBlackWhite, 0}, {"c0_d2", ifGray16, 0},  {"c0_d4", ifGray16, 0},
       {"c0_d8", ifGray256, 0},    {"c0_d16", ifGray256, 0}, {"c2_d8", ifTrueColor, 0},
       {"c2_d16", ifTrueColor, 0}, {"c3_d1", ifBlackWhite, 0}, {"c3_d2", ifColor16, 0},
-      {"c3_d4", ifColor16, 0},    {"c3_d8", ifColor256, 0},  {"c4_d8", ifGray256, 12},
-      {"c4_d16", ifGray256, 12},   {"c6_d8", ifTrueColor, 12}, {"c6_d16", ifTrueColor, 12},
+      {"c3_d4", ifColor16, 0},    {"c3_d8", ifColor256, 0},  {"c4_d8", ifGray256, 1},
+      {"c4_d16", ifGray256, 1},   {"c6_d8", ifTrueColor, 1}, {"c6_d16", ifTrueColor, 1},
   };
   for (const Case& c : cases)
     for (const char* suffix : {"", "_i"}) {
@@ -365,6 +365,81 @@ TEST(PngGraphic, StreamFailuresReachTheCaller) {
   TPngGraphic g;
   FillPattern(g, 40, 30, ifTrueColor);
   ExpectReadFailureArrives<TPngGraphic>(SaveBytes(g), 300);
+}
+
+
+// Semi-transparent pictures without gAMA, written by Pillow with their
+// straight RGBA pixels beside them: 8-bit RGBA, gray+alpha, and the same RGBA
+// as an icon whose image is a PNG and as one whose image is a 32-bit bitmap.
+constexpr const char* kAlphaFixtures = R"(import sys
+from PIL import Image
+d = sys.argv[1]
+im = Image.new('RGBA', (32, 32))
+im.putdata([((x * 8) % 256, (y * 8) % 256, (x * y) % 256, (x * 32 + y * 7) % 256)
+            for y in range(32) for x in range(32)])
+im.save(d + '/rgba.png')
+open(d + '/rgba.raw', 'wb').write(im.tobytes())
+la = Image.new('LA', (32, 32))
+la.putdata([((x * 8 + y) % 256, (y * 8 + x * 3) % 256) for y in range(32) for x in range(32)])
+la.save(d + '/la.png')
+open(d + '/la.raw', 'wb').write(la.convert('RGBA').tobytes())
+im.save(d + '/png.ico', sizes=[(32, 32)])
+im.save(d + '/bmp.ico', sizes=[(32, 32)], bitmap_format='bmp')
+import struct, zlib
+def chunk(kind, data):
+    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+row = b'\0' + b''.join(struct.pack('>H', v) for v in
+                       [0x0000, 0x12FF, 0x3480, 0x567F, 0x7801, 0xABCD, 0xFFFF, 0x8000])
+open(d + '/gray16_trns.png', 'wb').write(
+    b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 8, 1, 16, 0, 0, 0, 0)) +
+    chunk(b'tRNS', struct.pack('>H', 0xABCD)) + chunk(b'IDAT', zlib.compress(row)) + chunk(b'IEND', b''))
+)";
+
+uint8_t Over(uint8_t colour, uint8_t alpha, uint8_t background) {
+  return static_cast<uint8_t>((colour * alpha + background * (255 - alpha) + 127) / 255);
+}
+
+TEST(PngGraphic, AlphaWithoutGammaChunkIsComposedOnTheStoredValues) {
+  ScratchDir dir;
+  ASSERT_TRUE(RunPython(kAlphaFixtures, {dir}));
+  for (const char* name : {"rgba", "la"}) {
+    const std::vector<uint8_t> rgba = ReadFileBytes(dir + "/" + name + ".raw");
+    for (TRGBQuad chosen : {MakeRgbQuad(0, 0, 0), MakeRgbQuad(255, 255, 255), MakeRgbQuad(40, 140, 240)}) {
+      TPngGraphic g;
+      g.SetBackgroundColor(chosen);
+      // A gray picture composes onto the gray of the background record, 0.
+      const TRGBQuad background = std::string(name) == "la" ? MakeRgbQuad(0, 0, 0) : chosen;
+      g.LoadFromFile(dir + "/" + name + ".png");
+      EXPECT_EQ(g.Gamma(), 0.5);
+      ASSERT_EQ(g.Width(), 32);
+      int worst = 0;
+      for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+          const uint8_t* p = &rgba[static_cast<size_t>(4 * (y * 32 + x))];
+          const TRGBQuad got = g.Pixels(x, y);
+          const int expected[3] = {Over(p[0], p[3], background.rgbRed), Over(p[1], p[3], background.rgbGreen),
+                                   Over(p[2], p[3], background.rgbBlue)};
+          const int have[3] = {got.rgbRed, got.rgbGreen, got.rgbBlue};
+          for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(have[c] - expected[c]));
+        }
+      EXPECT_LE(worst, 1) << name << " over " << int{chosen.rgbRed};
+    }
+  }
+  // An icon shows the same pixels whether its image is a PNG or a bitmap.
+  for (TRGBQuad background : {MakeRgbQuad(0, 0, 0), MakeRgbQuad(255, 255, 255)}) {
+    TIconGraphic as_png, as_bmp;
+    as_png.SetBackgroundColor(background);
+    as_bmp.SetBackgroundColor(background);
+    as_png.LoadFromFile(dir + "/png.ico");
+    as_bmp.LoadFromFile(dir + "/bmp.ico");
+    EXPECT_EQ(RgbOf(as_png), RgbOf(as_bmp));
+  }
+  // 16-bit samples keep their high byte; the tRNS value becomes the
+  // background's gray.
+  TPngGraphic g16;
+  g16.LoadFromFile(dir + "/gray16_trns.png");
+  const int expected[8] = {0x00, 0x12, 0x34, 0x56, 0x78, 0, 0xFF, 0x80};
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(g16.Pixels(x, 0).rgbRed, expected[x]) << x;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <sys/mman.h>
+
 #include "platform/base/exception.h"
 #include "platform/base/file.h"
 
@@ -91,6 +93,18 @@ std::vector<uint8_t> TMemoryStream::TakeBytes() {
   return out;
 }
 
+void TMemoryStream::Reserve(int64_t bytes) {
+  if (bytes <= static_cast<int64_t>(data_.capacity())) return;
+  const bool fresh = data_.empty();
+  data_.reserve(static_cast<size_t>(bytes));
+  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  if (!fresh || bytes < static_cast<int64_t>(2 * kHugePage)) return;
+  // Only the untouched part of a new block: its pages are not there yet.
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data_.data()) + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data_.data()) + static_cast<uintptr_t>(bytes)) & ~(kHugePage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 void TMemoryStream::Clear() {
   data_.clear();
   position_ = 0;
@@ -156,12 +170,34 @@ TFileStream::TFileStream(const std::string& path, uint16_t mode)
 TFileStream::~TFileStream() = default;
 
 int64_t TFileStream::Read(void* buffer, int64_t count) {
-  const int64_t n = file_->ReadAt(position_, buffer, count);
-  if (n > 0) position_ += n;
-  return std::max<int64_t>(0, n);
+  auto* out = static_cast<uint8_t*>(buffer);
+  int64_t done = 0;
+  while (done < count) {
+    const int64_t at = position_ - buffered_from_;
+    if (at >= 0 && at < buffered_) {
+      const int64_t n = std::min(count - done, buffered_ - at);
+      std::memcpy(out + done, read_buffer_.data() + at, static_cast<size_t>(n));
+      done += n;
+      position_ += n;
+      continue;
+    }
+    // A large read goes straight to the caller's memory.
+    if (count - done >= kReadBufferSize) {
+      const int64_t n = file_->ReadAt(position_, out + done, count - done);
+      if (n > 0) done += n, position_ += n;
+      break;
+    }
+    read_buffer_.resize(kReadBufferSize);
+    const int64_t n = file_->ReadAt(position_, read_buffer_.data(), kReadBufferSize);
+    buffered_from_ = position_;
+    buffered_ = std::max<int64_t>(0, n);
+    if (buffered_ == 0) break;
+  }
+  return done;
 }
 
 int64_t TFileStream::Write(const void* buffer, int64_t count) {
+  buffered_ = 0;
   const int64_t n = file_->WriteAt(position_, buffer, count);
   if (n > 0) position_ += n;
   return std::max<int64_t>(0, n);
@@ -178,6 +214,7 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
 int64_t TFileStream::Size() { return file_->Size(); }
 
 void TFileStream::SetSize(int64_t new_size) {
+  buffered_ = 0;
   if (!file_->Truncate(new_size)) throw EWriteError();
   position_ = std::min(position_, new_size);
 }

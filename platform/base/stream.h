@@ -5,6 +5,7 @@
 // bytes than asked could be moved.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -58,6 +59,10 @@ class TMemoryStream : public TStream {
   const std::vector<uint8_t>& Bytes() const { return data_; }
   std::vector<uint8_t> TakeBytes();
   void Clear();
+  // Makes room for a stream of `bytes` without changing its size, so that a
+  // writer that knows its size grows it once. Large room is asked to come in
+  // huge pages, which the first writes then fault in 2 MiB at a time.
+  void Reserve(int64_t bytes);
 
   void LoadFromStream(TStream& source);
   void SaveToStream(TStream& dest) const;
@@ -82,6 +87,10 @@ enum : uint16_t {
   fmCreate = 0xFF00,
 };
 
+// Small reads are served from a buffer of the next 64 KiB (codecs read
+// chunk headers and palettes a few bytes at a time); a write or a size change
+// of this stream drops the buffer, so it never reads back stale bytes of its
+// own. Writes are not buffered.
 class TFileStream : public TStream {
  public:
   // Raises EFOpenError "Cannot open file "<path>". <reason>" (or "Cannot
@@ -99,9 +108,14 @@ class TFileStream : public TStream {
   File& Handle() { return *file_; }
 
  private:
+  static constexpr int64_t kReadBufferSize = 64 * 1024;
+
   std::string path_;
   std::unique_ptr<File> file_;
   int64_t position_ = 0;
+  std::vector<uint8_t> read_buffer_;
+  int64_t buffered_from_ = 0;  // file offset of read_buffer_[0]
+  int64_t buffered_ = 0;       // valid bytes in read_buffer_
 };
 
 }  // namespace base

@@ -9,22 +9,12 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include "imaging/qt/imaging_desktop.h"
+#include "imaging/qt/tests/qt_test_application.h"
 
 namespace imaging {
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "imaging_qt_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    auto* a = new QApplication(argc, argv);
-    InstallImagingDesktop();
-    return a;
-  }();
-  return *app;
-}
+QApplication& App() { return testing::QtTestApp(); }
 
 void Pattern(TDibGraphic& g, int w, int h, TImageFormat format) {
   g.NewImage(w, h, format, nullptr, 300, 150);

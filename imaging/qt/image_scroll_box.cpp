@@ -1,0 +1,582 @@
+#include "imaging/qt/image_scroll_box.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+
+#include <QApplication>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QString>
+
+#include "imaging/dv_misc.h"
+#include "imaging/graphic_registry.h"
+#include "imaging/imaging_limits.h"
+#include "imaging/platform_picture.h"
+#include "imaging/qt/dib_image.h"
+#include "imaging/tiff_graphic.h"
+#include "platform/base/exception.h"
+#include "platform/base/fs.h"
+#include "platform/base/strings.h"
+#include "platform/ui/guard.h"
+#include "platform/ui/input_events.h"
+#include "platform/ui/screen_cursor.h"
+#include "platform/ui/timer.h"
+
+namespace imaging {
+namespace {
+
+std::array<TImageScrollBox::TMouseHandlerFactory, 5>& HandlerFactories() {
+  static std::array<TImageScrollBox::TMouseHandlerFactory, 5> factories;
+  return factories;
+}
+
+// Case-insensitive by Unicode case folding, as file names are typed.
+bool SameFileName(const std::string& a, const std::string& b) {
+  return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
+}
+
+// The mode bits a new file gets from this process: 0666 less the umask.
+unsigned NewFileMode() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("Umask:", 0) == 0) return 0666u & ~std::stoul(line.substr(6), nullptr, 8);
+  return 0644;
+}
+
+}  // namespace
+
+// The child that shows the display copy at its own size.
+class TImageScrollBox::TInnerImage : public QWidget {
+ public:
+  explicit TInnerImage(TImageScrollBox& view) : QWidget(view.viewport()), view_(view) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.drawImage(0, 0, view_.display_image_);
+  }
+  // The view's hook has seen the event already; the view itself must not
+  // see it again in its own coordinates.
+  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+  void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+  void mouseMoveEvent(QMouseEvent* event) override { event->accept(); }
+  void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
+
+ private:
+  TImageScrollBox& view_;
+};
+
+// --- Scroll bars -----------------------------------------------------------
+
+TViewScrollBar::TViewScrollBar(TImageScrollBox& View, Qt::Orientation Orientation)
+    : view_(View), orientation_(Orientation) {}
+
+QScrollBar* TViewScrollBar::Bar() const {
+  return orientation_ == Qt::Horizontal ? view_.horizontalScrollBar() : view_.verticalScrollBar();
+}
+
+void TViewScrollBar::SetVisible(bool Value) {
+  visible_ = Value;
+  const Qt::ScrollBarPolicy policy = Value ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+  if (orientation_ == Qt::Horizontal)
+    view_.setHorizontalScrollBarPolicy(policy);
+  else
+    view_.setVerticalScrollBarPolicy(policy);
+  view_.horz_.Update();
+  view_.vert_.Update();
+}
+
+void TViewScrollBar::SetRange(int Value) {
+  range_ = Value < 0 ? 0 : Value;
+  Update();
+}
+
+int TViewScrollBar::Position() const { return Bar()->value(); }
+
+void TViewScrollBar::SetPosition(int Value) { Bar()->setValue(Value); }
+
+bool TViewScrollBar::Tracking() const { return Bar()->hasTracking(); }
+void TViewScrollBar::SetTracking(bool Value) { Bar()->setTracking(Value); }
+
+void TViewScrollBar::Update() {
+  const int client = orientation_ == Qt::Horizontal ? view_.ClientWidth() : view_.ClientHeight();
+  QScrollBar* bar = Bar();
+  bar->setPageStep(client > 0 ? client : 1);
+  bar->setSingleStep(8);
+  bar->setRange(0, range_ > client ? range_ - client : 0);
+}
+
+// --- Construction ----------------------------------------------------------
+
+TImageScrollBox::TImageScrollBox(QWidget* parent)
+    : QAbstractScrollArea(parent),
+      graphic_(std::make_unique<TDibGraphic>()),
+      display_(std::make_unique<TDibGraphic>()),
+      horz_(*this, Qt::Horizontal),
+      vert_(*this, Qt::Vertical) {
+  resize(100, 100);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  horz_.SetTracking(true);
+  vert_.SetTracking(true);
+  inner_ = new TInnerImage(*this);
+  inner_->hide();
+  inner_->move(0, 0);
+  frame_timer_ = new ui::Timer(this, 1000, false);
+  frame_timer_->OnTimer = [this](ui::Timer*) { FrameTimerTick(); };
+  for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
+    connect(bar, &QScrollBar::actionTriggered, this, [this, bar](int action) { ScrollAction(bar, action); });
+    connect(bar, &QScrollBar::sliderReleased, this, [this] { ScrollEnded(); });
+    ui::Events(bar).OnMouseUp = [this](QWidget*, ui::MouseButton, ui::ShiftState, int, int) { ScrollEnded(); };
+  }
+  SetMouseMode(mmDrag);
+  AttachMouse(inner_);
+  AttachMouse(viewport());
+}
+
+TImageScrollBox::~TImageScrollBox() {
+  read_ahead_.Abandon();
+  frame_timer_->SetEnabled(false);
+  if (handler_owned_) delete handler_;
+  handler_ = nullptr;
+}
+
+QWidget* TImageScrollBox::InnerImage() const { return inner_; }
+
+void TImageScrollBox::AttachMouse(QWidget* Source) {
+  ui::InputHandlers& events = ui::Events(Source);
+  events.OnMouseDown = [this](QWidget*, ui::MouseButton button, ui::ShiftState shift, int x, int y) {
+    if (handler_) handler_->MouseDown(button, shift, x, y);
+    if (OnImageMouseDown) OnImageMouseDown(this, button, shift, x, y);
+  };
+  events.OnMouseMove = [this](QWidget*, ui::ShiftState shift, int x, int y) {
+    if (handler_) handler_->MouseMove(shift, x, y);
+    if (OnImageMouseMove) OnImageMouseMove(this, shift, x, y);
+  };
+  events.OnMouseUp = [this](QWidget*, ui::MouseButton button, ui::ShiftState shift, int x, int y) {
+    if (handler_) handler_->MouseUp(button, shift, x, y);
+    if (OnImageMouseUp) OnImageMouseUp(this, button, shift, x, y);
+  };
+  events.OnDblClick = [this](QWidget*) {
+    if (OnImageDblClick) OnImageDblClick(this);
+  };
+}
+
+// --- Properties ------------------------------------------------------------
+
+void TImageScrollBox::SetFileName(const std::string& Value) {
+  if (Value.empty())
+    Clear();
+  else
+    LoadFromFile(Value, 1);
+}
+
+void TImageScrollBox::SetAntiAliased(bool Value) {
+  if (Value == anti_aliased_) return;
+  anti_aliased_ = Value;
+  if (!graphic_->IsEmpty() && graphic_->ImageFormat() == ifBlackWhite) Redraw(false);
+}
+
+void TImageScrollBox::SetZoomMode(TZoomMode Value) {
+  if (Value == zoom_mode_) return;
+  zoom_mode_ = Value;
+  Redraw(false);
+}
+
+void TImageScrollBox::SetZoomPercent(float Value) {
+  if (zoom_mode_ == zmPercent && Value == zoom_percent_) return;
+  if (graphic_->IsEmpty()) return;
+  if (!(static_cast<double>(Value) > 0.1)) return;
+  last_percent_ = zoom_percent_;
+  zoom_percent_ = Value;
+  zoom_mode_ = zmPercent;
+  if (handler_) handler_->BeforeRedraw();
+  Redraw(false);
+  if (handler_) handler_->AfterRedraw();
+  if (OnZoomChange) OnZoomChange(this, zoom_percent_);
+}
+
+void TImageScrollBox::SetCentered(bool Value) {
+  if (Value == centered_) return;
+  centered_ = Value;
+  if (handler_) handler_->BeforeRedraw();
+  Redraw(false);
+  if (handler_) handler_->AfterRedraw();
+}
+
+void TImageScrollBox::SetMouseHandlerFactory(TMouseMode Mode, TMouseHandlerFactory Factory) {
+  if (Mode < HandlerFactories().size()) HandlerFactories()[Mode] = std::move(Factory);
+}
+
+void TImageScrollBox::SetMouseHandler(TMouseHandler* Handler) {
+  if (Handler == handler_) return;
+  if (handler_owned_) delete handler_;
+  handler_ = Handler;
+}
+
+void TImageScrollBox::SetMouseMode(TMouseMode Value) {
+  if (Value == mouse_mode_) return;
+  if (Value == mmDrag) {
+    SetMouseHandler(new TDragMouseHandler(*this));
+    handler_owned_ = true;
+  } else if (Value < mmNone) {
+    const TMouseHandlerFactory& factory = HandlerFactories()[Value];
+    SetMouseHandler(factory ? factory(*this) : nullptr);
+    handler_owned_ = true;
+  } else if (Value == mmNone) {
+    SetMouseHandler(nullptr);
+    ui::SetControlCursor(inner_, ui::crDefault);
+  }
+  mouse_mode_ = Value;
+}
+
+// --- Client area -----------------------------------------------------------
+
+int TImageScrollBox::ClientWidth() const {
+  int w = width() - 2 * frameWidth();
+  if (vert_.Visible()) w -= verticalScrollBar()->sizeHint().width();
+  return w < 0 ? 0 : w;
+}
+
+int TImageScrollBox::ClientHeight() const {
+  int h = height() - 2 * frameWidth();
+  if (horz_.Visible()) h -= horizontalScrollBar()->sizeHint().height();
+  return h < 0 ? 0 : h;
+}
+
+void TImageScrollBox::UpdateWindow() { repaint(); }
+
+// --- Zoom and display ------------------------------------------------------
+
+void TImageScrollBox::ComputeZoom() {
+  const long double w = graphic_->Width();
+  const long double h = graphic_->Height();
+  // Each ratio is rounded to single precision before it becomes a percent.
+  auto percent = [](long double client, long double size) {
+    return static_cast<float>(static_cast<long double>(static_cast<float>(client / size)) * 100);
+  };
+  auto fit_page = [&] {
+    vert_.SetVisible(false);
+    const float rw = static_cast<float>(ClientWidth() / w);
+    horz_.SetVisible(false);
+    const float rh = static_cast<float>(ClientHeight() / h);
+    return static_cast<float>(static_cast<long double>(rw < rh ? rw : rh) * 100);
+  };
+  switch (zoom_mode_) {
+    case zmFullPage: zoom_percent_ = fit_page(); break;
+    case zmFitToPage: {
+      const float p = fit_page();
+      zoom_percent_ = p > 100 ? 100 : p;
+      break;
+    }
+    case zmFitWidth: zoom_percent_ = percent(ClientWidth(), w); break;
+    case zmFitHeight:
+      vert_.SetVisible(false);
+      horz_.SetVisible(false);
+      zoom_percent_ = percent(ClientHeight(), h);
+      break;
+    case zmPercent: break;
+    default: zoom_percent_ = 100;
+  }
+}
+
+void TImageScrollBox::Redraw(bool GraphicChanged) {
+  if (!parentWidget() || (testAttribute(Qt::WA_WState_ExplicitShowHide) && testAttribute(Qt::WA_WState_Hidden)))
+    return;
+  if (redrawing_) return;
+  struct Guard {
+    bool& flag;
+    ~Guard() { flag = false; }
+  } guard{redrawing_ = true};
+  if (graphic_->IsEmpty()) {
+    display_->FreeImage();
+    display_image_ = QImage();
+    horz_.SetVisible(false);
+    vert_.SetVisible(false);
+    inner_->hide();
+    return;
+  }
+  ComputeZoom();
+  const bool changed = last_percent_ != zoom_percent_;
+  if (changed && OnZoomChange) OnZoomChange(this, zoom_percent_);
+  last_percent_ = zoom_percent_;
+  if (handler_ && (GraphicChanged || changed)) handler_->BeforeRedraw();
+  BuildDisplay();
+  if (OnRedraw) OnRedraw(*graphic_);
+  if (inner_->isHidden()) inner_->show();
+  if (handler_ && (GraphicChanged || changed)) handler_->AfterRedraw();
+}
+
+void TImageScrollBox::BuildDisplay() {
+  const long double scale = static_cast<long double>(zoom_percent_) / 100;
+  const int64_t dw = std::max<int64_t>(SafeTrunc(graphic_->Width() * scale), 1);
+  const int64_t dh = std::max<int64_t>(SafeTrunc(graphic_->Height() * scale), 1);
+  // A zoomed copy can be far larger than the picture: it obeys the picture
+  // limits before anything changes.
+  CheckedPictureBytes(dw, dh, 24);
+  const int w = static_cast<int>(dw);
+  const int h = static_cast<int>(dh);
+  horz_.SetVisible(w > ClientWidth());
+  vert_.SetVisible(h > ClientHeight());
+  resizer_.Width = w;
+  resizer_.Height = h;
+  resizer_.ChangeFormat = true;
+  resizer_.DestFormat = ifTrueColor;
+  if (graphic_->ImageFormat() == ifBlackWhite && anti_aliased_) {
+    anti_aliaser_.Width = w;
+    anti_aliaser_.Height = h;
+    anti_aliaser_.ApplyOnDest(*graphic_, *display_);
+    resizer_.Apply(*display_);
+  } else {
+    resizer_.ApplyOnDest(*graphic_, *display_);
+  }
+  display_image_ = ToQImage(*display_);
+  inner_->resize(w, h);
+  horz_.SetRange(w);
+  vert_.SetRange(h);
+  horz_.SetPosition(0);
+  vert_.SetPosition(0);
+  if (centered_) {
+    CenterImage(w, h);
+  } else {
+    inner_left_ = 0;
+    inner_top_ = 0;
+  }
+  PlaceInnerImage();
+  inner_->update();
+}
+
+void TImageScrollBox::CenterImage(int DW, int DH) {
+  if (handler_) handler_->BeforeRedraw();
+  inner_top_ = DH < height() ? (height() - DH) / 2 : 0;
+  inner_left_ = DW < width() ? (width() - DW) / 2 : 0;
+  if (handler_) handler_->AfterRedraw();
+}
+
+void TImageScrollBox::PlaceInnerImage() {
+  inner_->move(inner_left_ - horz_.Position(), inner_top_ - vert_.Position());
+}
+
+void TImageScrollBox::scrollContentsBy(int, int) {
+  PlaceInnerImage();
+  if (scrolling_) UpdateWindow();
+}
+
+void TImageScrollBox::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  horz_.Update();
+  vert_.Update();
+  if (!redrawing_) ui::Guard([this] { Redraw(false); });
+}
+
+// A scroll-bar gesture is one begin and one end: its first action begins;
+// the release of the slider or of a held arrow or page area ends it, and a
+// keyboard or wheel step ends it as soon as it has moved.
+void TImageScrollBox::ScrollAction(QScrollBar* Bar, int Action) {
+  if (!scrolling_) {
+    scrolling_ = true;
+    if (OnBeginScroll) ui::Guard([this] { OnBeginScroll(this); });
+  }
+  const bool held = Bar->isSliderDown() ||
+                    (QApplication::mouseButtons() != Qt::NoButton && Action != QAbstractSlider::SliderMove);
+  if (!held) QMetaObject::invokeMethod(this, [this] { ScrollEnded(); }, Qt::QueuedConnection);
+}
+
+void TImageScrollBox::ScrollEnded() {
+  if (!scrolling_) return;
+  scrolling_ = false;
+  if (OnEndScroll) ui::Guard([this] { OnEndScroll(this); });
+}
+
+// --- Loading ---------------------------------------------------------------
+
+void TImageScrollBox::LoadFromFile(const std::string& FileName, int ImageIndex) {
+  const bool was_animating = animate_;
+  struct Restore {
+    TImageScrollBox& view;
+    bool on;
+    ~Restore() {
+      if (on) view.SetAnimate(true);
+    }
+  } restore{*this, was_animating};
+  if (was_animating) SetAnimate(false);
+  std::unique_ptr<TDibGraphic> ahead;
+  if (!ReadAheadFileName().empty() && SameFileName(FileName, ReadAheadFileName())) ahead = read_ahead_.Take();
+  if (ahead) {
+    graphic_ = std::move(ahead);
+    DoNewGraphic(*graphic_);
+    Redraw(true);
+  } else {
+    base::TFileStream stream(FileName, base::fmOpenRead | base::fmShareDenyNone);
+    LoadByExtension(stream, FileName, ImageIndex, true);
+  }
+  file_name_ = FileName;
+}
+
+void TImageScrollBox::LoadFromStreamByExtension(base::TStream& Stream, const std::string& Extension,
+                                                int ImageIndex) {
+  LoadByExtension(Stream, Extension, ImageIndex, false);
+}
+
+void TImageScrollBox::LoadByExtension(base::TStream& Stream, const std::string& Extension, int ImageIndex,
+                                      bool StreamIsTheNamedFile) {
+  // The old picture goes first, so two full pictures never meet in memory.
+  graphic_ = std::make_unique<TDibGraphic>();
+  const std::string ext = CleanExtension(Extension);
+  const TDibGraphicClass cls = ext.empty() ? nullptr : FindDibGraphicClass("." + ext);
+  TakeNewGraphic(cls ? ReadPicture(cls, Stream, ImageIndex) : LoadFallback(Stream, ext, StreamIsTheNamedFile));
+}
+
+std::unique_ptr<TDibGraphic> TImageScrollBox::LoadFallback(base::TStream& Stream, const std::string& Extension,
+                                                           bool StreamIsTheNamedFile) {
+  auto progress = [this](uint8_t percent) {
+    if (OnReadWriteProgress) OnReadWriteProgress(this, percent);
+  };
+  progress(0);
+  std::string path;
+  bool temporary = false;
+  if (auto* file = dynamic_cast<base::TFileStream*>(&Stream); file && StreamIsTheNamedFile) {
+    path = file->FileName();
+  } else {
+    path = CreateTempFile("Dv", Extension);
+    temporary = true;
+  }
+  struct RemoveTemporary {
+    const std::string& path;
+    bool on;
+    ~RemoveTemporary() {
+      if (on) base::DeleteFile(path);
+    }
+  } remove{path, temporary};
+  if (temporary) {
+    base::TFileStream copy(path, base::fmOpenWrite | base::fmShareExclusive);
+    const int64_t left = Stream.Size() - Stream.Position();
+    if (left > 0) copy.CopyFrom(Stream, left);
+  }
+  progress(25);
+  std::unique_ptr<TDibGraphic> loaded = LoadPlatformPicture(path, Extension);
+  progress(90);
+  auto picture = std::make_unique<TDibGraphic>();
+  picture->Assign(loaded.get());
+  loaded.reset();
+  progress(100);
+  return picture;
+}
+
+std::unique_ptr<TDibGraphic> TImageScrollBox::ReadPicture(TDibGraphicClass Class, base::TStream& Stream,
+                                                          int ImageIndex) {
+  std::unique_ptr<TDibGraphic> picture = Class->Create();
+  picture->OnProgress = OnReadWriteProgress;
+  if (ImageIndex == 0)
+    picture->SetLoadAllFrames(true);
+  else
+    picture->SetImageToLoad(ImageIndex);
+  picture->LoadFromStream(Stream);
+  return picture;
+}
+
+void TImageScrollBox::TakeNewGraphic(std::unique_ptr<TDibGraphic> Graphic) {
+  graphic_ = std::move(Graphic);
+  graphic_->OnProgress = nullptr;
+  DoNewGraphic(*graphic_);
+  Redraw(true);
+}
+
+void TImageScrollBox::LoadFromStream(base::TStream& Stream, int ImageIndex) {
+  const TDibGraphicClass cls = FindDibGraphicClassByStream(Stream);
+  if (!cls) throw EDedaravuError("Unable to determine graphic format");
+  TakeNewGraphic(ReadPicture(cls, Stream, ImageIndex));
+}
+
+void TImageScrollBox::DoNewGraphic(TDibGraphic& Graphic) {
+  if (OnNewGraphic) OnNewGraphic(Graphic);
+  if (auto* tiff = dynamic_cast<TTiffGraphic*>(&Graphic)) SetAnnotations(tiff->AnnotationText());
+}
+
+// --- Saving ----------------------------------------------------------------
+
+void TImageScrollBox::SaveToStream(base::TStream& Stream, const std::string& Extension) {
+  std::unique_ptr<TDibGraphic> picture = CreateDibGraphicByName(Extension);
+  BeginHourglass();
+  struct End {
+    ~End() { EndHourglass(); }
+  } end;
+  picture->Assign(graphic_.get());
+  if (auto* tiff = dynamic_cast<TTiffGraphic*>(picture.get())) tiff->SetAnnotationText(Annotations());
+  if (OnBeforeSave) OnBeforeSave(this, *picture);
+  picture->OnProgress = OnReadWriteProgress;
+  picture->SaveToStream(Stream);
+}
+
+void TImageScrollBox::SaveToFile(const std::string& FileName) {
+  base::TMemoryStream bytes;
+  SaveToStream(bytes, ExtractFileExt(FileName));
+  struct stat st{};
+  const unsigned mode = stat(FileName.c_str(), &st) == 0 ? (st.st_mode & 07777) : NewFileMode();
+  std::string error;
+  const std::string data(reinterpret_cast<const char*>(bytes.Memory()), bytes.Bytes().size());
+  if (!base::ReplaceFileAtomically(FileName, data, mode, &error))
+    throw base::EFOpenError("Cannot create file " + base::Quoted(FileName) + ". " + error);
+  file_name_ = FileName;
+}
+
+// --- Other changes of the picture ------------------------------------------
+
+void TImageScrollBox::AssignGraphic(const TDibGraphic* Source) {
+  graphic_->Assign(Source);
+  file_name_.clear();
+  DoNewGraphic(*graphic_);
+  Redraw(true);
+}
+
+void TImageScrollBox::Clear() {
+  graphic_->FreeImage();
+  file_name_.clear();
+  SetAnnotations("");
+  DoNewGraphic(*graphic_);
+  Redraw(true);
+}
+
+// --- Frames ----------------------------------------------------------------
+
+void TImageScrollBox::SetCurrentFrame(int Value) {
+  graphic_->SetCurrentFrame(Value);
+  Redraw(true);
+}
+
+void TImageScrollBox::SetAnimate(bool Value) {
+  if (Value == animate_) return;
+  if (Value && graphic_->FrameCount() >= 2) {
+    int widest = 0, tallest = 0;
+    for (int i = 1; i <= graphic_->FrameCount(); ++i) {
+      widest = std::max(widest, graphic_->Frame(i).Width());
+      tallest = std::max(tallest, graphic_->Frame(i).Height());
+    }
+    inner_->resize(std::max(inner_->width(), widest), std::max(inner_->height(), tallest));
+    frame_timer_->SetInterval(graphic_->FrameDelay());
+    frame_timer_->SetEnabled(true);
+    animate_ = true;
+  } else {
+    frame_timer_->SetEnabled(false);
+    animate_ = false;
+  }
+}
+
+void TImageScrollBox::FrameTimerTick() {
+  if (graphic_->FrameCount() <= 1) return;
+  frame_timer_->SetEnabled(false);
+  const int next = graphic_->CurrentFrame() >= graphic_->FrameCount() ? 1 : graphic_->CurrentFrame() + 1;
+  SetCurrentFrame(next);
+  frame_timer_->SetInterval(graphic_->FrameDelay());
+  frame_timer_->SetEnabled(true);
+}
+
+}  // namespace imaging

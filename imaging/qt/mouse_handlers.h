@@ -1,0 +1,58 @@
+// The mouse modes of the picture view: TMouseHandler, the base every mode
+// derives from, and TDragMouseHandler, which moves the picture with a hand.
+//
+// Coordinates are those of the control the event came from: the inner
+// image for events over the picture (it moves with the scroll positions, so
+// the picture follows the hand), the view for the rest.
+#pragma once
+
+#include "platform/ui/input_events.h"
+#include "platform/ui/keys.h"
+
+namespace imaging {
+
+class TImageScrollBox;
+
+class TMouseHandler {
+ public:
+  explicit TMouseHandler(TImageScrollBox& View) : view_(View) {}
+  virtual ~TMouseHandler() = default;
+  TMouseHandler(const TMouseHandler&) = delete;
+  TMouseHandler& operator=(const TMouseHandler&) = delete;
+
+  TImageScrollBox& View() const { return view_; }
+  bool Pressed() const { return pressed_; }
+
+  // Around every rebuild of the view's display.
+  virtual void BeforeRedraw() {}
+  virtual void AfterRedraw() {}
+  virtual void MouseDown(ui::MouseButton Button, ui::ShiftState Shift, int X, int Y);
+  virtual void MouseUp(ui::MouseButton Button, ui::ShiftState Shift, int X, int Y);
+  virtual void MouseMove(ui::ShiftState Shift, int X, int Y);
+
+ protected:
+  bool pressed_ = false;
+
+ private:
+  TImageScrollBox& view_;
+};
+
+// Drags the scroll positions while the left (or middle) button is down over
+// a picture larger than the client area. The closed hand shows as the
+// screen cursor during the drag; on release the cursor that was there before
+// comes back, unless someone else changed it meanwhile.
+class TDragMouseHandler : public TMouseHandler {
+ public:
+  explicit TDragMouseHandler(TImageScrollBox& View);
+
+  void MouseDown(ui::MouseButton Button, ui::ShiftState Shift, int X, int Y) override;
+  void MouseUp(ui::MouseButton Button, ui::ShiftState Shift, int X, int Y) override;
+  void MouseMove(ui::ShiftState Shift, int X, int Y) override;
+
+ private:
+  int press_x_ = 0;
+  int press_y_ = 0;
+  int saved_cursor_ = 0;
+};
+
+}  // namespace imaging
