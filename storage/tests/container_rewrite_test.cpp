@@ -21,7 +21,7 @@ using container_test::WriteAll;
 using container_test::WriteDisk;
 using storage::TContainerRewrite;
 using storage::TSoloFileSystem;
-using storage_test::TempDir;
+using test_support::TempDir;
 
 constexpr int32_t kData = 4096 - 32;  // page data size
 

@@ -11,7 +11,7 @@ namespace {
 using storage::FileRec;
 using storage::TIntegerArray;
 using storage::TUserFilePageMapManager;
-using storage_test::TempDir;
+using test_support::TempDir;
 
 struct Maps {
   Maps() : pf(temp / "c", storage::omCreate), fs(pf), maps(pf, fs) {}

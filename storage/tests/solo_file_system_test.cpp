@@ -12,7 +12,7 @@
 namespace {
 
 using storage::TSoloFileSystem;
-using storage_test::TempDir;
+using test_support::TempDir;
 
 std::unique_ptr<TSoloFileSystem> Make(const std::string& path, uint16_t mode,
                                       const std::string& password = "", int32_t page_size = 4096,
