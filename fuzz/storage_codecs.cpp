@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/like_match.h"
+#include "engine/dataset/like_match.h"
 #include "storage/collation.h"
 #include "storage/compression.h"
 #include "storage/crypto/string_format.h"

@@ -1,4 +1,4 @@
-#include "engine/like_match.h"
+#include "engine/dataset/like_match.h"
 
 #include <gtest/gtest.h>
 
