@@ -61,7 +61,17 @@ class TImageScrollBox::TInnerImage : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.drawImage(0, 0, view_.display_image_);
+    TMouseHandler* handler = view_.handler_;
+    if (!handler || !handler->PaintsOverPicture()) {
+      painter.drawImage(0, 0, view_.display_image_);
+      return;
+    }
+    QImage buffer = view_.display_image_.convertToFormat(QImage::Format_RGB32);
+    {
+      QPainter over(&buffer);
+      handler->PaintOverPicture(over);
+    }
+    painter.drawImage(0, 0, buffer);
   }
   // The view's hook has seen the event already; the view itself must not
   // see it again in its own coordinates.
@@ -224,6 +234,7 @@ void TImageScrollBox::SetMouseHandler(TMouseHandler* Handler) {
 
 void TImageScrollBox::SetMouseMode(TMouseMode Value) {
   if (Value == mouse_mode_) return;
+  if (handler_ && handler_->HoldsAnnotations()) handler_->WriteAnnotations(annotations_);
   if (Value == mmDrag) {
     SetMouseHandler(new TDragMouseHandler(*this));
     handler_owned_ = true;
@@ -231,6 +242,8 @@ void TImageScrollBox::SetMouseMode(TMouseMode Value) {
     const TMouseHandlerFactory& factory = HandlerFactories()[Value];
     SetMouseHandler(factory ? factory(*this) : nullptr);
     handler_owned_ = true;
+    mouse_mode_ = Value;
+    if (handler_ && handler_->HoldsAnnotations()) handler_->ReadAnnotations(annotations_);
   } else if (Value == mmNone) {
     SetMouseHandler(nullptr);
     ui::SetControlCursor(inner_, ui::crDefault);
@@ -428,6 +441,7 @@ void TImageScrollBox::LoadFromStreamByExtension(base::TStream& Stream, const std
 
 void TImageScrollBox::LoadByExtension(base::TStream& Stream, const std::string& Extension, int ImageIndex,
                                       bool StreamIsTheNamedFile) {
+  if (handler_) handler_->HideBand();
   // The old picture goes first, so two full pictures never meet in memory.
   graphic_ = std::make_unique<TDibGraphic>();
   const std::string ext = CleanExtension(Extension);
@@ -496,6 +510,16 @@ void TImageScrollBox::LoadFromStream(base::TStream& Stream, int ImageIndex) {
   TakeNewGraphic(ReadPicture(cls, Stream, ImageIndex));
 }
 
+const std::string& TImageScrollBox::Annotations() {
+  if (handler_ && handler_->HoldsAnnotations()) handler_->WriteAnnotations(annotations_);
+  return annotations_;
+}
+
+void TImageScrollBox::SetAnnotations(const std::string& Value) {
+  if (handler_ && handler_->HoldsAnnotations()) handler_->ReadAnnotations(Value);
+  annotations_ = Value;
+}
+
 void TImageScrollBox::DoNewGraphic(TDibGraphic& Graphic) {
   if (OnNewGraphic) OnNewGraphic(Graphic);
   if (auto* tiff = dynamic_cast<TTiffGraphic*>(&Graphic)) SetAnnotations(tiff->AnnotationText());
@@ -541,6 +565,7 @@ void TImageScrollBox::Clear() {
   graphic_->FreeImage();
   file_name_.clear();
   SetAnnotations("");
+  if (handler_) handler_->HideBand();
   DoNewGraphic(*graphic_);
   Redraw(true);
 }

@@ -126,8 +126,11 @@ class TImageScrollBox : public QAbstractScrollArea {
   // Frees the previous handler when the view owns it.
   void SetMouseHandler(TMouseHandler* Handler);
 
-  const std::string& Annotations() const { return annotations_; }
-  void SetAnnotations(const std::string& Value) { annotations_ = Value; }
+  // In annotation mode the text is the handler's marks: read it takes them
+  // back into text, write rebuilds them (the text is stored only when that
+  // succeeded).
+  const std::string& Annotations();
+  void SetAnnotations(const std::string& Value);
 
   // ImageIndex 0 loads all frames, n the n-th image (1-based).
   void LoadFromFile(const std::string& FileName, int ImageIndex);

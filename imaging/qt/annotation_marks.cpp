@@ -1,0 +1,365 @@
+#include "imaging/qt/annotation_marks.h"
+
+#include <algorithm>
+
+#include <QPainter>
+#include <QWidget>
+
+#include "imaging/dv_misc.h"
+#include "imaging/qt/dib_image.h"
+#include "imaging/qt/image_scroll_box.h"
+#include "platform/base/exception.h"
+
+namespace imaging {
+namespace {
+
+int ToScreen(int32_t Value, double Zoom) { return static_cast<int>(Round(static_cast<long double>(Value) * Zoom / 100)); }
+
+int32_t FromScreen(int Value, double Zoom) {
+  return static_cast<int32_t>(Round(static_cast<long double>(Value) * 100 / Zoom));
+}
+
+QColor ToQ(ui::Color c) { return ui::ToQColor(c); }
+
+// The bitmap of a mark, filled with one colour (transparent by default).
+QImage Blank(const TAnnotationRect& r, QColor fill = Qt::transparent) {
+  const int w = std::max(1, r.Right - r.Left + 1);
+  const int h = std::max(1, r.Bottom - r.Top + 1);
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  image.fill(fill);
+  return image;
+}
+
+QFont ToQFont(const TAnnotationFont& f, int pixel_size) {
+  QFont font(QString::fromStdString(f.Name));
+  font.setPixelSize(std::max(1, pixel_size));
+  font.setBold(f.Bold);
+  font.setItalic(f.Italic);
+  font.setUnderline(f.Underline);
+  font.setStrikeOut(f.StrikeOut);
+  return font;
+}
+
+void SaveText(TAnnotationMark& mark, const std::string& text, const TAnnotationFont& font) {
+  mark.Text = text;
+  mark.Font = font;
+}
+
+}  // namespace
+
+// --- TGenericMark ------------------------------------------------------------
+
+TGenericMark::TGenericMark(TAnnotationsEditor* Owner)
+    : editor_(Owner ? *Owner : throw base::Exception("Invalid Parent for Mark")) {
+  bounds_limit_ = editor_.Bounds();
+  pixels_per_inch_ = editor_.PixelsPerInch();
+}
+
+TGenericMark::~TGenericMark() { delete resizer_.data(); }
+
+void TGenericMark::Changed() const { editor_.Repaint(); }
+
+void TGenericMark::SetRect(const TAnnotationRect& Value) {
+  rect_ = bounds_limit_.IsEmpty() ? Value : ClipToBounds(Value, bounds_limit_);
+  PlaceOnScreen();
+}
+
+void TGenericMark::SetZoom(double Value) {
+  zoom_ = Value > 0 ? Value : 100;
+  PlaceOnScreen();
+}
+
+void TGenericMark::PlaceOnScreen() {
+  const int l = ToScreen(rect_.Left, zoom_), t = ToScreen(rect_.Top, zoom_);
+  const int r = ToScreen(rect_.Right, zoom_), b = ToScreen(rect_.Bottom, zoom_);
+  bounds_ = QRect(l, t, r - l, b - t);
+  if (resizer_ && selected_) resizer_->FollowTarget();
+  Changed();
+}
+
+int TGenericMark::BoxSize() const { return resizer_ ? resizer_->BoxSize() : 5; }
+
+void TGenericMark::SetSelected(bool Value) {
+  selected_ = Value;
+  if (Value && !resizer_ && editor_.Surface()) {
+    resizer_ = new TControlResizer(editor_.Surface());
+    resizer_->SetBoxColor(ui::clBlue);
+    resizer_->SetPopupMenu(editor_.PopupMenu());
+    resizer_->OnMoved = [this](TControlResizer*, QRect, QRect) { TakeResizerBounds(); };
+    resizer_->OnResized = [this](TControlResizer*, QRect, QRect) { TakeResizerBounds(); };
+  }
+  if (!resizer_) return;
+  if (Value && visible_ && editor_.MarksVisible())
+    resizer_->SetTargetControl(this);
+  else
+    resizer_->SetShown(false);
+}
+
+void TGenericMark::SetTargetBounds(const QRect& Bounds) { bounds_ = Bounds; }
+
+// The target rectangle, not the resizer's bounds around it: those carry the
+// grab-box margin on each side.
+void TGenericMark::TakeResizerBounds() {
+  modified_ = true;
+  const QRect b = bounds_;
+  SetRect({FromScreen(b.left(), zoom_), FromScreen(b.top(), zoom_), FromScreen(b.left() + b.width(), zoom_),
+           FromScreen(b.top() + b.height(), zoom_)});
+}
+
+void TGenericMark::DrawOn(QPainter& Canvas, int X, int Y) const {
+  Canvas.drawImage(QRect(X, Y, bounds_.width(), bounds_.height()), CreateBitmap());
+}
+
+void TGenericMark::SaveTo(TAnnotationMark& Mark) const {
+  Mark.Kind = Kind();
+  Mark.Rect = rect_;
+  Mark.Visible = visible_;
+  Mark.Color = color_;
+}
+
+void TGenericMark::LoadFrom(const TAnnotationMark& Mark) {
+  SetRect(Mark.Rect);
+  SetVisible(Mark.Visible);
+  SetColor(Mark.Color);
+}
+
+// --- The kinds -----------------------------------------------------------------
+
+TStickNoteMark::TStickNoteMark(TAnnotationsEditor* Owner) : TGenericMark(Owner) { SetColor(ui::clYellow); }
+
+QImage TStickNoteMark::CreateBitmap() const {
+  QImage image = Blank(Rect());
+  const int s = static_cast<int>(Round(image.width() * 0.025L));
+  QPainter p(&image);
+  p.fillRect(QRect(s, s, image.width() - s, image.height() - s), Qt::black);
+  const QRect note(0, 0, image.width() - s, image.height() - s);
+  p.fillRect(note, ToQ(Color()));
+  p.setPen(ToQ(font_.Color));
+  p.setFont(ToQFont(font_, static_cast<int>(Round(static_cast<long double>(font_.Size) * PixelsPerInch() / 72))));
+  p.drawText(note, Qt::TextWordWrap | Qt::TextExpandTabs, QString::fromStdString(text_));
+  return image;
+}
+
+void TStickNoteMark::SaveTo(TAnnotationMark& Mark) const {
+  TGenericMark::SaveTo(Mark);
+  SaveText(Mark, text_, font_);
+}
+
+void TStickNoteMark::LoadFrom(const TAnnotationMark& Mark) {
+  TGenericMark::LoadFrom(Mark);
+  SetText(Mark.Text);
+  SetFont(Mark.Font);
+}
+
+TRectangleMark::TRectangleMark(TAnnotationsEditor* Owner) : TGenericMark(Owner) { SetColor(ui::clLime); }
+
+QImage TRectangleMark::CreateBitmap() const {
+  if (filled_) return Blank(Rect(), ToQ(Color()));
+  QImage image = Blank(Rect());
+  QPainter p(&image);
+  const int pen = std::max(1, pen_width_);
+  p.setPen(QPen(ToQ(Color()), pen, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+  p.drawRect(QRectF(pen / 2.0, pen / 2.0, image.width() - pen, image.height() - pen));
+  return image;
+}
+
+void TRectangleMark::DrawOn(QPainter& Canvas, int X, int Y) const {
+  if (!highlight_) return TGenericMark::DrawOn(Canvas, X, Y);
+  // AND keeps the picture's detail, darkened by the colour; transparent
+  // pixels of a frame must stay white for it.
+  QImage bitmap = CreateBitmap();
+  QImage opaque(bitmap.size(), QImage::Format_RGB32);
+  opaque.fill(Qt::white);
+  QPainter(&opaque).drawImage(0, 0, bitmap);
+  Canvas.save();
+  Canvas.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+  Canvas.drawImage(QRect(X, Y, BoundsRect().width(), BoundsRect().height()), opaque);
+  Canvas.restore();
+}
+
+void TRectangleMark::SaveTo(TAnnotationMark& Mark) const {
+  TGenericMark::SaveTo(Mark);
+  Mark.Highlight = highlight_;
+  Mark.Filled = filled_;
+  Mark.PenWidth = pen_width_;
+}
+
+void TRectangleMark::LoadFrom(const TAnnotationMark& Mark) {
+  TGenericMark::LoadFrom(Mark);
+  SetHighlight(Mark.Highlight);
+  SetFilled(Mark.Filled);
+  SetPenWidth(Mark.PenWidth);
+}
+
+TLineMark::TLineMark(TAnnotationsEditor* Owner) : TGenericMark(Owner) { SetColor(ui::clNavy); }
+
+QImage TLineMark::CreateBitmap() const {
+  QImage image = Blank(Rect());
+  const int w = image.width() - 1, h = image.height() - 1, box = BoxSize();
+  QPainter p(&image);
+  p.setPen(QPen(ToQ(Color()), std::max(1, pen_width_)));
+  switch (direction_) {
+    case ldHorizontalTop: p.drawLine(0, box, w, box); break;
+    case ldVerticalRight: p.drawLine(w - box, 0, w - box, h); break;
+    case ldBottomLeftTopRight: p.drawLine(0, h, w, 0); break;
+    default: p.drawLine(0, 0, w, h); break;
+  }
+  return image;
+}
+
+void TLineMark::SaveTo(TAnnotationMark& Mark) const {
+  TGenericMark::SaveTo(Mark);
+  Mark.PenWidth = pen_width_;
+  Mark.Direction = direction_;
+}
+
+void TLineMark::LoadFrom(const TAnnotationMark& Mark) {
+  TGenericMark::LoadFrom(Mark);
+  SetPenWidth(Mark.PenWidth);
+  SetDirection(static_cast<TLineDirection>(Mark.Direction));
+}
+
+TTextMark::TTextMark(TAnnotationsEditor* Owner) : TGenericMark(Owner) {
+  SetColor(ui::clYellow);
+  text_ = "Text";
+}
+
+// The label's background is white (black under white letters); afterwards
+// the pixels of Color are the ones that let the picture through.
+QImage TTextMark::CreateBitmap() const {
+  const QColor background = font_.Color == ui::clWhite ? Qt::black : Qt::white;
+  QImage image = Blank(Rect(), background);
+  {
+    QPainter p(&image);
+    p.setPen(ToQ(font_.Color));
+    const long double points = static_cast<long double>(font_.Size) * Round(PixelsPerInch() / 96.0L);
+    p.setFont(ToQFont(font_, static_cast<int>(Round(points * PixelsPerInch() / 72))));
+    p.drawText(image.rect(), Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(text_));
+  }
+  const QRgb see_through = ToQ(Color()).rgb();
+  for (int y = 0; y < image.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      if ((row[x] | 0xFF000000u) == (see_through | 0xFF000000u)) row[x] = 0;
+  }
+  return image;
+}
+
+void TTextMark::SaveTo(TAnnotationMark& Mark) const {
+  TGenericMark::SaveTo(Mark);
+  SaveText(Mark, text_, font_);
+}
+
+void TTextMark::LoadFrom(const TAnnotationMark& Mark) {
+  TGenericMark::LoadFrom(Mark);
+  SetText(Mark.Text);
+  SetFont(Mark.Font);
+}
+
+void TImageMark::SetImage(const TDibGraphic* Value) {
+  std::unique_ptr<TDibGraphic> copy;
+  if (Value && !Value->IsEmpty()) {
+    copy = std::make_unique<TDibGraphic>();
+    copy->Assign(Value);
+  }
+  image_ = std::move(copy);
+  Changed();
+}
+
+QImage TImageMark::CreateBitmap() const {
+  if (!image_) return Blank(Rect(), ToQ(Color()));
+  return ToQImage(*image_);
+}
+
+// --- TAnnotationsEditor ----------------------------------------------------------
+
+TAnnotationsEditor::~TAnnotationsEditor() { Clear(); }
+
+TGenericMark* TAnnotationsEditor::AddKind(int32_t Kind) {
+  switch (Kind) {
+    case akStickNote: return AddStickNote();
+    case akRectangle: return AddRectangle();
+    case akLine: return AddLine();
+    case akTextLabel: return AddTextLabel();
+    default: return nullptr;
+  }
+}
+
+void TAnnotationsEditor::Adopt(std::unique_ptr<TGenericMark> Mark) {
+  modified_ = true;
+  TGenericMark* mark = Mark.get();
+  marks_.push_back(std::move(Mark));
+  mark->SetZoom(zoom_);
+  mark->SetSelected(selected_);
+}
+
+void TAnnotationsEditor::Delete(int Index) {
+  marks_.erase(marks_.begin() + Index);
+  Repaint();
+}
+
+void TAnnotationsEditor::Clear() {
+  modified_ = true;
+  while (!marks_.empty()) marks_.pop_back();
+  Repaint();
+}
+
+int TAnnotationsEditor::IndexOf(const TGenericMark* Mark) const {
+  for (size_t i = 0; i < marks_.size(); ++i)
+    if (marks_[i].get() == Mark) return static_cast<int>(i);
+  return -1;
+}
+
+TGenericMark* TAnnotationsEditor::MarkAt(QPoint Point) const {
+  if (!marks_visible_) return nullptr;
+  for (auto it = marks_.rbegin(); it != marks_.rend(); ++it)
+    if ((*it)->Visible() && (*it)->BoundsRect().contains(Point)) return it->get();
+  return nullptr;
+}
+
+QWidget* TAnnotationsEditor::Surface() const { return view_ ? view_->InnerImage() : nullptr; }
+
+void TAnnotationsEditor::SetBounds(const TAnnotationRect& Value) {
+  bounds_ = Value;
+  for (auto& mark : marks_) mark->SetBoundsLimit(Value);
+}
+
+void TAnnotationsEditor::SetPixelsPerInch(int Value) {
+  pixels_per_inch_ = Value;
+  for (auto& mark : marks_) mark->SetPixelsPerInch(Value);
+}
+
+void TAnnotationsEditor::SetZoom(double Value) {
+  zoom_ = Value;
+  for (auto& mark : marks_) mark->SetZoom(Value);
+}
+
+void TAnnotationsEditor::SetSelected(bool Value) {
+  selected_ = Value;
+  for (auto& mark : marks_) mark->SetSelected(Value);
+}
+
+void TAnnotationsEditor::SetMarksVisible(bool Value) {
+  marks_visible_ = Value;
+  for (auto& mark : marks_)
+    if (mark->Resizer()) mark->SetSelected(mark->Selected());
+  Repaint();
+}
+
+void TAnnotationsEditor::SetPopupMenu(QMenu* Value) {
+  popup_ = Value;
+  for (auto& mark : marks_)
+    if (mark->Resizer()) mark->Resizer()->SetPopupMenu(Value);
+}
+
+void TAnnotationsEditor::Paint(QPainter& Painter) const {
+  if (!marks_visible_) return;
+  for (const auto& mark : marks_)
+    if (mark->Visible() && !mark->BoundsRect().isEmpty()) mark->Paint(Painter);
+}
+
+void TAnnotationsEditor::Repaint() const {
+  if (QWidget* surface = Surface()) surface->update();
+}
+
+}  // namespace imaging

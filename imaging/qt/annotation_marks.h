@@ -1,0 +1,287 @@
+// The annotation marks and their container, TAnnotationsEditor.
+//
+// A mark is an object laid over the picture of a view in annotation mode: a
+// stick note, a rectangle (framed, filled or highlighting), a line, a text
+// label or an image. Its Rect is in picture pixels; its screen rectangle is
+// each coordinate x Zoom / 100 rounded (halves to even) on the display copy.
+// The picture widget paints the marks over the display copy on a back
+// buffer (a highlight ANDs its colour with the pixels underneath), so the
+// screen rectangle is in the coordinates of the picture widget, which
+// scrolls with the picture: no scroll offset enters the arithmetic.
+//
+// A mark shows when its own Visible is set and the editor shows its marks;
+// the editor's flag never overwrites the mark's, so a hidden mark stays
+// hidden, and is written back hidden, after the view hid and showed every
+// mark around a redraw.
+//
+// A selected mark carries a TControlResizer (a child of the picture widget)
+// around its screen rectangle. After a move or a resize the mark takes the
+// resizer's target rectangle, which lies BoxSize inside the resizer's own
+// bounds, back into picture pixels: repeated moves never grow it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <QPointer>
+#include <QRect>
+
+#include "imaging/annotation_text.h"
+#include "imaging/dib_graphic.h"
+#include "imaging/qt/control_resizer.h"
+#include "platform/ui/color.h"
+#include "platform/ui/input_events.h"
+#include "platform/ui/keys.h"
+
+#include <QMenu>
+class QPainter;
+class QWidget;
+
+namespace imaging {
+
+class TAnnotationsEditor;
+class TImageScrollBox;
+
+class TGenericMark : public TResizerTarget {
+ public:
+  // Raises base::Exception "Invalid Parent for Mark" without an editor.
+  explicit TGenericMark(TAnnotationsEditor* Owner);
+  ~TGenericMark() override;
+  TGenericMark(const TGenericMark&) = delete;
+  TGenericMark& operator=(const TGenericMark&) = delete;
+
+  // The kind in the annotation text; 0 for a kind the text cannot hold.
+  virtual int32_t Kind() const = 0;
+
+  const TAnnotationRect& Rect() const { return rect_; }
+  // Clipped to the bounds limit when that is not empty.
+  virtual void SetRect(const TAnnotationRect& Value);
+  double Zoom() const { return zoom_; }
+  void SetZoom(double Value);
+  bool Selected() const { return selected_; }
+  void SetSelected(bool Value);
+  bool Modified() const { return modified_; }
+  ui::Color Color() const { return color_; }
+  void SetColor(ui::Color Value) { Set(color_, Value); }
+  bool Visible() const { return visible_; }
+  void SetVisible(bool Value) { Set(visible_, Value); }
+  int PixelsPerInch() const { return pixels_per_inch_; }
+  void SetPixelsPerInch(int Value) { Set(pixels_per_inch_, Value); }
+  const TAnnotationRect& BoundsLimit() const { return bounds_limit_; }
+  void SetBoundsLimit(const TAnnotationRect& Value) { bounds_limit_ = Value; }
+  TAnnotationsEditor& Editor() const { return editor_; }
+
+  // The screen rectangle.
+  QRect BoundsRect() const { return bounds_; }
+  // Created the first time the mark is selected.
+  TControlResizer* Resizer() const { return resizer_; }
+  // The box size a line keeps from the edges: the resizer's, or its default.
+  int BoxSize() const;
+
+  // The mark at picture resolution: Rect's width + 1 by height + 1 pixels;
+  // transparent where the picture shows through.
+  virtual QImage CreateBitmap() const = 0;
+  // Stretches the bitmap over the screen rectangle moved to (X, Y).
+  virtual void DrawOn(QPainter& Canvas, int X, int Y) const;
+  void Paint(QPainter& Canvas) const { DrawOn(Canvas, bounds_.left(), bounds_.top()); }
+
+  // The mark as the annotation text holds it, and back.
+  virtual void SaveTo(TAnnotationMark& Mark) const;
+  virtual void LoadFrom(const TAnnotationMark& Mark);
+
+  QRect TargetBounds() const override { return bounds_; }
+  void SetTargetBounds(const QRect& Bounds) override;
+
+ protected:
+  // Repaints the view when the value changed.
+  template <class T>
+  void Set(T& Field, const T& Value) {
+    if (Field == Value) return;
+    Field = Value;
+    Changed();
+  }
+  void Changed() const;
+
+ private:
+  void PlaceOnScreen();
+  void TakeResizerBounds();
+
+  TAnnotationsEditor& editor_;
+  TAnnotationRect rect_;
+  TAnnotationRect bounds_limit_;
+  QRect bounds_;
+  double zoom_ = 100;
+  bool selected_ = false;
+  bool modified_ = false;
+  bool visible_ = true;
+  ui::Color color_ = 0;
+  int pixels_per_inch_ = 96;
+  QPointer<TControlResizer> resizer_;
+};
+
+class TStickNoteMark : public TGenericMark {
+ public:
+  explicit TStickNoteMark(TAnnotationsEditor* Owner);
+  int32_t Kind() const override { return akStickNote; }
+  const std::string& Text() const { return text_; }
+  void SetText(const std::string& Value) { Set(text_, Value); }
+  const TAnnotationFont& Font() const { return font_; }
+  void SetFont(const TAnnotationFont& Value) { Set(font_, Value); }
+  QImage CreateBitmap() const override;
+  void SaveTo(TAnnotationMark& Mark) const override;
+  void LoadFrom(const TAnnotationMark& Mark) override;
+
+ private:
+  std::string text_ = "Stick Note";
+  TAnnotationFont font_;
+};
+
+class TRectangleMark : public TGenericMark {
+ public:
+  explicit TRectangleMark(TAnnotationsEditor* Owner);
+  int32_t Kind() const override { return akRectangle; }
+  bool Highlight() const { return highlight_; }
+  void SetHighlight(bool Value) { Set(highlight_, Value); }
+  bool Filled() const { return filled_; }
+  void SetFilled(bool Value) { Set(filled_, Value); }
+  int PenWidth() const { return pen_width_; }
+  void SetPenWidth(int Value) { Set(pen_width_, Value); }
+  QImage CreateBitmap() const override;
+  // A highlight ANDs the bitmap with the pixels underneath.
+  void DrawOn(QPainter& Canvas, int X, int Y) const override;
+  void SaveTo(TAnnotationMark& Mark) const override;
+  void LoadFrom(const TAnnotationMark& Mark) override;
+
+ private:
+  bool highlight_ = true;
+  bool filled_ = true;
+  int pen_width_ = 4;
+};
+
+class TLineMark : public TGenericMark {
+ public:
+  explicit TLineMark(TAnnotationsEditor* Owner);
+  int32_t Kind() const override { return akLine; }
+  int PenWidth() const { return pen_width_; }
+  void SetPenWidth(int Value) { Set(pen_width_, Value); }
+  TLineDirection Direction() const { return direction_; }
+  void SetDirection(TLineDirection Value) { Set(direction_, Value); }
+  QImage CreateBitmap() const override;
+  void SaveTo(TAnnotationMark& Mark) const override;
+  void LoadFrom(const TAnnotationMark& Mark) override;
+
+ private:
+  int pen_width_ = 4;
+  TLineDirection direction_ = ldTopLeftBottomRight;
+};
+
+class TTextMark : public TGenericMark {
+ public:
+  explicit TTextMark(TAnnotationsEditor* Owner);
+  int32_t Kind() const override { return akTextLabel; }
+  const std::string& Text() const { return text_; }
+  void SetText(const std::string& Value) { Set(text_, Value); }
+  const TAnnotationFont& Font() const { return font_; }
+  void SetFont(const TAnnotationFont& Value) { Set(font_, Value); }
+  QImage CreateBitmap() const override;
+  void SaveTo(TAnnotationMark& Mark) const override;
+  void LoadFrom(const TAnnotationMark& Mark) override;
+
+ private:
+  std::string text_ = "Text";
+  TAnnotationFont font_;
+};
+
+// Not a kind of the annotation text: it lives only while the editor does.
+class TImageMark : public TGenericMark {
+ public:
+  explicit TImageMark(TAnnotationsEditor* Owner) : TGenericMark(Owner) {}
+  int32_t Kind() const override { return 0; }
+  const TDibGraphic* Image() const { return image_.get(); }
+  // A copy of Value (none for an empty or absent picture) replaces the image.
+  void SetImage(const TDibGraphic* Value);
+  QImage CreateBitmap() const override;
+
+ private:
+  std::unique_ptr<TDibGraphic> image_;
+};
+
+// The marks of one view, in creation order, and what they share: the view
+// whose picture widget they lie on, the picture's bounds, the zoom, the pop-up
+// menu and the events of their mouse.
+class TAnnotationsEditor {
+ public:
+  TAnnotationsEditor() = default;
+  ~TAnnotationsEditor();
+  TAnnotationsEditor(const TAnnotationsEditor&) = delete;
+  TAnnotationsEditor& operator=(const TAnnotationsEditor&) = delete;
+
+  TStickNoteMark* AddStickNote() { return Add<TStickNoteMark>(); }
+  TRectangleMark* AddRectangle() { return Add<TRectangleMark>(); }
+  TTextMark* AddTextLabel() { return Add<TTextMark>(); }
+  TLineMark* AddLine() { return Add<TLineMark>(); }
+  // A new mark of kind 1 to 4 of the annotation text; none for another.
+  TGenericMark* AddKind(int32_t Kind);
+  template <class TMark>
+  TMark* Add() {
+    auto mark = std::make_unique<TMark>(this);
+    TMark* added = mark.get();
+    Adopt(std::move(mark));
+    return added;
+  }
+  void Delete(int Index);
+  // Last first.
+  void Clear();
+  int IndexOf(const TGenericMark* Mark) const;
+  int Count() const { return static_cast<int>(marks_.size()); }
+  TGenericMark* Items(int Index) const { return marks_.at(static_cast<size_t>(Index)).get(); }
+  // The topmost shown mark whose screen rectangle holds Point, or none.
+  TGenericMark* MarkAt(QPoint Point) const;
+
+  TImageScrollBox* View() const { return view_; }
+  void SetView(TImageScrollBox* Value) { view_ = Value; }
+  // The widget the marks and their resizers lie on.
+  QWidget* Surface() const;
+  const TAnnotationRect& Bounds() const { return bounds_; }
+  void SetBounds(const TAnnotationRect& Value);
+  int PixelsPerInch() const { return pixels_per_inch_; }
+  void SetPixelsPerInch(int Value);
+  double Zoom() const { return zoom_; }
+  void SetZoom(double Value);
+  bool Selected() const { return selected_; }
+  void SetSelected(bool Value);
+  bool MarksVisible() const { return marks_visible_; }
+  void SetMarksVisible(bool Value);
+  QMenu* PopupMenu() const { return popup_; }
+  void SetPopupMenu(QMenu* Value);
+  bool Modified() const { return modified_; }
+  void SetModified(bool Value) { modified_ = Value; }
+
+  // Paints every shown mark, in creation order.
+  void Paint(QPainter& Painter) const;
+  void Repaint() const;
+
+  std::function<void(TGenericMark* Sender)> OnMarkClick;
+  std::function<void(TGenericMark* Sender)> OnMarkDblClick;
+  std::function<void(TGenericMark* Sender, ui::MouseButton, ui::ShiftState, int X, int Y)> OnMarkMouseDown;
+  std::function<void(TGenericMark* Sender, ui::ShiftState, int X, int Y)> OnMarkMouseMove;
+  std::function<void(TGenericMark* Sender, ui::MouseButton, ui::ShiftState, int X, int Y)> OnMarkMouseUp;
+
+ private:
+  void Adopt(std::unique_ptr<TGenericMark> Mark);
+
+  TImageScrollBox* view_ = nullptr;
+  std::vector<std::unique_ptr<TGenericMark>> marks_;
+  TAnnotationRect bounds_;
+  int pixels_per_inch_ = 96;
+  double zoom_ = 100;
+  bool selected_ = false;
+  bool marks_visible_ = true;
+  bool modified_ = false;
+  QPointer<QMenu> popup_;
+};
+
+}  // namespace imaging
