@@ -73,6 +73,7 @@ void TGenericMark::PlaceOnScreen() {
   const int l = ToScreen(rect_.Left, zoom_), t = ToScreen(rect_.Top, zoom_);
   const int r = ToScreen(rect_.Right, zoom_), b = ToScreen(rect_.Bottom, zoom_);
   bounds_ = QRect(l, t, r - l, b - t);
+  placed_ = bounds_;
   if (resizer_ && selected_) resizer_->FollowTarget();
   Changed();
 }
@@ -85,8 +86,8 @@ void TGenericMark::SetSelected(bool Value) {
     resizer_ = new TControlResizer(editor_.Surface());
     resizer_->SetBoxColor(ui::clBlue);
     resizer_->SetPopupMenu(editor_.PopupMenu());
-    resizer_->OnMoved = [this](TControlResizer*, QRect, QRect) { TakeResizerBounds(); };
-    resizer_->OnResized = [this](TControlResizer*, QRect, QRect) { TakeResizerBounds(); };
+    resizer_->OnMoved = [this](TControlResizer*, QRect, QRect) { TakeResizerBounds(true, placed_); };
+    resizer_->OnResized = [this](TControlResizer*, QRect, QRect) { TakeResizerBounds(false, placed_); };
   }
   if (!resizer_) return;
   if (Value && visible_ && editor_.MarksVisible())
@@ -99,11 +100,20 @@ void TGenericMark::SetTargetBounds(const QRect& Bounds) { bounds_ = Bounds; }
 
 // The target rectangle, not the resizer's bounds around it: those carry the
 // grab-box margin on each side.
-void TGenericMark::TakeResizerBounds() {
+void TGenericMark::TakeResizerBounds(bool Moved, QRect Before) {
   modified_ = true;
   const QRect b = bounds_;
-  SetRect({FromScreen(b.left(), zoom_), FromScreen(b.top(), zoom_), FromScreen(b.left() + b.width(), zoom_),
-           FromScreen(b.top() + b.height(), zoom_)});
+  TAnnotationRect r = rect_;
+  if (Moved) {
+    const int dx = FromScreen(b.left() - Before.left(), zoom_), dy = FromScreen(b.top() - Before.top(), zoom_);
+    r = {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
+  } else {
+    const auto edge = [this](int now, int before, int32_t kept) { return now == before ? kept : FromScreen(now, zoom_); };
+    r = {edge(b.left(), Before.left(), r.Left), edge(b.top(), Before.top(), r.Top),
+         edge(b.left() + b.width(), Before.left() + Before.width(), r.Right),
+         edge(b.top() + b.height(), Before.top() + Before.height(), r.Bottom)};
+  }
+  SetRect(r);
 }
 
 void TGenericMark::DrawOn(QPainter& Canvas, int X, int Y) const {

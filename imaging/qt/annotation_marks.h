@@ -17,7 +17,10 @@
 // A selected mark carries a TControlResizer (a child of the picture widget)
 // around its screen rectangle. After a move or a resize the mark takes the
 // resizer's target rectangle, which lies BoxSize inside the resizer's own
-// bounds, back into picture pixels: repeated moves never grow it.
+// bounds, back into picture pixels; an edge that did not move on the screen
+// keeps its picture coordinate, and a move shifts the rectangle by the
+// distance in picture pixels. So repeated moves neither grow the mark nor
+// let the rounding of a zoom wear at its size.
 #pragma once
 
 #include <functional>
@@ -107,12 +110,13 @@ class TGenericMark : public TResizerTarget {
 
  private:
   void PlaceOnScreen();
-  void TakeResizerBounds();
+  void TakeResizerBounds(bool Moved, QRect Before);
 
   TAnnotationsEditor& editor_;
   TAnnotationRect rect_;
   TAnnotationRect bounds_limit_;
   QRect bounds_;
+  QRect placed_;  // bounds_ as the rectangle and zoom give it
   double zoom_ = 100;
   bool selected_ = false;
   bool modified_ = false;
