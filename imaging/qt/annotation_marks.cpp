@@ -40,11 +40,6 @@ QFont ToQFont(const TAnnotationFont& f, int pixel_size) {
   return font;
 }
 
-void SaveText(TAnnotationMark& mark, const std::string& text, const TAnnotationFont& font) {
-  mark.Text = text;
-  mark.Font = font;
-}
-
 }  // namespace
 
 // --- TGenericMark ------------------------------------------------------------
@@ -135,7 +130,22 @@ void TGenericMark::LoadFrom(const TAnnotationMark& Mark) {
 
 // --- The kinds -----------------------------------------------------------------
 
-TStickNoteMark::TStickNoteMark(TAnnotationsEditor* Owner) : TGenericMark(Owner) { SetColor(ui::clYellow); }
+TTextualMark::TTextualMark(TAnnotationsEditor* Owner, ui::Color Color, const std::string& Text)
+    : TGenericMark(Owner), text_(Text) {
+  SetColor(Color);
+}
+
+void TTextualMark::SaveTo(TAnnotationMark& Mark) const {
+  TGenericMark::SaveTo(Mark);
+  Mark.Text = text_;
+  Mark.Font = font_;
+}
+
+void TTextualMark::LoadFrom(const TAnnotationMark& Mark) {
+  TGenericMark::LoadFrom(Mark);
+  SetText(Mark.Text);
+  SetFont(Mark.Font);
+}
 
 QImage TStickNoteMark::CreateBitmap() const {
   QImage image = Blank(Rect());
@@ -144,21 +154,10 @@ QImage TStickNoteMark::CreateBitmap() const {
   p.fillRect(QRect(s, s, image.width() - s, image.height() - s), Qt::black);
   const QRect note(0, 0, image.width() - s, image.height() - s);
   p.fillRect(note, ToQ(Color()));
-  p.setPen(ToQ(font_.Color));
-  p.setFont(ToQFont(font_, static_cast<int>(Round(static_cast<long double>(font_.Size) * PixelsPerInch() / 72))));
-  p.drawText(note, Qt::TextWordWrap | Qt::TextExpandTabs, QString::fromStdString(text_));
+  p.setPen(ToQ(Font().Color));
+  p.setFont(ToQFont(Font(), static_cast<int>(Round(static_cast<long double>(Font().Size) * PixelsPerInch() / 72))));
+  p.drawText(note, Qt::TextWordWrap | Qt::TextExpandTabs, QString::fromStdString(Text()));
   return image;
-}
-
-void TStickNoteMark::SaveTo(TAnnotationMark& Mark) const {
-  TGenericMark::SaveTo(Mark);
-  SaveText(Mark, text_, font_);
-}
-
-void TStickNoteMark::LoadFrom(const TAnnotationMark& Mark) {
-  TGenericMark::LoadFrom(Mark);
-  SetText(Mark.Text);
-  SetFont(Mark.Font);
 }
 
 TRectangleMark::TRectangleMark(TAnnotationsEditor* Owner) : TGenericMark(Owner) { SetColor(ui::clLime); }
@@ -229,22 +228,17 @@ void TLineMark::LoadFrom(const TAnnotationMark& Mark) {
   SetDirection(static_cast<TLineDirection>(Mark.Direction));
 }
 
-TTextMark::TTextMark(TAnnotationsEditor* Owner) : TGenericMark(Owner) {
-  SetColor(ui::clYellow);
-  text_ = "Text";
-}
-
 // The label's background is white (black under white letters); afterwards
 // the pixels of Color are the ones that let the picture through.
 QImage TTextMark::CreateBitmap() const {
-  const QColor background = font_.Color == ui::clWhite ? Qt::black : Qt::white;
+  const QColor background = Font().Color == ui::clWhite ? Qt::black : Qt::white;
   QImage image = Blank(Rect(), background);
   {
     QPainter p(&image);
-    p.setPen(ToQ(font_.Color));
-    const long double points = static_cast<long double>(font_.Size) * Round(PixelsPerInch() / 96.0L);
-    p.setFont(ToQFont(font_, static_cast<int>(Round(points * PixelsPerInch() / 72))));
-    p.drawText(image.rect(), Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(text_));
+    p.setPen(ToQ(Font().Color));
+    const long double points = static_cast<long double>(Font().Size) * Round(PixelsPerInch() / 96.0L);
+    p.setFont(ToQFont(Font(), static_cast<int>(Round(points * PixelsPerInch() / 72))));
+    p.drawText(image.rect(), Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(Text()));
   }
   const QRgb see_through = ToQ(Color()).rgb();
   for (int y = 0; y < image.height(); ++y) {
@@ -253,17 +247,6 @@ QImage TTextMark::CreateBitmap() const {
       if ((row[x] | 0xFF000000u) == (see_through | 0xFF000000u)) row[x] = 0;
   }
   return image;
-}
-
-void TTextMark::SaveTo(TAnnotationMark& Mark) const {
-  TGenericMark::SaveTo(Mark);
-  SaveText(Mark, text_, font_);
-}
-
-void TTextMark::LoadFrom(const TAnnotationMark& Mark) {
-  TGenericMark::LoadFrom(Mark);
-  SetText(Mark.Text);
-  SetFont(Mark.Font);
 }
 
 void TImageMark::SetImage(const TDibGraphic* Value) {

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include <QImage>
+#include <QMenu>
 #include <QPointer>
 #include <QRect>
 
@@ -39,7 +40,6 @@
 #include "platform/ui/input_events.h"
 #include "platform/ui/keys.h"
 
-#include <QMenu>
 class QPainter;
 class QWidget;
 
@@ -126,21 +126,29 @@ class TGenericMark : public TResizerTarget {
   QPointer<TControlResizer> resizer_;
 };
 
-class TStickNoteMark : public TGenericMark {
+// The marks that carry a text in a font: stick notes and text labels.
+class TTextualMark : public TGenericMark {
  public:
-  explicit TStickNoteMark(TAnnotationsEditor* Owner);
-  int32_t Kind() const override { return akStickNote; }
   const std::string& Text() const { return text_; }
   void SetText(const std::string& Value) { Set(text_, Value); }
   const TAnnotationFont& Font() const { return font_; }
   void SetFont(const TAnnotationFont& Value) { Set(font_, Value); }
-  QImage CreateBitmap() const override;
   void SaveTo(TAnnotationMark& Mark) const override;
   void LoadFrom(const TAnnotationMark& Mark) override;
 
+ protected:
+  TTextualMark(TAnnotationsEditor* Owner, ui::Color Color, const std::string& Text);
+
  private:
-  std::string text_ = "Stick Note";
+  std::string text_;
   TAnnotationFont font_;
+};
+
+class TStickNoteMark : public TTextualMark {
+ public:
+  explicit TStickNoteMark(TAnnotationsEditor* Owner) : TTextualMark(Owner, ui::clYellow, "Stick Note") {}
+  int32_t Kind() const override { return akStickNote; }
+  QImage CreateBitmap() const override;
 };
 
 class TRectangleMark : public TGenericMark {
@@ -182,21 +190,11 @@ class TLineMark : public TGenericMark {
   TLineDirection direction_ = ldTopLeftBottomRight;
 };
 
-class TTextMark : public TGenericMark {
+class TTextMark : public TTextualMark {
  public:
-  explicit TTextMark(TAnnotationsEditor* Owner);
+  explicit TTextMark(TAnnotationsEditor* Owner) : TTextualMark(Owner, ui::clYellow, "Text") {}
   int32_t Kind() const override { return akTextLabel; }
-  const std::string& Text() const { return text_; }
-  void SetText(const std::string& Value) { Set(text_, Value); }
-  const TAnnotationFont& Font() const { return font_; }
-  void SetFont(const TAnnotationFont& Value) { Set(font_, Value); }
   QImage CreateBitmap() const override;
-  void SaveTo(TAnnotationMark& Mark) const override;
-  void LoadFrom(const TAnnotationMark& Mark) override;
-
- private:
-  std::string text_ = "Text";
-  TAnnotationFont font_;
 };
 
 // Not a kind of the annotation text: it lives only while the editor does.

@@ -19,14 +19,13 @@
 #include <array>
 #include <functional>
 
+#include <QMenu>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
 
 #include "imaging/qt/paint_overlay.h"
 #include "platform/ui/color.h"
-
-#include <QMenu>
 
 namespace imaging {
 
