@@ -30,13 +30,12 @@ test-asan: deps
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-# Only the tests that run threads of their own, under ThreadSanitizer.
-TSAN_TESTS := imaging_tests storage_tests
-TSAN_FILTER := CodecConcurrency|ReadGraphicThread|ParallelRows|WarningsReachTheSinkOnItsOwnThreadOnly|CallsOnDifferentThreadsDoNotShareAModel|PageThreads
+# Only the tests that run threads of their own (CTest label "threads", given
+# by THREAD_TESTS in their folder's CMakeLists.txt), under ThreadSanitizer.
 test-tsan: deps
 	@cmake -S . -B $(TSAN) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEL_WERROR=ON -DTARVEL_TSAN=ON >/dev/null
-	@cmake --build $(TSAN) -j $(JOBS) --target $(TSAN_TESTS)
-	cd $(TSAN) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -R '$(TSAN_FILTER)'
+	@cmake --build $(TSAN) -j $(JOBS) --target thread_tests
+	cd $(TSAN) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -L threads
 
 test-fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZBUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEL_FUZZ=ON -DTARVEL_WERROR=ON >/dev/null

@@ -1,4 +1,3 @@
-// bench-libs: imaging
 // Decoding and encoding a 6000 x 4000 true-colour picture as BMP, PCX and
 // Targa, beside Pillow on the same files. Pillow runs in its own
 // /usr/bin/python3 process and times itself, so process start-up does not
@@ -15,6 +14,7 @@
 #include "imaging/pcx_graphic.h"
 #include "imaging/tests/reference_tools.h"
 #include "imaging/tga_graphic.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ int main() {
   const Codec codecs[] = {{"bmp", "BMP", Make<imaging::TBitmapGraphic>},
                           {"pcx", "PCX", Make<imaging::TPcxGraphic>},
                           {"tga", "TGA", Make<imaging::TTgaGraphic>}};
-  imaging::testing::ScratchDir dir;
+  const test_support::TempDir dir("bench-bitmap-codecs");
   std::map<std::string, double> ours;
   std::vector<std::string> args = {imaging::testing::kPython, "-c", kPillowScript,
                                    std::to_string(kRepeats)};
@@ -99,11 +99,11 @@ int main() {
           back->LoadFromStream(file);
         },
         kRepeats);
-    const std::string path = dir + "/picture." + codec.name;
+    const std::string path = dir / "picture." + codec.name;
     imaging::testing::WriteFileBytes(path, bytes);
     args.push_back(std::string(codec.name) + ":" + codec.pillow_format + ":" + path);
   }
-  const std::string times = dir + "/pillow.txt";
+  const std::string times = dir / "pillow.txt";
   if (imaging::testing::RunTool(args, times) != 0) {
     std::fprintf(stderr, "bitmap_codecs: Pillow did not run\n");
     return 1;

@@ -1,4 +1,3 @@
-// bench-libs: storage
 // 200 files of 3 MB random bytes (as photos are) written into a new
 // container and read back, plain and encrypted, against the same files
 // written to and read from plain files in a temporary folder.
@@ -7,7 +6,6 @@
 // the plain files get none.
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -17,6 +15,7 @@
 
 #include "bench/ratio.h"
 #include "storage/solo_file_system.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
@@ -86,16 +85,16 @@ void ReadPlain(const std::string& folder, std::vector<uint8_t>& buffer) {
 }  // namespace
 
 int main() {
-  const auto root = std::filesystem::temp_directory_path() / ("tarvel-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(root / "plain");
-  const std::string folder = (root / "plain").string();
+  const test_support::TempDir root("tarvel-bench");
+  const std::string folder = root / "plain";
+  std::filesystem::create_directories(folder);
   const auto photos = MakePhotos();
   std::vector<uint8_t> buffer(kFileSize);
   const double plain_write = bench::BestSeconds([&] { WritePlain(folder, photos); }, 2);
   const double plain_read = bench::BestSeconds([&] { ReadPlain(folder, buffer); }, 2);
   std::filesystem::remove_all(folder);
   for (const bool encrypted : {false, true}) {
-    const std::string path = (root / "album.alb").string();
+    const std::string path = root / "album.alb";
     const std::string password = encrypted ? "album password" : "";
     std::unique_ptr<storage::TSoloFileSystem> fs;
     const double write = bench::BestSeconds(
@@ -114,6 +113,5 @@ int main() {
     bench::PrintRatio(encrypted ? "container_write_encrypted" : "container_write_plain", write, plain_write);
     bench::PrintRatio(encrypted ? "container_read_encrypted" : "container_read_plain", read, plain_read);
   }
-  std::filesystem::remove_all(root);
   return 0;
 }

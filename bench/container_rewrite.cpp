@@ -1,10 +1,6 @@
-// bench-libs: storage
 // Compaction of a 500 MB container with 30 % of its pages free (photos of 10
 // MB, some deleted) against cp of the same file, both from a warm cache.
 // Each compaction works on a fresh copy of the container, made untimed.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,25 +12,13 @@
 
 #include "bench/ratio.h"
 #include "storage/solo_file_system.h"
+#include "testing/processes.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
 constexpr int kFiles = 50;
 constexpr int kFileSize = 10 * 1000 * 1000;
-
-void Run(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  std::vector<std::string> copies = args;
-  for (auto& a : copies) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-}
 
 void MakeContainer(const std::string& path) {
   storage::TSoloFileSystem fs(path, 0xFFFF, false, "", "", "", false, 4096, 8, -1);
@@ -58,17 +42,15 @@ double Seconds(const std::function<void()>& work) {
 }  // namespace
 
 int main() {
-  const std::string dir = std::filesystem::temp_directory_path() / "tarvel-bench-compact";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  const std::string pristine = dir + "/pristine.alb";
-  const std::string work = dir + "/work.alb";
-  const std::string copy = dir + "/copy.alb";
+  const test_support::TempDir dir("tarvel-bench-compact");
+  const std::string pristine = dir / "pristine.alb";
+  const std::string work = dir / "work.alb";
+  const std::string copy = dir / "copy.alb";
   MakeContainer(pristine);
   double ours = 1e300, reference = 1e300;
   for (int round = 0; round < 3; ++round) {
     std::filesystem::remove(copy);
-    reference = std::min(reference, Seconds([&] { Run({"cp", pristine, copy}); }));
+    reference = std::min(reference, Seconds([&] { test_support::RunProgram({"cp", pristine, copy}); }));
     std::filesystem::remove(work);
     std::filesystem::copy_file(pristine, work);
     storage::TSoloFileSystem fs(work, 2, false, "", "", "", false, 4096, 8, -1);
@@ -78,6 +60,5 @@ int main() {
     if (!done) std::fprintf(stderr, "compaction failed: %s\n", log.c_str());
   }
   bench::PrintRatio("container_compact", ours, reference);
-  std::filesystem::remove_all(dir);
   return 0;
 }

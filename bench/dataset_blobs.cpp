@@ -1,4 +1,3 @@
-// bench-libs: engine SQLite::SQLite3
 // Photo albums through the table component: records each with a 300 KB
 // random BLOB (a photo) and a 20 KB compressible one (a thumbnail) appended
 // with Append, FieldValues and Post to a table in a container file (zlib at
@@ -8,7 +7,6 @@
 // read back in key order.
 //
 // Usage: bench_dataset_blobs [records]   (default 1000)
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,6 +23,7 @@
 #include "engine/engine_state.h"
 #include "engine/solo_table.h"
 #include "storage/compression.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
@@ -95,10 +94,8 @@ class Album {
 
 int main(int argc, char** argv) {
   const int n = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
-  char pattern[] = "/tmp/dataset_blobs_XXXXXX";
-  if (mkdtemp(pattern) == nullptr) bench::Die("no temporary folder");
-  const std::string dir = pattern;
-  const std::string ours = dir + "/album.alb", theirs = dir + "/album.sqlite";
+  const test_support::TempDir dir("dataset_blobs");
+  const std::string ours = dir / "album.alb", theirs = dir / "album.sqlite";
   const Values values = bench::MakeBlobValues<std::string>();
   std::printf("%d records of a %zu KB random and a %zu KB compressible BLOB through the table "
               "component; ours in a container file (zlib level 1), SQLite with default settings\n",
@@ -114,6 +111,5 @@ int main(int argc, char** argv) {
               sqlite_write, our_read, sqlite_read);
   bench::PrintRatio("dataset_blob_write_vs_sqlite", our_write, sqlite_write);
   bench::PrintRatio("dataset_blob_read_vs_sqlite", our_read, sqlite_read);
-  std::filesystem::remove_all(dir);
   return 0;
 }

@@ -1,4 +1,3 @@
-// bench-libs: engine SQLite::SQLite3
 // Photo albums at table-manager level: records each with a 300 KB random
 // BLOB (a photo) and a 20 KB compressible one (a thumbnail) appended to a
 // table in a container file (zlib at level 1, as albums are made), then read
@@ -7,7 +6,6 @@
 // one transaction and, a second time, in one transaction per record.
 //
 // Usage: bench_engine_blobs [records]   (default 2000)
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,6 +23,7 @@
 #include "engine/dataset_link.h"
 #include "engine/engine_state.h"
 #include "storage/compression.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
@@ -129,10 +128,8 @@ class Engine {
 
 int main(int argc, char** argv) {
   const int n = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
-  char pattern[] = "/tmp/engine_blobs_XXXXXX";
-  if (mkdtemp(pattern) == nullptr) Die("no temporary folder");
-  const std::string dir = pattern;
-  const std::string ours = dir + "/album.alb", theirs = dir + "/album.sqlite";
+  const test_support::TempDir dir("engine_blobs");
+  const std::string ours = dir / "album.alb", theirs = dir / "album.sqlite";
   const Values values = bench::MakeBlobValues<std::vector<uint8_t>>();
   std::vector<int> keys(static_cast<size_t>(n));
   std::iota(keys.begin(), keys.end(), 0);
@@ -160,6 +157,5 @@ int main(int argc, char** argv) {
   bench::PrintRatio("blob_write_vs_sqlite_per_record", our_write, sqlite_per_record);
   bench::PrintRatio("blob_read_vs_sqlite", our_read, sqlite_read);
   bench::PrintRatio("blob_file_size_vs_sqlite", our_size, sqlite_size);
-  std::filesystem::remove_all(dir);
   return 0;
 }

@@ -1,5 +1,3 @@
-// bench-libs: imaging
-//
 // Codec speed on a 24-megapixel (6000 x 4000) true-colour picture: decoding
 // and writing JPEG, PNG and TIFF (uncompressed and ZIP), beside Pillow on the
 // same files in the same run. Pillow runs as one /usr/bin/python3 process
@@ -7,14 +5,7 @@
 // seconds; both sides read from and write to memory, with the same settings
 // (JPEG quality 80 and 4:2:0, PNG zlib level 5 not interlaced). The
 // paletted PNG line reads many small files from disk on both sides.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -26,8 +17,8 @@
 #include "imaging/png_graphic.h"
 #include "imaging/tiff_graphic.h"
 #include "platform/base/stream.h"
-
-extern char** environ;
+#include "testing/processes.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
@@ -41,23 +32,6 @@ std::vector<uint8_t> Saved(imaging::TDibGraphic& g) {
   base::TMemoryStream out;
   g.SaveToStream(out);
   return out.Bytes();
-}
-
-// Runs argv with standard output into out_path; true on exit status 0.
-bool Run(const std::vector<std::string>& args, const std::string& out_path) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  return rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-         WEXITSTATUS(status) == 0;
 }
 
 const char* kPillowScript = R"(
@@ -94,10 +68,10 @@ print('png_palette', 'decode', best(decode_smalls))
 
 std::map<std::string, double> PillowSeconds(const std::string& folder) {
   std::map<std::string, double> seconds;
-  const std::string out = folder + "/pillow.txt";
-  if (!Run({"/usr/bin/python3", "-c", kPillowScript, folder, std::to_string(kRepeats)}, out))
-    return seconds;
-  std::ifstream in(out);
+  const test_support::RunResult run =
+      test_support::RunProgram({"/usr/bin/python3", "-c", kPillowScript, folder, std::to_string(kRepeats)});
+  if (run.exit_code != 0) return seconds;
+  std::istringstream in(run.output);
   std::string name, step;
   double value = 0;
   while (in >> name >> step >> value) seconds[name + "_" + step] = value;
@@ -129,10 +103,7 @@ double EncodeSeconds(imaging::TDibGraphic& g) {
 }  // namespace
 
 int main() {
-  char folder_name[] = "/tmp/tarvel-bench-codecs-XXXXXX";
-  const char* made = mkdtemp(folder_name);
-  if (!made) return 1;
-  const std::string folder = made;
+  const test_support::TempDir folder("tarvel-bench-codecs");
 
   imaging::TJpegGraphic jpeg;
   FillPicture(jpeg);
@@ -151,7 +122,7 @@ int main() {
   const std::map<std::string, std::vector<uint8_t>> files = {
       {"jpeg", Saved(jpeg)}, {"png", Saved(png)}, {"tiff_none", Saved(tiff_none)},
       {"tiff_zip", Saved(tiff_zip)}};
-  for (const auto& [name, bytes] : files) base::TMemoryStream(bytes).SaveToFile(folder + "/" + name);
+  for (const auto& [name, bytes] : files) base::TMemoryStream(bytes).SaveToFile(folder / name);
 
   // Small paletted pictures, read from their files one after the other as
   // thumbnails are: the per-file and per-chunk costs show here.
@@ -166,7 +137,7 @@ int main() {
     small.SetInterlaced(false);
     char name[32];
     std::snprintf(name, sizeof name, "/small_%03d.png", i);
-    smalls.push_back(folder + name);
+    smalls.push_back(folder.Path() + name);
     small.SaveToFile(smalls.back());
   }
 
@@ -205,10 +176,5 @@ int main() {
                     sum("tiff_none_decode", "tiff_zip_decode"));
   bench::PrintRatio("tiff_encode", none_encode + zip_encode,
                     sum("tiff_none_encode", "tiff_zip_encode"));
-
-  for (const auto& entry : files) std::remove((folder + "/" + entry.first).c_str());
-  for (const std::string& path : smalls) std::remove(path.c_str());
-  std::remove((folder + "/pillow.txt").c_str());
-  rmdir(folder.c_str());
   return 0;
 }

@@ -1,5 +1,3 @@
-// bench-libs: imaging imaging_qt
-//
 // Thumbnail and resampling speed: a 6000 x 4000 true-colour picture reduced
 // to 160 x 107 with the area-average stretch (every thumbnail) and with each
 // resampling filter, beside Qt's smooth scaling and ImageMagick's -resize on
@@ -7,10 +5,6 @@
 // command's minus a command that only reads the picture. The triangle and
 // Lanczos3 filters are also set beside Pillow's resize with the same filter
 // (BILINEAR, LANCZOS), which times itself in its own process.
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QImage>
 #include <cstdio>
 #include <fstream>
@@ -21,8 +15,8 @@
 #include "bench/ratio.h"
 #include "imaging/resample.h"
 #include "platform/base/stream.h"
-
-extern char** environ;
+#include "testing/processes.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
@@ -56,17 +50,6 @@ void WritePpm(const QImage& q, const std::string& path) {
     out.WriteBuffer(row.data(), static_cast<int64_t>(row.size()));
   }
   out.SaveToFile(path);
-}
-
-bool Run(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void Resize(const imaging::TDibGraphic& source, bool interpolated, imaging::TResizeFilter filter) {
@@ -109,27 +92,26 @@ int main() {
     if (small.width() != kThumbWidth) std::abort();
   });
 
-  char folder[] = "/tmp/bench-imaging-XXXXXX";
   double magick = 0;
   std::map<std::string, double> pillow;  // Pillow's filter name to seconds
-  if (mkdtemp(folder) != nullptr) {
-    const std::string in = std::string(folder) + "/in.ppm";
+  {
+    const test_support::TempDir folder("bench-imaging");
+    const std::string in = folder / "in.ppm";
     WritePpm(qpicture, in);
     const std::string size = std::to_string(kThumbWidth) + "x" + std::to_string(kThumbHeight) + "!";
-    const double resize = bench::BestSeconds([&] { Run({"/usr/bin/convert", in, "-resize", size, "null:"}); }, 3);
-    const double read = bench::BestSeconds([&] { Run({"/usr/bin/convert", in, "null:"}); }, 3);
+    const auto convert = [](const std::vector<std::string>& args) { test_support::RunProgram(args); };
+    const double resize = bench::BestSeconds([&] { convert({"/usr/bin/convert", in, "-resize", size, "null:"}); }, 3);
+    const double read = bench::BestSeconds([&] { convert({"/usr/bin/convert", in, "null:"}); }, 3);
     magick = resize - read;
-    const std::string out = std::string(folder) + "/pillow.txt";
-    if (Run({"/usr/bin/python3", "-c", kPillowScript, in, out, std::to_string(kThumbWidth),
-             std::to_string(kThumbHeight)})) {
+    const std::string out = folder / "pillow.txt";
+    if (test_support::RunProgram({"/usr/bin/python3", "-c", kPillowScript, in, out,
+                                  std::to_string(kThumbWidth), std::to_string(kThumbHeight)})
+            .exit_code == 0) {
       std::ifstream seconds(out);
       std::string name;
       double value = 0;
       while (seconds >> name >> value) pillow[name] = value;
     }
-    unlink(out.c_str());
-    unlink(in.c_str());
-    rmdir(folder);
   }
   const double fastest = magick > 0 && magick < qt ? magick : qt;
   std::printf("# reference seconds: Qt smooth %.4f, ImageMagick -resize %.4f\n", qt, magick);

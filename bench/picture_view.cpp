@@ -1,11 +1,7 @@
-// bench-libs: imaging imaging_qt
-//
 // The picture view at work: a 24-megapixel (6000 x 4000) JPEG file loaded
 // into a view at FitToPage in a 1920 x 1080 window and painted, beside
 // QImageReader reading the same file and QPainter drawing it scaled into a
 // window-sized image, in the same run (Qt's offscreen platform).
-#include <unistd.h>
-
 #include <QApplication>
 #include <QImage>
 #include <QImageReader>
@@ -20,6 +16,7 @@
 #include "imaging/jpeg_graphic.h"
 #include "imaging/qt/image_scroll_box.h"
 #include "imaging/qt/imaging_desktop.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
@@ -40,9 +37,8 @@ int main(int argc, char** argv) {
   imaging::InstallImagingDesktop();
   imaging::RegisterJpegGraphic();
 
-  char folder[] = "/tmp/tarvel-bench-view-XXXXXX";
-  if (!mkdtemp(folder)) return 1;
-  const std::string path = std::string(folder) + "/photo.jpg";
+  const test_support::TempDir folder("tarvel-bench-view");
+  const std::string path = folder / "photo.jpg";
   WritePhoto(path);
 
   QWidget window;
@@ -70,7 +66,5 @@ int main(int argc, char** argv) {
   std::printf("# view %.4f s, QImageReader + QPainter %.4f s (display %d x %d)\n", ours, reference,
               view->DisplayGraphic().Width(), view->DisplayGraphic().Height());
   bench::PrintRatio("view_load_fit", ours, reference);
-  unlink(path.c_str());
-  rmdir(folder);
   return 0;
 }

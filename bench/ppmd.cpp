@@ -1,4 +1,3 @@
-// bench-libs: storage
 // PPMd levels 2 and 3 against zlib levels 1 and 9 on 8 MB of text-like and
 // photo-like data: compression and decompression time, compressed size.
 // Times are set against zlib level 9 doing the same work (compressing or

@@ -1,4 +1,3 @@
-// bench-libs: storage OpenSSL::Crypto ZLIB::ZLIB
 // The page cipher over 4 KiB pages (a new cipher per page, as the container
 // keys every page) against OpenSSL's AES-256-CBC keyed per page, and CRC-32
 // over 1 MiB against zlib's crc32.

@@ -1,4 +1,3 @@
-// fuzz-libs: imaging
 // A JPEG picture read from memory (baseline, progressive, damaged).
 #include "fuzz/picture_reader.h"
 #include "imaging/jpeg_graphic.h"

@@ -1,4 +1,3 @@
-// fuzz-libs: imaging_qt imaging
 // The WMF/EMF player on arbitrary bytes, three ways into a small picture:
 // as they are (their own header says what they are), as the records of an
 // enhanced metafile behind a sound header, and as the records of a placeable

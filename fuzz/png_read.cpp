@@ -1,4 +1,3 @@
-// fuzz-libs: imaging
 // A PNG picture read from memory, every colour type, depth and chunk.
 #include "fuzz/picture_reader.h"
 #include "imaging/png_graphic.h"

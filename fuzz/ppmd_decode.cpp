@@ -1,4 +1,3 @@
-// fuzz-libs: storage
 // Arbitrary bytes as PPMd piece records: the first two bytes choose the
 // expected size (at most 64 KiB), the rest is the compressed buffer.
 #include <cstddef>

@@ -1,4 +1,3 @@
-// fuzz-libs: storage
 // Stored text and blocks of the cipher library as hostile input. The first
 // byte chooses the routine:
 //   0: level-1 block decompression; the next two bytes give the expected size

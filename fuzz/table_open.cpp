@@ -1,4 +1,3 @@
-// fuzz-libs: engine storage platform_data platform_base
 // Opens a table whose ".dat" and ".idx" are the input: a 4-byte length of
 // the ".dat" part, the ".dat" bytes, then the ".idx" bytes. Every record and
 // index entry of a table that opens is read back.

@@ -1,4 +1,3 @@
-// fuzz-libs: imaging
 // A TIFF file read from memory with all its pages as frames.
 #include "fuzz/picture_reader.h"
 #include "imaging/tiff_graphic.h"

@@ -35,16 +35,12 @@ void ScrambleBuffer(uint32_t seed, void* buffer, int32_t size) {
 }
 
 void WipeBytes(void* buffer, size_t size) {
-  for (int fill : {0xAA, 0x55, 0x00}) {
+  for (int fill : {0xAA, 0x55}) {
     std::memset(buffer, fill, size);
     // The barrier keeps the stores of a buffer about to be freed.
     asm volatile("" : : "r"(buffer) : "memory");
   }
-}
-
-void WipeString(std::string& secret) {
-  WipeBytes(secret.data(), secret.size());
-  secret.clear();
+  explicit_bzero(buffer, size);
 }
 
 uint32_t TimeSeed() {

@@ -26,9 +26,21 @@ void SwapBytesArray(uint32_t* values, int32_t count);
 // data = top byte of seed. Used to overwrite work areas that held secrets.
 void ScrambleBuffer(uint32_t seed, void* buffer, int32_t size);
 
-// Overwrites a secret with 0xAA, then 0x55, then zero bytes.
+// Overwrites a secret with 0xAA, then 0x55, then zero bytes. The zero pass
+// is explicit_bzero: a compiler may not drop it as a store to memory about
+// to be freed.
 void WipeBytes(void* buffer, size_t size);
-void WipeString(std::string& secret);
+
+// Wipes the whole buffer of a string, then empties it. The spare capacity is
+// wiped too: an earlier, longer value may have left its bytes there. Raising
+// the size to the capacity never reallocates, and makes those bytes elements
+// of the string.
+template <class Allocator>
+void WipeString(std::basic_string<char, std::char_traits<char>, Allocator>& secret) {
+  secret.resize(secret.capacity());
+  WipeBytes(secret.data(), secret.size());
+  secret.clear();
+}
 
 // Milliseconds of the UTC day mixed with a high-resolution counter.
 uint32_t TimeSeed();

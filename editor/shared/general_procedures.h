@@ -16,7 +16,7 @@
 namespace editor {
 
 int CountSubString(const std::string& s, const std::string& sub, bool ignore_case);
-// CRC-16/XMODEM over the first (length mod 256) bytes only. That rule is part
+// CRC-16/XMODEM over the first (length % 256) bytes only. That rule is part
 // of the stored data: the CRC column of every album picture holds it, and
 // the duplicate check compares against it.
 uint16_t StringCRC16(const std::string& s);

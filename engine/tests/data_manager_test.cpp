@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "engine_fixture.h"
 #include "platform/base/exception.h"
 #include "platform/base/strings.h"
 #include "platform/base/fs.h"
+#include "testing/processes.h"
 
 namespace engine_test {
 namespace {
@@ -292,24 +292,19 @@ TEST_F(DataManager, CloseAlwaysFlushesAndReportsErrors) {
 // only records that reached the file.
 TEST_F(DataManager, CrashWithoutCloseLeavesAConsistentTable) {
   CreatePeople(db, "people", true, "pw");
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const int crashed = test_support::RunInChild([&] {
     TSoloDatasetBase ds;
     ds.SetPassword("pw");
     TSoloDataManager* m = engine::slGetDataManager("people", db.Handle());
-    if (m->ConnectDataset(&ds) != engine::kOpenOk) _exit(2);
+    if (m->ConnectDataset(&ds) != engine::kOpenOk) return 2;
     m->PasswordCheckMillis = 0;
     m->WriteLog()->MaxEntries = 4;
     for (int32_t i = 1; i <= 10; ++i)
       m->AppendRecord(RecordImage(*m).Text(0, "P" + std::to_string(i)).Int(1, i).Id(i).Data());
     m->WriteLog()->FlushBuffers();  // records on disk, the header not yet
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0);
+    _exit(0);  // no destructor runs: nothing is closed
+  });
+  ASSERT_EQ(crashed, 0);
   TSoloDatasetBase ds;
   ds.SetPassword("pw");
   TSoloDataManager* m = Connect(db, "people", ds);

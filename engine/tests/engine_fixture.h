@@ -18,11 +18,11 @@
 #include "engine/engine_state.h"
 #include "platform/base/exception.h"
 #include "platform/base/fs.h"
-#include "storage/tests/temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace engine_test {
 
-using storage_test::TempDir;
+using test_support::TempDir;
 
 inline std::vector<uint8_t> FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "imaging/tests/bcm_test_util.h"
+#include "testing/temp_dir.h"
 
 namespace imaging {
 namespace {
@@ -191,7 +192,7 @@ TEST(BcmBitmap, TruncatedRleStaysInsideTheImage) {
 
 class BcmBitmapReference : public ::testing::Test {
  protected:
-  testing::ScratchDir dir_;
+  test_support::TempDir dir_;
 };
 
 TEST_F(BcmBitmapReference, OurFilesDecodeInPillowNetpbmAndImageMagick) {
@@ -199,7 +200,7 @@ TEST_F(BcmBitmapReference, OurFilesDecodeInPillowNetpbmAndImageMagick) {
     for (int bpp : {1, 4, 8, 24}) {
       BcmImage image = PatternImage(21, 9, bpp, static_cast<uint32_t>(bpp + 40));
       if (bpp == 1) image.palette[0] = {0, 0, 0}, image.palette[1] = {255, 255, 255};
-      const std::string path = dir_ + "/ours" + std::to_string(bpp) + options + ".bmp";
+      const std::string path = dir_ / "ours" + std::to_string(bpp) + options + ".bmp";
       testing::WriteFileBytes(path, EncodeBcm(image, kBcmTypeBitmap, options));
       const testing::RgbImage expected = testing::ToRgb(image);
       testing::RgbImage got;
@@ -215,7 +216,7 @@ TEST_F(BcmBitmapReference, OurFilesDecodeInPillowNetpbmAndImageMagick) {
 
 TEST_F(BcmBitmapReference, ReferenceFilesDecodeToTheirPixels) {
   testing::RgbImage source{19, 7, testing::PatternBytes(19 * 7 * 3, 21)};
-  const std::string ppm = dir_ + "/source.ppm";
+  const std::string ppm = dir_ / "source.ppm";
   testing::WriteFileBytes(ppm, testing::EncodePpm(source));
   for (const auto& args : {std::vector<std::string>{"-windows"}, std::vector<std::string>{"-os2"}}) {
     const testing::BcmRun run =
@@ -224,7 +225,7 @@ TEST_F(BcmBitmapReference, ReferenceFilesDecodeToTheirPixels) {
     EXPECT_EQ(testing::ToRgb(run.image), source) << args[0];
   }
   // An RLE8 file from ImageMagick (it writes no RLE4).
-  const std::string out = dir_ + "/rle8.bmp";
+  const std::string out = dir_ / "rle8.bmp";
   ASSERT_EQ(testing::RunTool({testing::kConvert, ppm, "-colors", "60", "-compress", "RLE",
                               "BMP3:" + out}),
             0);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "imaging/tests/bcm_test_util.h"
+#include "testing/temp_dir.h"
 
 namespace imaging {
 namespace {
@@ -210,14 +211,14 @@ TEST(BcmPcx, FourBitPlanesComposeTheColourIndex) {
 
 class BcmPcxReference : public ::testing::Test {
  protected:
-  testing::ScratchDir dir_;
+  test_support::TempDir dir_;
 };
 
 TEST_F(BcmPcxReference, OurFilesDecodeInPillowNetpbmAndImageMagick) {
   for (int bpp : {1, 4, 8, 24}) {
     BcmImage image = PatternImage(37, 11, bpp, static_cast<uint32_t>(bpp));
     if (bpp == 1) image.palette[0] = {0, 0, 0}, image.palette[1] = {255, 255, 255};
-    const std::string path = dir_ + "/ours" + std::to_string(bpp) + ".pcx";
+    const std::string path = dir_ / "ours" + std::to_string(bpp) + ".pcx";
     testing::WriteFileBytes(path, EncodeBcm(image, kBcmTypePcx));
     const testing::RgbImage expected = testing::ToRgb(image);
     testing::RgbImage got;
@@ -238,7 +239,7 @@ TEST_F(BcmPcxReference, OurFilesDecodeInPillowNetpbmAndImageMagick) {
 
 TEST_F(BcmPcxReference, NetpbmFilesDecodeToTheirPixels) {
   testing::RgbImage source{29, 9, testing::PatternBytes(29 * 9 * 3, 5)};
-  const std::string ppm = dir_ + "/source.ppm";
+  const std::string ppm = dir_ / "source.ppm";
   testing::WriteFileBytes(ppm, testing::EncodePpm(source));
   const testing::BcmRun run = DecodeBcm(testing::NetpbmEncode("ppmtopcx", {"-24bit"}, ppm), kBcmTypePcx);
   ASSERT_EQ(run.rc, kBcmOk);

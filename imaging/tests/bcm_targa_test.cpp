@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "imaging/tests/bcm_test_util.h"
+#include "testing/temp_dir.h"
 
 namespace imaging {
 namespace {
@@ -182,7 +183,7 @@ TEST(BcmTarga, ShortUncompressedDataGives7) {
 
 class BcmTargaReference : public ::testing::Test {
  protected:
-  testing::ScratchDir dir_;
+  test_support::TempDir dir_;
 };
 
 TEST_F(BcmTargaReference, OurFilesDecodeInPillowNetpbmAndImageMagick) {
@@ -195,7 +196,7 @@ TEST_F(BcmTargaReference, OurFilesDecodeInPillowNetpbmAndImageMagick) {
     BcmImage image = PatternImage(23, 7, c.bpp, 17);
     if (std::string(c.options) == "16")
       for (uint8_t& b : image.pixels) b &= 0xF8;
-    const std::string path = dir_ + "/ours" + std::to_string(n++) + ".tga";
+    const std::string path = dir_ / "ours" + std::to_string(n++) + ".tga";
     testing::WriteFileBytes(path, EncodeBcm(image, kBcmTypeTarga, c.options));
     const testing::RgbImage expected = testing::ToRgb(image);
     // Decoders widen 5-bit channels in their own ways (v << 3 here).
@@ -212,10 +213,10 @@ TEST_F(BcmTargaReference, OurFilesDecodeInPillowNetpbmAndImageMagick) {
 
 TEST_F(BcmTargaReference, PillowRunLengthFilesDecodeToTheirPixels) {
   testing::RgbImage source{31, 12, testing::PatternBytes(31 * 12 * 3, 8)};
-  const std::string ppm = dir_ + "/source.ppm";
+  const std::string ppm = dir_ / "source.ppm";
   testing::WriteFileBytes(ppm, testing::EncodePpm(source));
   for (const char* mode : {"RGB", "RGBA", "L", "P"}) {
-    const std::string out = dir_ + "/rle_" + mode + ".tga";
+    const std::string out = dir_ / "rle_" + mode + ".tga";
     ASSERT_EQ(testing::RunTool({testing::kPython, "-c",
                                 "import sys\nfrom PIL import Image\n"
                                 "im=Image.open(sys.argv[1])\n"

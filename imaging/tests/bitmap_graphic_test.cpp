@@ -5,6 +5,7 @@
 #include "imaging/bcm_io.h"
 #include "imaging/tests/bcm_test_util.h"
 #include "imaging/tests/probe_harness.h"
+#include "testing/temp_dir.h"
 
 namespace imaging {
 namespace {
@@ -99,7 +100,7 @@ TEST(BitmapGraphic, ProbeChecksTheMagic) {
 
 class BitmapGraphicReference : public ::testing::Test {
  protected:
-  testing::ScratchDir dir_;
+  test_support::TempDir dir_;
 };
 
 // Files of the forms the codec refuses, written by Pillow and ImageMagick:
@@ -132,7 +133,7 @@ TEST_F(BitmapGraphicReference, OurFilesDecodeInPillow) {
   for (TImageFormat format : {ifBlackWhite, ifColor16, ifColor256, ifTrueColor}) {
     TBitmapGraphic picture;
     testing::FillPattern(picture, 11, 6, format, 4);
-    const std::string path = dir_ + "/ours.bmp";
+    const std::string path = dir_ / "ours.bmp";
     testing::WriteFileBytes(path, testing::SavedBytes(picture));
     testing::RgbImage got;
     ASSERT_TRUE(testing::PillowDecode(path, got));

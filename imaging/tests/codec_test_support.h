@@ -9,12 +9,14 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/dib_graphic.h"
 #include "imaging/tests/reference_tools.h"
 #include "platform/base/exception.h"
 #include "platform/base/stream.h"
+#include "testing/processes.h"
 
 namespace imaging::testing {
 
@@ -135,13 +137,12 @@ void ExpectReadFailureArrives(const std::vector<uint8_t>& file, int64_t budget) 
 }
 
 // The text a tool prints on standard output.
-inline std::string ToolOutput(const std::vector<std::string>& argv, const std::string& scratch,
-                              int* status = nullptr) {
-  const std::string out = scratch + "/tool.out";
-  const int rc = RunTool(argv, out);
-  if (status) *status = rc;
-  const std::vector<uint8_t> bytes = ReadFileBytes(out);
-  return std::string(bytes.begin(), bytes.end());
+inline std::string ToolOutput(const std::vector<std::string>& argv, int* status = nullptr) {
+  test_support::RunOptions options;
+  options.err = test_support::Output::kDiscard;
+  test_support::RunResult run = test_support::RunProgram(argv, options);
+  if (status) *status = run.exit_code;
+  return std::move(run.output);
 }
 
 // Runs a Python script (with Pillow) with arguments; true on exit 0.

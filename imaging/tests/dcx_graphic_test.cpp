@@ -5,6 +5,7 @@
 #include "imaging/bcm_io.h"
 #include "imaging/tests/bcm_test_util.h"
 #include "imaging/tests/probe_harness.h"
+#include "testing/temp_dir.h"
 
 namespace imaging {
 namespace {
@@ -135,13 +136,13 @@ TEST(DcxGraphic, Probe) {
 }
 
 TEST(DcxGraphic, PagesDecodeInImageMagick) {
-  testing::ScratchDir dir;
+  test_support::TempDir dir;
   base::TMemoryStream stream;
   TDcxGraphic pages[2];
   testing::FillPattern(pages[0], 9, 5, ifTrueColor, 3);
   testing::FillPattern(pages[1], 6, 4, ifColor256, 4);
   for (TDcxGraphic& page : pages) page.AppendToStream(stream);
-  const std::string path = dir + "/pages.dcx";
+  const std::string path = dir / "pages.dcx";
   testing::WriteFileBytes(path, stream.Bytes());
   for (int i = 0; i < 2; ++i) {
     testing::RgbImage got;

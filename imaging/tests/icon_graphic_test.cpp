@@ -6,6 +6,7 @@
 #include "imaging/ico_file.h"
 #include "imaging/tests/bcm_test_util.h"
 #include "imaging/tests/probe_harness.h"
+#include "testing/temp_dir.h"
 
 namespace imaging {
 namespace {
@@ -116,13 +117,13 @@ TEST(IconGraphic, MaskedPixelsShowTheBackgroundColour) {
 
 class IconGraphicReference : public ::testing::Test {
  protected:
-  testing::ScratchDir dir_;
+  test_support::TempDir dir_;
 };
 
 TEST_F(IconGraphicReference, OurIconsDecodeInPillowAndImageMagick) {
   TIconGraphic picture;
   testing::FillPattern(picture, 50, 40, ifTrueColor, 6);
-  const std::string path = dir_ + "/ours.ico";
+  const std::string path = dir_ / "ours.ico";
   testing::WriteFileBytes(path, testing::SavedBytes(picture));
   testing::RgbImage got;
   ASSERT_TRUE(testing::PillowDecode(path, got));

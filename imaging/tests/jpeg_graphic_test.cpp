@@ -7,6 +7,7 @@
 #include "imaging/jpeg_glue.h"
 #include "imaging/tests/codec_test_support.h"
 #include "imaging/tests/probe_harness.h"
+#include "testing/temp_dir.h"
 
 namespace imaging {
 namespace {
@@ -72,7 +73,7 @@ TEST(JpegGraphic, DensityUnitsGiveDotsPerInch) {
 
 // Pillow decodes with the same libjpeg-turbo, so the pixels are identical.
 TEST(JpegGraphic, PixelsEqualPillowAndDjpeg) {
-  ScratchDir dir;
+  test_support::TempDir dir;
   const std::string script =
       "import sys\nfrom PIL import Image\n"
       "im = Image.radial_gradient('L').resize((97, 61)).convert('RGB')\n"
@@ -84,7 +85,7 @@ TEST(JpegGraphic, PixelsEqualPillowAndDjpeg) {
       "im.save(d + '/s422.jpg', quality=80, subsampling=1)\n";
   ASSERT_TRUE(RunPython(script, {dir}));
   for (const char* name : {"rgb.jpg", "prog.jpg", "gray.jpg", "s422.jpg"}) {
-    const std::string path = dir + "/" + name;
+    const std::string path = dir / name;
     TJpegGraphic g;
     g.LoadFromFile(path);
     EXPECT_EQ(RgbOf(g), PillowRgb(path)) << name;
@@ -135,13 +136,13 @@ TEST(JpegGraphic, DamagedInputRaisesLibjpegsMessageOrWarns) {
 }
 
 TEST(JpegGraphic, CmykFileRaisesUnsupportedConversion) {
-  ScratchDir dir;
+  test_support::TempDir dir;
   ASSERT_TRUE(RunPython("import sys\nfrom PIL import Image\n"
                         "Image.new('CMYK', (16, 16), (10, 20, 30, 40)).save(sys.argv[1])\n",
-                        {dir + "/cmyk.jpg"}));
+                        {dir / "cmyk.jpg"}));
   TJpegGraphic g;
   try {
-    g.LoadFromFile(dir + "/cmyk.jpg");
+    g.LoadFromFile(dir / "cmyk.jpg");
     ADD_FAILURE();
   } catch (const base::Exception& e) {
     EXPECT_STREQ(e.what(), "Unsupported color conversion request");

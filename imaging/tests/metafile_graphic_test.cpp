@@ -6,6 +6,7 @@
 #include "imaging/metafile_header.h"
 #include "imaging/tests/bcm_test_util.h"
 #include "imaging/tests/probe_harness.h"
+#include "testing/temp_dir.h"
 
 namespace imaging {
 namespace {
@@ -47,12 +48,12 @@ TEST_F(MetaFileGraphicTest, SavedEmfCarriesThePictureAndItsSize) {
 }
 
 TEST_F(MetaFileGraphicTest, WmfAndEmfNamesGetTheSameEnhancedMetafile) {
-  testing::ScratchDir dir;
+  test_support::TempDir dir;
   TMetaFileGraphic picture;
   testing::FillPattern(picture, 8, 8, ifTrueColor, 1);
-  picture.SaveToFile(dir + "/a.wmf");
-  picture.SaveToFile(dir + "/a.emf");
-  EXPECT_EQ(testing::ReadFileBytes(dir + "/a.wmf"), testing::ReadFileBytes(dir + "/a.emf"));
+  picture.SaveToFile(dir / "a.wmf");
+  picture.SaveToFile(dir / "a.emf");
+  EXPECT_EQ(testing::ReadFileBytes(dir / "a.wmf"), testing::ReadFileBytes(dir / "a.emf"));
 }
 
 TEST_F(MetaFileGraphicTest, ReadingMakesATrueColourPictureOfTheHeaderSizeOverTheBackground) {
@@ -100,14 +101,14 @@ TEST_F(MetaFileGraphicTest, ProbeAndHeaderChecks) {
 // picture's size holding the picture's pixels.
 TEST_F(MetaFileGraphicTest, OurEmfRendersInEmf2svg) {
   if (!testing::ToolExists("/usr/bin/emf2svg-conv")) GTEST_SKIP() << "emf2svg is not installed";
-  testing::ScratchDir dir;
+  test_support::TempDir dir;
   for (TImageFormat format : {ifTrueColor, ifColor256, ifBlackWhite}) {
     TMetaFileGraphic picture;
     testing::FillPattern(picture, 23, 11, format, 5);
-    const std::string emf = dir + "/ours.emf", svg = dir + "/ours.svg", ppm = dir + "/image.ppm";
+    const std::string emf = dir / "ours.emf", svg = dir / "ours.svg", ppm = dir / "image.ppm";
     testing::WriteFileBytes(emf, testing::SavedBytes(picture));
     ASSERT_EQ(testing::RunTool({"/usr/bin/emf2svg-conv", "-i", emf, "-o", svg}), 0);
-    const std::string size_file = dir + "/size.txt";
+    const std::string size_file = dir / "size.txt";
     ASSERT_EQ(testing::RunTool({testing::kPython, "-c",
                                 "import base64, io, re, sys\nfrom PIL import Image\n"
                                 "svg = open(sys.argv[1]).read()\n"

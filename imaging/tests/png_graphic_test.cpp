@@ -12,6 +12,7 @@
 #include "imaging/imaging_limits.h"
 #include "imaging/tests/codec_test_support.h"
 #include "imaging/tests/probe_harness.h"
+#include "testing/temp_dir.h"
 
 namespace imaging {
 namespace {
@@ -39,17 +40,17 @@ size_t ChunkData(const std::vector<uint8_t>& png, const char* type) {
 class PngFixtures : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new ScratchDir;
+    dir_ = new test_support::TempDir;
     ASSERT_EQ(RunTool({kPython, std::string(TARVEL_TEST_DIR) + "/make_png_fixtures.py", *dir_}), 0);
   }
   static void TearDownTestSuite() {
     delete dir_;
     dir_ = nullptr;
   }
-  static std::string Path(const std::string& name) { return *dir_ + "/" + name; }
-  static ScratchDir* dir_;
+  static std::string Path(const std::string& name) { return *dir_ / name; }
+  static test_support::TempDir* dir_;
 };
-ScratchDir* PngFixtures::dir_ = nullptr;
+test_support::TempDir* PngFixtures::dir_ = nullptr;
 
 TEST(PngGraphic, ProbeKeepsThePosition) {
   TPngGraphic g;
@@ -156,16 +157,16 @@ TEST_F(PngFixtures, WarningsReachTheSinkOnItsOwnThreadOnly) {
 }
 
 TEST(PngGraphic, RoundTripOfEveryFormatPassesPngcheckAndPillow) {
-  ScratchDir dir;
+  test_support::TempDir dir;
   for (TImageFormat format : kAllFormats)
     for (bool interlaced : {false, true}) {
       TPngGraphic original;
       FillPattern(original, 21, 11, format);
       original.SetInterlaced(interlaced);
-      const std::string path = dir + "/out.png";
+      const std::string path = dir / "out.png";
       original.SaveToFile(path);
       int status = 0;
-      const std::string report = ToolOutput({"/usr/bin/pngcheck", "-v", path}, dir, &status);
+      const std::string report = ToolOutput({"/usr/bin/pngcheck", "-v", path}, &status);
       EXPECT_EQ(status, 0) << report;
       EXPECT_NE(report.find("gAMA"), std::string::npos);
       EXPECT_EQ(PillowRgb(path), RgbOf(original)) << int{format} << interlaced;
@@ -219,24 +220,24 @@ TEST(PngGraphic, TwoColourPaletteSurvivesAsAOneBitPaletteImage) {
 }
 
 TEST(PngGraphic, TransparentPaletteIndexIsComposedOntoTheWrittenBackground) {
-  ScratchDir dir;
+  test_support::TempDir dir;
   TPngGraphic g;
   FillPattern(g, 16, 4, ifColor16);
   g.SetTransparent(true);
   g.SetTransparentColor(MakeRgbQuad(0, 170, 0));  // entry 2
   g.SetSaveBackground(true);
   g.SetBackgroundColor(MakeRgbQuad(255, 255, 85));  // entry 14
-  g.SaveToFile(dir + "/t.png");
-  const std::vector<uint8_t> png = ReadFileBytes(dir + "/t.png");
+  g.SaveToFile(dir / "t.png");
+  const std::vector<uint8_t> png = ReadFileBytes(dir / "t.png");
   const size_t trns = ChunkData(png, "tRNS");
   ASSERT_NE(trns, 0u);
   EXPECT_EQ(Be32(png, trns - 8), 16u) << "alpha table as long as the palette";
   EXPECT_EQ(png[trns + 2], 0);
   int status = 0;
-  ToolOutput({"/usr/bin/pngcheck", "-v", dir + "/t.png"}, dir, &status);
+  ToolOutput({"/usr/bin/pngcheck", "-v", dir / "t.png"}, &status);
   EXPECT_EQ(status, 0);
   TPngGraphic copy;
-  copy.LoadFromFile(dir + "/t.png");
+  copy.LoadFromFile(dir / "t.png");
   EXPECT_EQ(copy.LogPalette()->palPalEntry[2], (TPaletteEntry{255, 255, 85, 0}));
   EXPECT_EQ(copy.LogPalette()->palPalEntry[3], g.LogPalette()->palPalEntry[3]);
 }
@@ -400,16 +401,16 @@ uint8_t Over(uint8_t colour, uint8_t alpha, uint8_t background) {
 }
 
 TEST(PngGraphic, AlphaWithoutGammaChunkIsComposedOnTheStoredValues) {
-  ScratchDir dir;
+  test_support::TempDir dir;
   ASSERT_TRUE(RunPython(kAlphaFixtures, {dir}));
   for (const char* name : {"rgba", "la"}) {
-    const std::vector<uint8_t> rgba = ReadFileBytes(dir + "/" + name + ".raw");
+    const std::vector<uint8_t> rgba = ReadFileBytes(dir / name + ".raw");
     for (TRGBQuad chosen : {MakeRgbQuad(0, 0, 0), MakeRgbQuad(255, 255, 255), MakeRgbQuad(40, 140, 240)}) {
       TPngGraphic g;
       g.SetBackgroundColor(chosen);
       // A gray picture composes onto the gray of the background record, 0.
       const TRGBQuad background = std::string(name) == "la" ? MakeRgbQuad(0, 0, 0) : chosen;
-      g.LoadFromFile(dir + "/" + name + ".png");
+      g.LoadFromFile(dir / name + ".png");
       EXPECT_EQ(g.Gamma(), 0.5);
       ASSERT_EQ(g.Width(), 32);
       int worst = 0;
@@ -430,14 +431,14 @@ TEST(PngGraphic, AlphaWithoutGammaChunkIsComposedOnTheStoredValues) {
     TIconGraphic as_png, as_bmp;
     as_png.SetBackgroundColor(background);
     as_bmp.SetBackgroundColor(background);
-    as_png.LoadFromFile(dir + "/png.ico");
-    as_bmp.LoadFromFile(dir + "/bmp.ico");
+    as_png.LoadFromFile(dir / "png.ico");
+    as_bmp.LoadFromFile(dir / "bmp.ico");
     EXPECT_EQ(RgbOf(as_png), RgbOf(as_bmp));
   }
   // 16-bit samples keep their high byte; the tRNS value becomes the
   // background's gray.
   TPngGraphic g16;
-  g16.LoadFromFile(dir + "/gray16_trns.png");
+  g16.LoadFromFile(dir / "gray16_trns.png");
   const int expected[8] = {0x00, 0x12, 0x34, 0x56, 0x78, 0, 0xFF, 0x80};
   for (int x = 0; x < 8; ++x) EXPECT_EQ(g16.Pixels(x, 0).rgbRed, expected[x]) << x;
 }

@@ -13,6 +13,7 @@
 #include "imaging/bitmap_graphic.h"
 #include "imaging/graphic_registry.h"
 #include "imaging/tests/codec_test_support.h"
+#include "testing/temp_dir.h"
 
 namespace imaging {
 namespace {
@@ -72,8 +73,8 @@ class ReadGraphicThread : public ::testing::Test {
     ASSERT_TRUE(WaitFor([] { return TReadGraphicThread::Running() == 0; }));
     ClearDibGraphicRegistry();
   }
-  std::string Name(int i) const { return dir_ + "/picture" + std::to_string(i) + ".bmp"; }
-  ScratchDir dir_;
+  std::string Name(int i) const { return dir_ / "picture" + std::to_string(i) + ".bmp"; }
+  test_support::TempDir dir_;
 };
 
 TEST_F(ReadGraphicThread, FinishedPictureIsTakenOnceAndEmptiesTheName) {
@@ -137,9 +138,9 @@ TEST_F(ReadGraphicThread, AbandonedWhileReadingTheThreadFreesWhatItRead) {
 }
 
 TEST_F(ReadGraphicThread, MissingUnregisteredAndBrokenFilesEndWithoutAPicture) {
-  WriteFileBytes(dir_ + "/broken.bmp", {'B', 'M', 1, 2, 3});
-  WriteFileBytes(dir_ + "/picture.xyz", ReadFileBytes(Name(0)));
-  for (const std::string& name : {std::string(), dir_ + "/missing.bmp", dir_ + "/broken.bmp", dir_ + "/picture.xyz"}) {
+  WriteFileBytes(dir_ / "broken.bmp", {'B', 'M', 1, 2, 3});
+  WriteFileBytes(dir_ / "picture.xyz", ReadFileBytes(Name(0)));
+  for (const std::string& name : {std::string(), dir_ / "missing.bmp", dir_ / "broken.bmp", dir_ / "picture.xyz"}) {
     TReadAhead ahead;
     ahead.SetFileName(name);
     ASSERT_TRUE(WaitFor([] { return TReadGraphicThread::Running() == 0; }));

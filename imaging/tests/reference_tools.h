@@ -3,20 +3,18 @@
 // they exchange with the tests through PPM files.
 #pragma once
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "testing/processes.h"
 
 namespace imaging::testing {
 
@@ -37,50 +35,17 @@ inline void PrintTo(const RgbImage& image, std::ostream* os) {
 
 inline bool ToolExists(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
 
-// Runs argv (argv[0] a full path) with stdin from /dev/null, stdout into
-// out_path when given, stderr discarded. Answers the exit status, -1 when the
-// program could not run.
+// Runs a reference tool (argv[0] a full path). Its standard error is
+// discarded: the tools warn about what the tests feed them on purpose. Its
+// standard output goes into out_path when given. Answers the exit status,
+// -1 when the program could not run.
 inline int RunTool(const std::vector<std::string>& argv, const std::string& out_path = "") {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    const int null_fd = open("/dev/null", O_RDWR);
-    dup2(null_fd, 0);
-    dup2(null_fd, 2);
-    if (!out_path.empty()) {
-      const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, 1);
-    }
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  test_support::RunOptions options;
+  options.out = test_support::Output::kDiscard;
+  options.out_path = out_path;
+  options.err = test_support::Output::kDiscard;
+  return test_support::RunProgram(argv, options).exit_code;
 }
-
-// A fresh folder under /tmp for one test's files, removed with it.
-class ScratchDir {
- public:
-  ScratchDir() {
-    char name[] = "/tmp/tarvel-bcm-XXXXXX";
-    if (const char* made = mkdtemp(name)) path_ = made;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  operator std::string() const { return path_; }
-  std::string operator+(const std::string& tail) const { return path_ + tail; }
-
- private:
-  std::string path_;
-};
 
 // The largest difference of one channel between two pictures of one size;
 // 256 when the sizes differ.

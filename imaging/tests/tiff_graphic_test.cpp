@@ -7,6 +7,7 @@
 #include "imaging/imaging_limits.h"
 #include "imaging/tests/codec_test_support.h"
 #include "imaging/tests/probe_harness.h"
+#include "testing/temp_dir.h"
 
 namespace imaging {
 namespace {
@@ -16,7 +17,7 @@ using namespace imaging::testing;
 class TiffFixtures : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new ScratchDir;
+    dir_ = new test_support::TempDir;
     ASSERT_EQ(RunTool({kPython, std::string(TARVEL_TEST_DIR) + "/make_tiff_fixtures.py", *dir_}),
               0);
   }
@@ -24,15 +25,15 @@ class TiffFixtures : public ::testing::Test {
     delete dir_;
     dir_ = nullptr;
   }
-  static std::string Path(const std::string& name) { return *dir_ + "/" + name + ".tif"; }
+  static std::string Path(const std::string& name) { return *dir_ / name + ".tif"; }
   static RgbImage Ours(const std::string& name) {
     TTiffGraphic g;
     g.LoadFromFile(Path(name));
     return RgbOf(g);
   }
-  static ScratchDir* dir_;
+  static test_support::TempDir* dir_;
 };
-ScratchDir* TiffFixtures::dir_ = nullptr;
+test_support::TempDir* TiffFixtures::dir_ = nullptr;
 
 std::string ErrorOf(const std::function<void()>& step) {
   try {
@@ -67,13 +68,13 @@ std::vector<WriteCase> EveryAllowedCompression() {
 // Our files read back exactly (JPEG closely) and read the same in netpbm's
 // libtiff-based converter.
 TEST(TiffGraphic, EveryFormatAndCompressionRoundTripsAndReadsInTifftopnm) {
-  ScratchDir dir;
+  test_support::TempDir dir;
   for (const WriteCase& c : EveryAllowedCompression()) {
     const std::string label = std::to_string(c.format) + "/" + TiffCompressionName(c.compression);
     TTiffGraphic original;
     FillPattern(original, 43, 17, c.format, nullptr, 200);
     original.SetCompression(c.compression);
-    const std::string path = dir + "/out.tif";
+    const std::string path = dir / "out.tif";
     original.SaveToFile(path);
     TTiffGraphic copy;
     copy.LoadFromFile(path);
@@ -94,7 +95,7 @@ TEST(TiffGraphic, EveryFormatAndCompressionRoundTripsAndReadsInTifftopnm) {
 }
 
 TEST(TiffGraphic, TextTagsSurviveAndShowInTiffdump) {
-  ScratchDir dir;
+  test_support::TempDir dir;
   TTiffGraphic g;
   FillPattern(g, 8, 8, ifGray256);
   g.SetAnnotationText("note one\nline two");
@@ -108,15 +109,15 @@ TEST(TiffGraphic, TextTagsSurviveAndShowInTiffdump) {
   g.PageName = "page";
   g.HostComputer = "host";
   g.DateTime = "2003:07:14 09:05:31";
-  g.SaveToFile(dir + "/tags.tif");
-  const std::string dump = ToolOutput({"/usr/bin/tiffdump", dir + "/tags.tif"}, dir);
+  g.SaveToFile(dir / "tags.tif");
+  const std::string dump = ToolOutput({"/usr/bin/tiffdump", dir / "tags.tif"});
   for (const char* text : {"40000", "note one", "40005", "sixth private", "Dedaravu Image Library",
                            "2003:07:14 09:05:31", "A. Artist", "host"})
     EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
 
   TTiffGraphic copy;
   copy.UserTag(5).ReadEnabled = true;
-  copy.LoadFromFile(dir + "/tags.tif");
+  copy.LoadFromFile(dir / "tags.tif");
   EXPECT_EQ(copy.AnnotationText(), "note one\nline two");
   EXPECT_EQ(copy.UserTag(5).Value, "sixth private");
   EXPECT_EQ(copy.Artist, "A. Artist");
@@ -124,13 +125,13 @@ TEST(TiffGraphic, TextTagsSurviveAndShowInTiffdump) {
   EXPECT_EQ(copy.DateTime, "2003:07:14 09:05:31");
   EXPECT_EQ(copy.HostComputer, "host");
   TTiffGraphic not_asked;
-  not_asked.LoadFromFile(dir + "/tags.tif");
+  not_asked.LoadFromFile(dir / "tags.tif");
   EXPECT_EQ(not_asked.UserTag(5).Value, "");
 
   TTiffGraphic empty;
   FillPattern(empty, 2, 2, ifGray256);
-  empty.SaveToFile(dir + "/empty.tif");
-  EXPECT_NE(ToolOutput({"/usr/bin/tiffdump", dir + "/empty.tif"}, dir).find("40000"),
+  empty.SaveToFile(dir / "empty.tif");
+  EXPECT_NE(ToolOutput({"/usr/bin/tiffdump", dir / "empty.tif"}).find("40000"),
             std::string::npos)
       << "the annotation tag is written even when empty";
 }
@@ -220,15 +221,15 @@ TEST_F(TiffFixtures, MinIsWhiteIsInvertedOnceWhateverThePath) {
   EXPECT_GT(Psnr(Ours("gray_minwhite_jpeg"), strips), 30) << "JPEG path is not a negative";
 
   // A Group 4 page is written min-is-white; tiled, it goes through RGBA.
-  ScratchDir dir;
+  test_support::TempDir dir;
   TTiffGraphic g;
   FillPattern(g, 40, 20, ifBlackWhite);
-  g.SaveToFile(dir + "/g4.tif");
-  ASSERT_EQ(RunTool({"/usr/bin/tiffcp", "-t", "-w", "16", "-l", "16", dir + "/g4.tif",
-                     dir + "/g4_tiles.tif"}),
+  g.SaveToFile(dir / "g4.tif");
+  ASSERT_EQ(RunTool({"/usr/bin/tiffcp", "-t", "-w", "16", "-l", "16", dir / "g4.tif",
+                     dir / "g4_tiles.tif"}),
             0);
   TTiffGraphic tiled;
-  tiled.LoadFromFile(dir + "/g4_tiles.tif");
+  tiled.LoadFromFile(dir / "g4_tiles.tif");
   EXPECT_EQ(RgbOf(tiled), RgbOf(g));
 }
 
@@ -257,15 +258,15 @@ TEST(TiffGraphic, TwoColourPaletteIsWrittenWithTheBrighterEntryAsWhite) {
   white_first.palNumEntries = 2;
   white_first.palPalEntry[0] = {255, 255, 255, 0};
   white_first.palPalEntry[1] = {0, 0, 0, 0};
-  ScratchDir dir;
+  test_support::TempDir dir;
   for (TTiffCompression c : {tcNone, tcPackbits, tcGroup4, tcGroup3_2D}) {
     TTiffGraphic g;
     FillPattern(g, 30, 6, ifBlackWhite, &white_first);
     g.SetCompression(c);
-    g.SaveToFile(dir + "/bw.tif");
-    EXPECT_EQ(PillowRgb(dir + "/bw.tif"), RgbOf(g)) << TiffCompressionName(c);
+    g.SaveToFile(dir / "bw.tif");
+    EXPECT_EQ(PillowRgb(dir / "bw.tif"), RgbOf(g)) << TiffCompressionName(c);
     TTiffGraphic copy;
-    copy.LoadFromFile(dir + "/bw.tif");
+    copy.LoadFromFile(dir / "bw.tif");
     EXPECT_EQ(RgbOf(copy), RgbOf(g)) << TiffCompressionName(c);
   }
 }
@@ -310,12 +311,12 @@ TEST(TiffGraphic, FailedRgbaReadRaises) {
   TTiffGraphic g;
   FillPattern(g, 64, 64, ifTrueColor);
   g.SetCompression(tcZLib);
-  ScratchDir dir;
-  g.SaveToFile(dir + "/zip.tif");
-  ASSERT_EQ(RunTool({"/usr/bin/tiffcp", "-t", "-w", "16", "-l", "16", dir + "/zip.tif",
-                     dir + "/tiles.tif"}),
+  test_support::TempDir dir;
+  g.SaveToFile(dir / "zip.tif");
+  ASSERT_EQ(RunTool({"/usr/bin/tiffcp", "-t", "-w", "16", "-l", "16", dir / "zip.tif",
+                     dir / "tiles.tif"}),
             0);
-  std::vector<uint8_t> bytes = ReadFileBytes(dir + "/tiles.tif");
+  std::vector<uint8_t> bytes = ReadFileBytes(dir / "tiles.tif");
   // Overwrite the compressed tiles (they follow the 8-byte header).
   for (size_t i = 16; i < bytes.size() / 2; ++i) bytes[i] = static_cast<uint8_t>(i * 7);
   TTiffGraphic damaged;

@@ -1,8 +1,8 @@
 // Time: a millisecond tick count and TDateTime.
 //
-// TDateTime is the class library's date value: days since 1899-12-30 as a
-// double, in local time. The whole part counts days (negative before the
-// epoch); the fraction, taken without its sign, is the time of day, so
+// TDateTime is the date value of tables and messages: days since 1899-12-30
+// as a double, in local time. The whole part counts days (negative before
+// the epoch); the fraction, taken without its sign, is the time of day, so
 // -1.25 is 1899-12-29 06:00.
 #pragma once
 
@@ -16,7 +16,8 @@ using TDateTime = double;
 constexpr double kUnixDateDelta = 25569.0;  // 1970-01-01 as a TDateTime
 constexpr double kMSecsPerDay = 86400000.0;
 
-// Milliseconds of a steady clock; the 32-bit form wraps like the original.
+// Milliseconds of a steady clock; the 32-bit form wraps after 2^32 ms
+// (49.7 days), so compare ticks by their difference.
 uint32_t GetTickCount();
 uint64_t GetTickCount64();
 

@@ -1,5 +1,5 @@
-// The root of every exception class of the system, and the class library's
-// run-time errors the rest of the system relies on.
+// The root of every exception class of the system, and the run-time errors
+// (conversion, stream, file, memory) the rest of the system relies on.
 #pragma once
 
 #include <exception>

@@ -39,7 +39,7 @@ std::string DateTimeToStr(TDateTime value);
 TDateTime StrToDate(const std::string& s);
 TDateTime StrToDateTime(const std::string& s);
 
-// The class library's picture letters: yyyy yy mm m dd d hh h nn n ss s zzz,
+// Picture letters: yyyy yy mm m dd d hh h nn n ss s zzz,
 // case-insensitive; "mm" after an hour means minutes; text in quotes stays.
 std::string FormatDateTime(const std::string& format, TDateTime value);
 

@@ -74,8 +74,8 @@ class TMemoryStream : public TStream {
   int64_t position_ = 0;
 };
 
-// Open modes of a file stream, as the class library combines them: one
-// access mode or fmCreate, or'ed with one share mode.
+// Open modes of a file stream: one access mode or fmCreate, combined with
+// one share mode by |.
 enum : uint16_t {
   fmOpenRead = 0x0000,
   fmOpenWrite = 0x0001,

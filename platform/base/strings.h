@@ -20,8 +20,8 @@ std::string TrimRight(std::string_view s);
 
 std::string IntToStr(int64_t value);
 std::string IntToHex(uint64_t value, int digits);
-// Decimal, with an optional sign, or hexadecimal after '$' or "0x"; leading
-// and trailing blanks are refused as the class library refuses them. Raises
+// Decimal, with an optional sign, or hexadecimal after '$' or "0x", within
+// the type's range; leading and trailing blanks are refused. Raises
 // EConvertError "'<s>' is not a valid integer value".
 int64_t StrToInt64(std::string_view s);
 int32_t StrToInt(std::string_view s);

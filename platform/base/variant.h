@@ -1,7 +1,7 @@
-// A value of one of the class library's variant types, with the
-// conversions datasets and their callers use.
+// A value of one of the variant types (Empty, Null, numbers, dates,
+// booleans, strings), with the conversions datasets and their callers use.
 //
-// Type codes are the class library's, because messages show them ("Unsupported
+// Type codes are fixed numbers, because messages show them ("Unsupported
 // variant type 258"). BLOB values travel as varString holding raw bytes.
 // Converting Null to anything raises EVariantError; Empty converts to the
 // type's zero.
@@ -67,7 +67,7 @@ class Variant {
   // A temporary hands its text over instead of copying it (BLOB values are
   // whole pictures).
   std::string AsString() &&;
-  // The text a string variant holds, nil for any other type.
+  // The text a string variant holds, nullptr for any other type.
   const std::string* StringValue() const {
     return type_ == varString ? &std::get<std::string>(value_) : nullptr;
   }
@@ -87,11 +87,10 @@ class Variant {
   std::variant<std::monostate, int64_t, double, std::string, std::vector<Variant>> value_;
 };
 
-// "Null", "String", "Integer", ... as the class library names them.
+// "Null", "String", "Integer", ...: the names messages give the types.
 std::string VarTypeName(TVarType type);
 
-// The class library's FloatToStr: 15 significant digits, shortest form,
-// the locale's decimal separator.
+// 15 significant digits, shortest form, the locale's decimal separator.
 std::string FloatToStr(double value);
 
 }  // namespace base

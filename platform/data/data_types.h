@@ -88,7 +88,7 @@ enum TIndexOption : uint8_t {
 };
 using TIndexOptions = uint8_t;
 
-// The class library's database error: key violations and misuse of fields.
+// The database error: key violations and misuse of fields.
 class EDatabaseError : public base::Exception {
  public:
   using Exception::Exception;

@@ -82,7 +82,7 @@ class TDataSet {
   virtual void Post();
   void Cancel();
   void Delete();
-  void CheckBrowseMode();  // posts a pending edit, as the class library does
+  void CheckBrowseMode();  // posts a pending edit or insert, so the dataset browses
   bool CanModify() { return GetCanModify(); }
 
   // --- fields ---
@@ -132,7 +132,7 @@ class TDataSet {
   std::function<void(TDataSet&)> OnNewRecord, OnCalcFields;
   // Asked for a record of a Filtered dataset; clearing accept hides it.
   std::function<void(TDataSet&, bool& accept)> OnFilterRecord;
-  // Data events for whoever shows the data (the class library's data links).
+  // Data events for whoever shows the data: grids, edits, navigators.
   std::function<void(TDataEvent, TField*)> OnDataEvent;
 
  protected:

@@ -58,7 +58,7 @@ class Application {
   void ProcessMessages();
   // Waits for events when none is pending, then runs what is pending.
   void HandleMessage();
-  // Runs whenever the event queue has become empty; done := false asks for
+  // Runs whenever the event queue has become empty; done = false asks for
   // another call without waiting for a new event.
   std::function<void(bool& done)> OnIdle;
 

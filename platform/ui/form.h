@@ -3,7 +3,7 @@
 // States of a form and what moves between them:
 //   hidden --Show--> shown (non-modal) --Close/close box--> hidden
 //   hidden --ShowModal--> modal: a nested loop runs with every other window
-//     disabled; ModalResult := non-zero (Close sets mrCancel) ends the loop
+//     disabled; a non-zero ModalResult (Close sets mrCancel) ends the loop
 //     once the running handler has returned, after OnCloseQuery (may veto,
 //     which sets ModalResult back to mrNone) and OnClose (caNone vetoes too).
 // OnActivate runs exactly once per showing, after the form is on the screen:

@@ -31,7 +31,7 @@ struct InputHandlers {
   std::function<void(QWidget* sender, MouseButton, ShiftState, int x, int y)> OnMouseDown;
   std::function<void(QWidget* sender, MouseButton, ShiftState, int x, int y)> OnMouseUp;
   std::function<void(QWidget* sender, ShiftState, int x, int y)> OnMouseMove;
-  // mouse_pos is in screen coordinates; handled := true consumes the wheel.
+  // mouse_pos is in screen coordinates; handled = true consumes the wheel.
   std::function<void(QWidget* sender, ShiftState, QPoint mouse_pos, bool& handled)> OnMouseWheelDown;
   std::function<void(QWidget* sender, ShiftState, QPoint mouse_pos, bool& handled)> OnMouseWheelUp;
   std::function<void(QWidget* sender, int& key, ShiftState)> OnKeyDown;

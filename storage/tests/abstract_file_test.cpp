@@ -12,12 +12,12 @@
 #include "storage/disk_plain_file_system.h"
 #include "storage/memory_file.h"
 #include "storage/memory_plain_file_system.h"
-#include "temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace storage {
 namespace {
 
-using storage_test::TempDir;
+using test_support::TempDir;
 
 std::string ReadAllOf(TAbstractFile& f) {
   std::string s(static_cast<size_t>(f.GetSize()), '\0');

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 
 namespace storage {
@@ -40,10 +43,56 @@ TEST(ByteUtils, ScrambleFollowsItsRecurrence) {
   EXPECT_EQ(data[1], seed >> 24);
 }
 
-TEST(ByteUtils, WipeStringClearsTheSecret) {
-  std::string secret = "password";
-  WipeString(secret);
-  EXPECT_TRUE(secret.empty());
+// What the string's allocator saw of the buffers given back to it.
+struct Returned {
+  size_t buffers = 0;
+  size_t nonzero_bytes = 0;
+};
+Returned returned;
+
+// Hands out buffers of a known pattern, and counts the bytes that are not
+// zero when a buffer comes back, before it is freed.
+template <class T>
+struct InspectingAllocator {
+  using value_type = T;
+  InspectingAllocator() = default;
+  template <class U>
+  InspectingAllocator(const InspectingAllocator<U>&) {}
+  T* allocate(size_t n) {
+    T* p = std::allocator<T>().allocate(n);
+    std::memset(p, 0xEE, n * sizeof(T));
+    return p;
+  }
+  void deallocate(T* p, size_t n) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(p);
+    ++returned.buffers;
+    returned.nonzero_bytes += static_cast<size_t>(
+        std::count_if(bytes, bytes + n * sizeof(T), [](unsigned char b) { return b != 0; }));
+    std::allocator<T>().deallocate(p, n);
+  }
+  friend bool operator==(const InspectingAllocator&, const InspectingAllocator&) { return true; }
+};
+
+using InspectedString = std::basic_string<char, std::char_traits<char>, InspectingAllocator<char>>;
+
+TEST(ByteUtils, WipeStringZeroesTheWholeBufferBeforeItIsFreed) {
+  struct Case {
+    const char* name;
+    size_t length;  // of the secret as it was written
+    size_t kept;    // of the secret at the wipe; the rest stays in the spare capacity
+  };
+  const Case cases[] = {{"whole", 100, 100}, {"shortened", 100, 3}, {"emptied", 64, 0}};
+  for (const Case& c : cases) {
+    returned = {};
+    {
+      InspectedString secret(c.length, 'p');
+      secret.resize(c.kept);
+      WipeString(secret);
+      EXPECT_TRUE(secret.empty()) << c.name;
+    }
+    EXPECT_EQ(returned.buffers, 1u) << c.name;
+    EXPECT_EQ(returned.nonzero_bytes, 0u) << c.name;
+  }
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 
 #include "platform/base/exception.h"
 #include "python_reference.h"
-#include "temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace storage {
 namespace {
@@ -35,7 +35,7 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 }
 
 TEST(Compression, Level1IsOneZlibStreamThatPythonDecodes) {
-  storage_test::TempDir dir;
+  test_support::TempDir dir;
   const auto data = Sample(100000);
   std::vector<uint8_t> packed;
   int32_t packed_size = -1;
@@ -59,7 +59,7 @@ TEST(Compression, Level1IsOneZlibStreamThatPythonDecodes) {
 }
 
 TEST(Compression, Level1DecodesPythonsStreamsOfEveryLevel) {
-  storage_test::TempDir dir;
+  test_support::TempDir dir;
   const auto data = Sample(70000);
   WriteFile((dir / "plain"), data);
   for (int level : {1, 6, 9}) {

@@ -17,7 +17,7 @@ namespace {
 using storage::TPageBuffer;
 using storage::TPageFileManager;
 using storage::TSoloFileSystem;
-using storage_test::TempDir;
+using test_support::TempDir;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kRounds = 120;

@@ -16,7 +16,7 @@
 #include "storage/crc.h"
 #include "storage/part_file.h"
 #include "storage/tests/python_reference.h"
-#include "storage/tests/temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace container_test {
 

@@ -14,7 +14,7 @@
 namespace {
 
 using storage::TSoloFileSystem;
-using storage_test::TempDir;
+using test_support::TempDir;
 using Model = std::map<std::string, std::vector<uint8_t>>;
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -21,7 +21,7 @@ using container_test::WriteAll;
 using container_test::WriteDisk;
 using storage::TContainerRewrite;
 using storage::TSoloFileSystem;
-using storage_test::TempDir;
+using test_support::TempDir;
 
 constexpr uint16_t kCreate = 0xFFFF;
 constexpr uint16_t kReadWrite = 2;

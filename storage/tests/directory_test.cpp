@@ -9,7 +9,7 @@ namespace {
 
 using storage::FileRec;
 using storage::TDIRManager;
-using storage_test::TempDir;
+using test_support::TempDir;
 
 struct Dir {
   explicit Dir(int32_t page_size = 4096)

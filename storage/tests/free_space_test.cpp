@@ -9,7 +9,7 @@ namespace {
 using storage::TFreeSpaceManager;
 using storage::TIntegerArray;
 using storage::TPageFileManager;
-using storage_test::TempDir;
+using test_support::TempDir;
 
 struct Fresh {
   Fresh(int32_t page_size, int32_t extent)

@@ -10,7 +10,7 @@ namespace {
 
 using storage::TPageBuffer;
 using storage::TPageFileManager;
-using storage_test::TempDir;
+using test_support::TempDir;
 
 std::string CreateError(int32_t page_size, int32_t extent) {
   TempDir dir;

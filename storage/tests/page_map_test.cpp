@@ -10,7 +10,7 @@ namespace {
 using storage::FileRec;
 using storage::TIntegerArray;
 using storage::TUserFilePageMapManager;
-using storage_test::TempDir;
+using test_support::TempDir;
 
 struct Maps {
   Maps() : pf(temp / "c", 0xFFFF, "", "", "", false, 4096, 8, -1), fs(pf), maps(pf, fs) {}

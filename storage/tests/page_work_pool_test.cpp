@@ -11,12 +11,12 @@
 #include "storage/page_work_pool.h"
 #include "storage/solo_file_system.h"
 #include "storage/tests/container_fixture.h"
-#include "storage/tests/temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
 using storage::TSoloFileSystem;
-using storage_test::TempDir;
+using test_support::TempDir;
 
 // Sets the thread count for one test and puts the old one back.
 class PageThreads : public ::testing::Test {

@@ -13,7 +13,7 @@
 namespace {
 
 using storage::TSoloHugeFile;
-using storage_test::TempDir;
+using test_support::TempDir;
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

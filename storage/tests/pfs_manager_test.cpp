@@ -7,12 +7,12 @@
 
 #include "platform/base/fs.h"
 #include "fake_container.h"
-#include "temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace storage {
 namespace {
 
-using storage_test::TempDir;
+using test_support::TempDir;
 
 using storage_test::FakeContainer;
 const auto MakeFake = FakeContainer::Make;

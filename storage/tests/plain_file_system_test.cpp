@@ -9,12 +9,12 @@
 #include "platform/base/fs.h"
 #include "storage/disk_plain_file_system.h"
 #include "storage/memory_plain_file_system.h"
-#include "temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace storage {
 namespace {
 
-using storage_test::TempDir;
+using test_support::TempDir;
 
 TEST(DiskPlainFileSystem, SecondOpenOfOneNameIsRefusedButOtherCaseIsAnotherFile) {
   TempDir dir;

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <zlib.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -17,9 +15,8 @@
 #include "storage/compression.h"
 #include "storage/le_bytes.h"
 #include "storage/ppmd_stream.h"
-#include "storage/tests/temp_dir.h"
-
-extern char** environ;
+#include "testing/processes.h"
+#include "testing/temp_dir.h"
 
 namespace storage {
 namespace {
@@ -68,7 +65,7 @@ TBytes RepeatingTexture(size_t size, uint32_t seed) {
 
 // A JPEG photograph made by Pillow, or empty when Python or Pillow is absent.
 TBytes JpegFile() {
-  storage_test::TempDir dir;
+  test_support::TempDir dir;
   const std::string path = dir / "photo.jpg";
   const std::string script =
       "import sys, random\n"
@@ -78,14 +75,7 @@ TBytes JpegFile() {
       "img = Image.new('RGB', (w, h))\n"
       "img.putdata([((x * 255) // w, (y * 255) // h, random.randrange(256)) for y in range(h) for x in range(w)])\n"
       "img.save(sys.argv[1], quality=92)\n";
-  std::vector<std::string> args = {"/usr/bin/python3", "-c", script, path};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return {};
-  int status = 0;
-  waitpid(pid, &status, 0);
+  if (test_support::RunProgram({"/usr/bin/python3", "-c", script, path}).exit_code != 0) return {};
   std::ifstream file(path, std::ios::binary);
   return TBytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }

@@ -11,7 +11,7 @@
 #include "platform/base/stream.h"
 #include "storage/rijndael.h"
 #include "storage/string_format.h"
-#include "temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace storage {
 namespace {
@@ -78,7 +78,7 @@ TEST(Protection, StreamsAreProcessedInChunksAndCalcWritesNothing) {
 }
 
 TEST(Protection, FilesAreProcessedInPlaceOrIntoANewFile) {
-  storage_test::TempDir dir;
+  test_support::TempDir dir;
   const std::string plain(10000, 'p');
   std::ofstream(dir / "source", std::ios::binary) << plain;
   TCipher_Rijndael cipher("pw");

@@ -3,49 +3,22 @@
 // its standard output as text.
 #pragma once
 
-#include <array>
-#include <cstdio>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include <sys/wait.h>
-#include <unistd.h>
+#include "testing/processes.h"
 
 namespace storage::testing {
 
 // Answers the script's standard output; `ok` says whether it exited with 0.
 inline std::string RunPython(const std::vector<std::string>& args, bool& ok) {
-  ok = false;
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return "";
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(pipe_fds[1], STDOUT_FILENO);
-    close(pipe_fds[0]);
-    close(pipe_fds[1]);
-    std::vector<char*> argv;
-    std::string interpreter = "/usr/bin/python3";
-    argv.push_back(interpreter.data());
-    std::vector<std::string> copies = args;
-    for (auto& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(pipe_fds[1]);
-  std::string output;
-  std::array<char, 65536> chunk;
-  ssize_t got;
-  while ((got = read(pipe_fds[0], chunk.data(), chunk.size())) > 0) {
-    output.append(chunk.data(), static_cast<size_t>(got));
-  }
-  close(pipe_fds[0]);
-  int status = 0;
-  if (child > 0 && waitpid(child, &status, 0) == child) {
-    ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
-  return output;
+  std::vector<std::string> argv{"/usr/bin/python3"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  test_support::RunResult run = test_support::RunProgram(argv);
+  ok = run.exit_code == 0;
+  return std::move(run.output);
 }
 
 // The lines of the cipher reference script that begin with `kind`, split

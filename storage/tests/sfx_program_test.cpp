@@ -19,7 +19,7 @@ using container_test::RandomData;
 using container_test::ReadDisk;
 using container_test::TContents;
 using container_test::WriteDisk;
-using storage_test::TempDir;
+using test_support::TempDir;
 
 const TContents kFiles = {{"pictures.dat", RandomData(20000, 1)},
                           {"pictures.bdf", RandomData(9000, 2)}};

@@ -12,7 +12,7 @@
 namespace {
 
 using storage::TSoloFileSystem;
-using storage_test::TempDir;
+using test_support::TempDir;
 
 constexpr uint16_t kCreate = 0xFFFF;
 constexpr uint16_t kReadWrite = 2;

@@ -15,7 +15,7 @@ using container_test::Error;
 using storage::TAbstractFile;
 using storage::TDatabaseFileMode;
 using storage::TSoloPlainFileSystem;
-using storage_test::TempDir;
+using test_support::TempDir;
 
 std::unique_ptr<TSoloPlainFileSystem> Store(const std::string& path, bool create,
                                             bool read_only = false,

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -10,14 +9,11 @@
 #include <vector>
 
 #include "platform/base/fs.h"
+#include "testing/processes.h"
+#include "testing/temp_dir.h"
 
 namespace editor {
 namespace {
-
-std::string TempDir() {
-  char pattern[] = "/tmp/tarvel-exemod-XXXXXX";
-  return mkdtemp(pattern);
-}
 
 void WriteFile(const std::string& path, const std::string& data) {
   std::ofstream(path, std::ios::binary) << data;
@@ -29,11 +25,12 @@ std::string ReadFile(const std::string& path) { return LoadFileToString(path); }
 class SectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = TempDir() + "/program";
+    path_ = dir_ / "program";
     WriteFile(path_, "PROGRAM IMAGE");
     SetExecutablePath(path_);
   }
   void TearDown() override { SetExecutablePath(""); }
+  test_support::TempDir dir_;
   std::string path_;
 };
 
@@ -100,9 +97,8 @@ TEST(MarkerTest, MarkerTextsNeverStandInTheProgramImage) {
 class RestartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = TempDir();
-    out_ = TempDir() + "/out.txt";
-    program_ = dir_ + "/probe";
+    out_ = out_dir_ / "out.txt";
+    program_ = dir_ / "probe";
     WriteFile(program_, LoadFileToString(EXE_MOD_PROBE));
     chmod(program_.c_str(), 0755);
   }
@@ -110,21 +106,16 @@ class RestartTest : public ::testing::Test {
 
  public:
   int Run(const std::string& program, const std::vector<std::string>& args) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      setenv("PROBE_OUT", out_.c_str(), 1);
-      std::vector<char*> argv{const_cast<char*>(program.c_str())};
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    test_support::RunOptions options;
+    options.out = test_support::Output::kInherit;
+    options.environment = {{"PROBE_OUT", out_}};
+    return test_support::RunProgram(argv, options).exit_code;
   }
 
-  std::string dir_, out_, program_;
+  test_support::TempDir dir_, out_dir_;
+  std::string out_, program_;
 };
 
 TEST_F(RestartTest, CommitReplacesTheExecutableAndRunsTheNewOne) {
@@ -147,10 +138,10 @@ TEST_F(RestartTest, UnwritableFolderKeepsTheProgramUnchanged) {
   // Root writes into any folder; an immutable folder refuses root as well.
   const bool as_root = geteuid() == 0;
   if (as_root && Run("/usr/bin/chattr", {"+i", dir_}) != 0) GTEST_SKIP() << "chattr is not available here";
-  if (!as_root) chmod(dir_.c_str(), 0555);
+  if (!as_root) chmod(dir_.Path().c_str(), 0555);
   EXPECT_EQ(Run(program_, {"append", "XSL", "x"}), 3);
   if (as_root) Run("/usr/bin/chattr", {"-i", dir_});
-  chmod(dir_.c_str(), 0755);
+  chmod(dir_.Path().c_str(), 0755);
   EXPECT_EQ(ReadFile(program_), before);
   EXPECT_EQ(base::ListDirectory(dir_).size(), 1u);
 }
@@ -168,10 +159,10 @@ TEST_F(RestartTest, ReadOnlyProgramFileIsReportedAndKept) {
 }
 
 TEST_F(RestartTest, ReadOnlyPlayerHandsOverToAFreshUserCopy) {
-  const std::string data_home = TempDir();
-  setenv("XDG_DATA_HOME", data_home.c_str(), 1);
+  const test_support::TempDir data_home;
+  setenv("XDG_DATA_HOME", data_home.Path().c_str(), 1);
   setenv("PROBE_HANDOVER", "1", 1);
-  const std::string copy = data_home + "/tarvel/run/probe/probe";
+  const std::string copy = data_home / "tarvel/run/probe/probe";
   auto run_unwritable = [&] {
     if (!MakeUnwritable(*this, program_, true)) return false;
     EXPECT_EQ(Run(program_, {}), 0);
@@ -202,10 +193,11 @@ bool MakeUnwritable(RestartTest& t, const std::string& path, bool on) {
 }
 
 TEST_F(RestartTest, TempHelperReplacesOnlyAPlainFileOfItsOwnFolder) {
-  const std::string helper = dir_ + "/TEMP0A0.EXE";
+  const std::string helper = dir_ / "TEMP0A0.EXE";
   WriteFile(helper, ReadFile(program_) + SectionStartMarker("XSL") + "edited" + SectionEndMarker("XSL"));
   chmod(helper.c_str(), 0755);
-  const std::string outside = TempDir() + "/victim";
+  const test_support::TempDir outside_dir;
+  const std::string outside = outside_dir / "victim";
   WriteFile(outside, "precious");
   for (const std::string& bad : {std::string("../") + base::ExtractFileName(base::ExtractFileDir(outside)) + "/victim",
                                  outside, std::string(".."), std::string("missing")}) {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/base/datetime.h"
+#include "testing/temp_dir.h"
 
 namespace editor {
 namespace {
@@ -70,8 +71,8 @@ TEST(PlacementTest, CenterRectOver) {
 }
 
 TEST(FileDateTest, SetsTheModificationTimeInTwoSecondSteps) {
-  char pattern[] = "/tmp/tarvel-date-XXXXXX";
-  const std::string path = std::string(mkdtemp(pattern)) + "/f";
+  const test_support::TempDir dir;
+  const std::string path = dir / "f";
   std::ofstream(path) << "x";
   const base::TDateTime when = base::ComposeDateTime(base::EncodeDate(2005, 7, 14), base::EncodeTime(13, 45, 31, 0));
   SetFileDateTime(path, when);

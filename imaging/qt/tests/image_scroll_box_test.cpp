@@ -18,6 +18,7 @@
 #include "imaging/tiff_graphic.h"
 #include "platform/base/fs.h"
 #include "platform/ui/screen_cursor.h"
+#include "testing/temp_dir.h"
 
 namespace imaging {
 namespace {
@@ -68,7 +69,7 @@ class ImageScrollBox : public ::testing::Test {
 
   std::unique_ptr<QWidget> parent_;
   TImageScrollBox* view_ = nullptr;
-  ScratchDir dir_;
+  test_support::TempDir dir_;
 };
 
 TEST_F(ImageScrollBox, EmptyPictureHidesEverythingAndRaisesNothing) {
@@ -167,7 +168,7 @@ TEST_F(ImageScrollBox, DisplayCopyObeysThePictureLimits) {
 }
 
 TEST_F(ImageScrollBox, LoadRaisesItsEventsInOrder) {
-  const std::string path = dir_ + "/picture.bmp";
+  const std::string path = dir_ / "picture.bmp";
   WriteFileBytes(path, BitmapFile(40, 30));
   std::vector<std::string> seen;
   view_->OnReadWriteProgress = [&](const void*, uint8_t percent) {
@@ -208,7 +209,7 @@ TEST_F(ImageScrollBox, FailedLoadsAndSaves) {
 }
 
 TEST_F(ImageScrollBox, FailedSaveLeavesTheFileAsItWas) {
-  const std::string path = dir_ + "/photo.jpg";
+  const std::string path = dir_ / "photo.jpg";
   const std::vector<uint8_t> original{0xFF, 0xD8, 'o', 'r', 'i', 'g', 'i', 'n', 'a', 'l'};
   WriteFileBytes(path, original);
   Show(20, 20, ifColor256);
@@ -270,7 +271,7 @@ TEST_F(ImageScrollBoxFallback, UnknownExtensionFailsLeavesNothingAndAnEmptyView)
 
 TEST_F(ImageScrollBoxFallback, StreamIsReadFromItsPositionAndANamedFileIsNeverUsed) {
   // The "extension" names an existing picture; the stream holds another one.
-  const std::string other = dir_ + "/other.bmp";
+  const std::string other = dir_ / "other.bmp";
   WriteFileBytes(other, BitmapFile(7, 7));
   std::vector<uint8_t> bytes(13, 0xEE);
   const std::vector<uint8_t> file = BitmapFile(5, 4);
@@ -293,13 +294,13 @@ TEST_F(ImageScrollBox, AnnotationTextTravelsFromTiffToTiff) {
   TTiffGraphic tiff;
   FillPattern(tiff, 16, 16, ifTrueColor);
   tiff.SetAnnotationText("(1)(2)(1)(2)(3)(4)(1)(65280)(1)(1)(4)");
-  WriteFileBytes(dir_ + "/a.tif", Saved(tiff));
+  WriteFileBytes(dir_ / "a.tif", Saved(tiff));
   TPngGraphic png;
   FillPattern(png, 8, 8, ifTrueColor);
-  WriteFileBytes(dir_ + "/b.png", Saved(png));
-  view_->LoadFromFile(dir_ + "/a.tif", 1);
+  WriteFileBytes(dir_ / "b.png", Saved(png));
+  view_->LoadFromFile(dir_ / "a.tif", 1);
   EXPECT_EQ(view_->Annotations(), tiff.AnnotationText());
-  view_->LoadFromFile(dir_ + "/b.png", 1);
+  view_->LoadFromFile(dir_ / "b.png", 1);
   EXPECT_EQ(view_->Annotations(), tiff.AnnotationText()) << "another format keeps the text";
   base::TMemoryStream out;
   view_->SaveToStream(out, ".tif");
@@ -380,8 +381,8 @@ TEST_F(ImageScrollBox, FramesAnimateFromTheTimer) {
     else
       frame.AppendToStream(stream);
   }
-  WriteFileBytes(dir_ + "/frames.tif", stream.Bytes());
-  view_->LoadFromFile(dir_ + "/frames.tif", 0);
+  WriteFileBytes(dir_ / "frames.tif", stream.Bytes());
+  view_->LoadFromFile(dir_ / "frames.tif", 0);
   ASSERT_EQ(view_->FrameCount(), 3);
   EXPECT_EQ(view_->CurrentFrame(), 1);
   view_->SetCurrentFrame(3);
@@ -397,12 +398,12 @@ TEST_F(ImageScrollBox, FramesAnimateFromTheTimer) {
 }
 
 TEST_F(ImageScrollBox, ReadAheadPictureIsTakenByNameInAnyCase) {
-  const std::string path = dir_ + "/Ahead.bmp";
+  const std::string path = dir_ / "Ahead.bmp";
   WriteFileBytes(path, BitmapFile(33, 22));
   view_->SetReadAheadFileName(path);
   ASSERT_TRUE(QTest::qWaitFor([] { return TReadGraphicThread::Running() == 0; }, 10000));
   base::DeleteFile(path);  // taken without reading the file again
-  const std::string other_case = dir_ + "/aHEAD.BMP";
+  const std::string other_case = dir_ / "aHEAD.BMP";
   view_->LoadFromFile(other_case, 1);
   EXPECT_EQ(view_->Graphic().Width(), 33);
   EXPECT_EQ(view_->ReadAheadFileName(), "");

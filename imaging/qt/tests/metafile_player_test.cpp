@@ -10,6 +10,7 @@
 #include "imaging/metafile_graphic.h"
 #include "imaging/qt/tests/metafile_builders.h"
 #include "imaging/tests/bcm_test_util.h"
+#include "testing/temp_dir.h"
 
 // Fontconfig keeps its caches until the process ends (Qt never finalises
 // it), which the leak checker of the sanitizer build would report.
@@ -240,7 +241,11 @@ TEST(MetafilePlayer, HostileRecordsAreSkipped) {
   EXPECT_NO_THROW(Played(cut));
 }
 
-TEST(MetafilePlayer, MutatedMetafilesNeverCrash) {
+// Records damaged behind a sound header: the picture keeps the size the
+// header gives, or the player raises a clear exception, and the same bytes
+// play into the same pixels every time (nothing from outside the file, no
+// state of an earlier playback, reaches the picture).
+TEST(MetafilePlayer, DamagedRecordsKeepTheHeadersSizeAndPlayTheSameEachTime) {
   EmfBuilder emf = Canvas();
   emf.Add(kSelectObject, {1}).Add(kRectangle, {5, 5, 20, 20}).Add(kEllipse, {0, 0, 40, 40});
   emf.Raw(kStretchDibits, StretchDibits2x2(0, 0, 40, 40, 0x00CC0020));
@@ -248,21 +253,40 @@ TEST(MetafilePlayer, MutatedMetafilesNeverCrash) {
   WmfBuilder wmf(40, 40, 96, 4);
   wmf.Add(0x02FC, {0, static_cast<int16_t>(0x00FF), 0, 0}).Add(0x012D, {0});
   wmf.Add(0x041B, {30, 30, 5, 5}).Add(0x0324, {3, 0, 0, 40, 0, 0, 40}).Add(0x0521, {2, 0x4241, 5, 5});
-  for (const std::vector<uint8_t>& original : {emf.Bytes(), wmf.Bytes()}) {
+  struct Source {
+    std::vector<uint8_t> bytes;
+    size_t header_size;  // the EMF header record; the placeable and standard WMF headers
+  };
+  int played = 0;
+  for (const Source& source : {Source{emf.Bytes(), 88}, Source{wmf.Bytes(), 40}}) {
+    const auto sound = Played(source.bytes);
     uint32_t state = 7;
     for (int round = 0; round < 150; ++round) {
-      std::vector<uint8_t> bytes = original;
+      std::vector<uint8_t> bytes = source.bytes;
       for (int k = 0; k < 4; ++k) {
         state = state * 1103515245u + 12345u;
-        const size_t at = 40 + (state >> 8) % (bytes.size() - 40);
+        const size_t at = source.header_size + (state >> 8) % (bytes.size() - source.header_size);
         bytes[at] = static_cast<uint8_t>(state >> 24);
       }
-      try {
-        Played(bytes);
-      } catch (const base::Exception&) {
+      std::vector<testing::RgbImage> pixels;
+      for (int time = 0; time < 2; ++time) {
+        try {
+          const auto picture = Played(bytes);
+          EXPECT_EQ(picture->Width(), sound->Width()) << round;
+          EXPECT_EQ(picture->Height(), sound->Height()) << round;
+          pixels.push_back(testing::PictureToRgb(*picture));
+        } catch (const base::Exception&) {
+        }
+      }
+      if (pixels.size() == 2) {
+        ++played;
+        EXPECT_EQ(pixels[0], pixels[1]) << round;
+      } else {
+        EXPECT_TRUE(pixels.empty()) << round;  // raised both times or neither
       }
     }
   }
+  EXPECT_GT(played, 200);  // most damage is played past, not refused
 }
 
 // Pixels inside flat areas of our rendering (two pixels from any edge) that
@@ -307,7 +331,7 @@ TEST(MetafilePlayer, EnhancedMetafilesRenderLikeEmf2svg) {
         shapes(e, false);
       },
   };
-  testing::ScratchDir dir;
+  test_support::TempDir dir;
   int n = 0;
   for (const auto& records : fixtures) {
     EmfBuilder emf(size, size);
@@ -315,7 +339,7 @@ TEST(MetafilePlayer, EnhancedMetafilesRenderLikeEmf2svg) {
     std::vector<uint8_t> bytes = emf.Bytes();
     StoreLe32(&bytes[16], size);  // emf2svg sizes its canvas by the bounds' extent
     StoreLe32(&bytes[20], size);
-    const std::string path = dir + "/fixture" + std::to_string(n++);
+    const std::string path = dir / "fixture" + std::to_string(n++);
     testing::WriteFileBytes(path + ".emf", bytes);
     ASSERT_EQ(testing::RunTool({"/usr/bin/emf2svg-conv", "-i", path + ".emf", "-o", path + ".svg"}), 0);
     ASSERT_EQ(testing::RunTool({testing::kConvert, path + ".svg", "-background", "white", "-flatten",
@@ -375,11 +399,11 @@ TEST(MetafilePlayer, WindowsMetafilesRenderLikeImageMagick) {
     f.Add(kWmfPolyline, {4, 20, 380, 200, 300, 400, 380, 580, 300});
     fixtures.push_back(f);
   }
-  testing::ScratchDir dir;
+  test_support::TempDir dir;
   int n = 0;
   for (const WmfBuilder& f : fixtures) {
     const std::vector<uint8_t> bytes = f.Bytes();
-    const std::string path = dir + "/fixture" + std::to_string(n++) + ".wmf";
+    const std::string path = dir / "fixture" + std::to_string(n++) + ".wmf";
     testing::WriteFileBytes(path, bytes);
     const auto ours = Played(bytes);
     const std::string out = path + ".ppm";

@@ -1,7 +1,6 @@
 #include "platform/base/file.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,14 +8,11 @@
 
 #include "platform/base/fs.h"
 #include "platform/base/stream.h"
+#include "testing/processes.h"
+#include "testing/temp_dir.h"
 
 namespace base {
 namespace {
-
-std::string TempDir() {
-  char pattern[] = "/tmp/tarvel-file-XXXXXX";
-  return mkdtemp(pattern);
-}
 
 struct ShareCase {
   FileAccess first_access;
@@ -30,22 +26,22 @@ class ShareModeTest : public ::testing::TestWithParam<ShareCase> {};
 
 // The first handle lives in a child process, so the conflict is between two
 // processes as it is between two programs on one album.
-TEST_P(ShareModeTest, SecondOpenFollowsWindowsRules) {
+TEST_P(ShareModeTest, SecondOpenNeedsEachShareModeToAllowTheOthersAccess) {
   const ShareCase c = GetParam();
-  const std::string path = TempDir() + "/f.bin";
+  const test_support::TempDir dir;
+  const std::string path = dir / "f.bin";
   TMemoryStream().SaveToFile(path);
   int ready[2], done[2];
   ASSERT_EQ(pipe(ready), 0);
   ASSERT_EQ(pipe(done), 0);
-  const pid_t child = fork();
-  if (child == 0) {
+  test_support::ChildProcess child([&] {
     File first;
     const char ok = first.Open(path, c.first_access, c.first_share, CreateMode::OpenExisting) ? 1 : 0;
     (void)!write(ready[1], &ok, 1);
     char x;
     (void)!read(done[0], &x, 1);
-    _exit(0);
-  }
+    return 0;
+  });
   char ok = 0;
   ASSERT_EQ(read(ready[0], &ok, 1), 1);
   ASSERT_EQ(ok, 1);
@@ -57,8 +53,7 @@ TEST_P(ShareModeTest, SecondOpenFollowsWindowsRules) {
   }
   second.Close();
   (void)!write(done[1], "x", 1);
-  int status;
-  waitpid(child, &status, 0);
+  child.Wait();
   // Once the first handle is gone every open succeeds.
   File third;
   EXPECT_TRUE(third.Open(path, FileAccess::ReadWrite, ShareMode::Exclusive, CreateMode::OpenExisting));
@@ -79,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ShareCase{A::Read, S::DenyRead, A::Read, S::DenyNone, false}));
 
 TEST(FileTest, RefusedCreateDoesNotTruncateAnExclusivelyOpenFile) {
-  const std::string path = TempDir() + "/held.bin";
+  const test_support::TempDir dir;
+  const std::string path = dir / "held.bin";
   TMemoryStream(std::vector<uint8_t>(100, 7)).SaveToFile(path);
   File holder;
   ASSERT_TRUE(holder.Open(path, A::ReadWrite, S::Exclusive, CreateMode::OpenExisting));
@@ -90,7 +86,8 @@ TEST(FileTest, RefusedCreateDoesNotTruncateAnExclusivelyOpenFile) {
 
 TEST(FileTest, ReadOnlyFallbackOpensForReading) {
   if (geteuid() == 0) GTEST_SKIP() << "root ignores file permissions";
-  const std::string path = TempDir() + "/ro.bin";
+  const test_support::TempDir dir;
+  const std::string path = dir / "ro.bin";
   TMemoryStream(std::vector<uint8_t>(10, 1)).SaveToFile(path);
   chmod(path.c_str(), 0444);
   File file;
@@ -101,7 +98,8 @@ TEST(FileTest, ReadOnlyFallbackOpensForReading) {
 }
 
 TEST(FileTest, PositionsBeyondFourGigabytes) {
-  const std::string path = TempDir() + "/sparse.bin";
+  const test_support::TempDir dir;
+  const std::string path = dir / "sparse.bin";
   File file;
   ASSERT_TRUE(file.Open(path, A::ReadWrite, S::Exclusive, CreateMode::CreateAlways));
   const int64_t far = (int64_t{1} << 32) + 5;

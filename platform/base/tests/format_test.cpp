@@ -30,7 +30,7 @@ TEST_F(FormatTest, TwoDecimalsWithTheLocaleSeparatorAndNoGrouping) {
   EXPECT_DOUBLE_EQ(StrToFloat("-1e3"), -1000.0);
 }
 
-TEST_F(FormatTest, StrToFloatRefusesWhatTheClassLibraryRefused) {
+TEST_F(FormatTest, StrToFloatRefusesNonFiniteHexBlanksAndOverflow) {
   Use('.', '/', "m/d/yyyy");
   for (const char* bad : {"nan", "inf", "-inf", "0x1p3", "", " 1", "1 ", "1.2.3", "e5", "1e", "abc"})
     EXPECT_THROW(StrToFloat(bad), EConvertError) << bad;

@@ -4,14 +4,10 @@
 #include <unistd.h>
 
 #include "platform/base/stream.h"
+#include "testing/temp_dir.h"
 
 namespace base {
 namespace {
-
-std::string TempDir() {
-  char pattern[] = "/tmp/tarvel-fs-XXXXXX";
-  return mkdtemp(pattern);
-}
 
 void WriteText(const std::string& path, const std::string& text) {
   TMemoryStream(std::vector<uint8_t>(text.begin(), text.end())).SaveToFile(path);
@@ -24,31 +20,31 @@ std::string ReadText(const std::string& path) {
 }
 
 TEST(RenameTest, NeverReplacesAnExistingFile) {
-  const std::string dir = TempDir();
-  WriteText(dir + "/a", "old a");
-  WriteText(dir + "/b", "b");
-  EXPECT_FALSE(RenameFileNoReplace(dir + "/a", dir + "/b"));
-  EXPECT_EQ(ReadText(dir + "/a"), "old a");
-  EXPECT_EQ(ReadText(dir + "/b"), "b");
-  EXPECT_TRUE(RenameFileNoReplace(dir + "/a", dir + "/c"));
-  EXPECT_FALSE(FileExists(dir + "/a"));
-  EXPECT_EQ(ReadText(dir + "/c"), "old a");
+  const test_support::TempDir dir;
+  WriteText(dir / "a", "old a");
+  WriteText(dir / "b", "b");
+  EXPECT_FALSE(RenameFileNoReplace(dir / "a", dir / "b"));
+  EXPECT_EQ(ReadText(dir / "a"), "old a");
+  EXPECT_EQ(ReadText(dir / "b"), "b");
+  EXPECT_TRUE(RenameFileNoReplace(dir / "a", dir / "c"));
+  EXPECT_FALSE(FileExists(dir / "a"));
+  EXPECT_EQ(ReadText(dir / "c"), "old a");
 }
 
 TEST(IdentityTest, SpellingsOfOneFileAreOneFile) {
-  const std::string dir = TempDir();
-  WriteText(dir + "/Album.alb", "x");
-  ASSERT_EQ(symlink((dir + "/Album.alb").c_str(), (dir + "/link.alb").c_str()), 0);
-  ASSERT_EQ(link((dir + "/Album.alb").c_str(), (dir + "/hard.alb").c_str()), 0);
-  EXPECT_TRUE(SameFile(dir + "/Album.alb", dir + "/./sub/../Album.alb"));
-  EXPECT_TRUE(SameFile(dir + "/Album.alb", dir + "//Album.alb"));
-  EXPECT_TRUE(SameFile(dir + "/Album.alb", dir + "/link.alb"));
-  EXPECT_TRUE(SameFile(dir + "/Album.alb", dir + "/hard.alb"));
+  const test_support::TempDir dir;
+  WriteText(dir / "Album.alb", "x");
+  ASSERT_EQ(symlink((dir / "Album.alb").c_str(), (dir / "link.alb").c_str()), 0);
+  ASSERT_EQ(link((dir / "Album.alb").c_str(), (dir / "hard.alb").c_str()), 0);
+  EXPECT_TRUE(SameFile(dir / "Album.alb", dir / "./sub/../Album.alb"));
+  EXPECT_TRUE(SameFile(dir / "Album.alb", dir / "/Album.alb"));
+  EXPECT_TRUE(SameFile(dir / "Album.alb", dir / "link.alb"));
+  EXPECT_TRUE(SameFile(dir / "Album.alb", dir / "hard.alb"));
   // Letter case makes another file on Linux.
-  EXPECT_FALSE(SameFile(dir + "/Album.alb", dir + "/album.alb"));
+  EXPECT_FALSE(SameFile(dir / "Album.alb", dir / "album.alb"));
   // Names of files not yet created compare by their normalised path.
-  EXPECT_TRUE(SameFile(dir + "/new.alb", dir + "/x/../new.alb"));
-  EXPECT_FALSE(SameFile(dir + "/new.alb", dir + "/New.alb"));
+  EXPECT_TRUE(SameFile(dir / "new.alb", dir / "x/../new.alb"));
+  EXPECT_FALSE(SameFile(dir / "new.alb", dir / "New.alb"));
 }
 
 TEST(PathTest, Parts) {
@@ -73,11 +69,11 @@ TEST(MaskTest, WildcardsIgnoreAsciiCase) {
 }
 
 TEST(ListTest, ListsMatchingEntriesSorted) {
-  const std::string dir = TempDir();
-  WriteText(dir + "/b.PNG", "12");
-  WriteText(dir + "/a.png", "1");
-  WriteText(dir + "/c.txt", "1");
-  ASSERT_TRUE(CreateDir(dir + "/sub.png"));
+  const test_support::TempDir dir;
+  WriteText(dir / "b.PNG", "12");
+  WriteText(dir / "a.png", "1");
+  WriteText(dir / "c.txt", "1");
+  ASSERT_TRUE(CreateDir(dir / "sub.png"));
   const auto list = ListDirectory(dir, "*.png");
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0].name, "a.png");

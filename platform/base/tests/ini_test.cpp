@@ -1,19 +1,15 @@
 #include "platform/base/ini.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 
+#include "testing/processes.h"
+#include "testing/temp_dir.h"
+
 namespace base {
 namespace {
-
-std::string TempFile() {
-  char pattern[] = "/tmp/tarvel-ini-XXXXXX";
-  return std::string(mkdtemp(pattern)) + "/tarvel.ini";
-}
 
 std::string Contents(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -23,7 +19,8 @@ std::string Contents(const std::string& path) {
 }
 
 TEST(IniTest, ReadsWithoutCaseTrimmedAndUnquoted) {
-  const std::string path = TempFile();
+  const test_support::TempDir dir;
+  const std::string path = dir / "tarvel.ini";
   EXPECT_EQ(ReadProfileString(path, "MAINF", "Top", "dflt"), "dflt");  // no file
   std::ofstream(path, std::ios::binary) << "; comment\r\n[mainf]\r\nTop = 10 \r\nname=\"  quoted \"\r\n"
                                            "top=20\r\n[MAINF]\r\nLeft=5\r\n";
@@ -34,7 +31,8 @@ TEST(IniTest, ReadsWithoutCaseTrimmedAndUnquoted) {
 }
 
 TEST(IniTest, WritesKeepOtherLinesAndCreateWhatIsMissing) {
-  const std::string path = TempFile();
+  const test_support::TempDir dir;
+  const std::string path = dir / "tarvel.ini";
   ASSERT_TRUE(WriteProfileString(path, "MAINF", "Top", "1"));
   ASSERT_TRUE(WriteProfileString(path, "THUMBS", "Width", "120"));
   ASSERT_TRUE(WriteProfileString(path, "mainf", "Left", "2"));
@@ -46,13 +44,11 @@ TEST(IniTest, WritesKeepOtherLinesAndCreateWhatIsMissing) {
 }
 
 TEST(IniTest, AChangeByAnotherProcessIsSeenAtTheNextRead) {
-  const std::string path = TempFile();
+  const test_support::TempDir dir;
+  const std::string path = dir / "tarvel.ini";
   WriteProfileString(path, "S", "k", "before");
   EXPECT_EQ(ReadProfileString(path, "S", "k", ""), "before");
-  const pid_t child = fork();
-  if (child == 0) _exit(WriteProfileString(path, "S", "k", "after") ? 0 : 1);
-  int status;
-  waitpid(child, &status, 0);
+  ASSERT_EQ(test_support::RunInChild([&] { return WriteProfileString(path, "S", "k", "after") ? 0 : 1; }), 0);
   EXPECT_EQ(ReadProfileString(path, "S", "k", ""), "after");
 }
 

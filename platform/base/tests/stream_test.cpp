@@ -3,16 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <utility>
 #include <vector>
 
 #include "platform/base/exception.h"
+#include "testing/temp_dir.h"
 
 namespace base {
 namespace {
 
-TEST(StreamTest, ShortTransfersRaiseTheClassLibraryTexts) {
+TEST(StreamTest, ShortTransfersRaiseReadAndWriteErrors) {
   TMemoryStream m(std::vector<uint8_t>{1, 2, 3});
   uint8_t buffer[4];
   try {
@@ -21,8 +21,8 @@ TEST(StreamTest, ShortTransfersRaiseTheClassLibraryTexts) {
   } catch (const EReadError& e) {
     EXPECT_STREQ(e.what(), "Stream read error");
   }
-  char pattern[] = "/tmp/tarvel-stream-XXXXXX";
-  const std::string path = std::string(mkdtemp(pattern)) + "/r.bin";
+  const test_support::TempDir dir;
+  const std::string path = dir / "r.bin";
   m.SaveToFile(path);
   TFileStream reader(path, fmOpenRead | fmShareDenyNone);
   try {
@@ -62,8 +62,8 @@ TEST(StreamTest, CopyFromZeroCopiesTheWholeSource) {
 TEST(StreamTest, BufferedFileReadsSeeTheFileAsItIs) {
   std::vector<uint8_t> bytes(200000);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 131 + i / 251);
-  char pattern[] = "/tmp/tarvel-stream-XXXXXX";
-  const std::string path = std::string(mkdtemp(pattern)) + "/b.bin";
+  const test_support::TempDir dir;
+  const std::string path = dir / "b.bin";
   TMemoryStream(bytes).SaveToFile(path);
   TFileStream file(path, fmOpenReadWrite | fmShareDenyNone);
   auto expect_read = [&](int64_t at, int64_t count) {

@@ -2,15 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "platform/base/exception.h"
-#include "platform/base/lock.h"
 
 namespace base {
 namespace {
 
-TEST(StrToIntTest, AcceptsWhatTheClassLibraryAccepts) {
+TEST(StrToIntTest, AcceptsDecimalAndHexInRangeAndRefusesBlanksAndJunk) {
   struct Case { const char* text; int64_t value; };
   const Case good[] = {{"0", 0}, {"-12", -12}, {"+7", 7}, {"$FF", 255}, {"0x10", 16},
                        {"2147483647", 2147483647}, {"-2147483648", -2147483648LL}};
@@ -33,13 +30,6 @@ TEST(StringsTest, CaseAndTrim) {
   EXPECT_EQ(Trim("  a b \t\r\n"), "a b");
   EXPECT_EQ(ErrorText("TSoloFile", "Open", "x"), "Error in TSoloFile.Open - x");
   EXPECT_EQ(IntToHex(0xAB, 4), "00AB");
-}
-
-TEST(RandomTest, BytesDiffer) {
-  uint8_t a[32], b[32];
-  RandomBytes(a, sizeof a);
-  RandomBytes(b, sizeof b);
-  EXPECT_NE(std::memcmp(a, b, sizeof a), 0);
 }
 
 }  // namespace

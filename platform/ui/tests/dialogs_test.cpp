@@ -8,12 +8,12 @@
 #include <QMessageBox>
 #include <QPrinter>
 #include <QTimer>
-#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include "platform/ui/form.h"
 #include "platform/ui/printer.h"
 #include "platform/ui/tests/test_application.h"
+#include "testing/temp_dir.h"
 
 namespace ui {
 namespace {
@@ -93,13 +93,9 @@ TEST(Dialogs, FilterTextBecomesQtNameFilters) {
 
 class FileDialogFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("ui_dialogs_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    std::ofstream(dir / "old.alb") << "x";
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  fs::path dir;
+  void SetUp() override { std::ofstream(dir / "old.alb") << "x"; }
+  test_support::TempDir temp{"ui_dialogs"};
+  fs::path dir = temp.Path();
 };
 
 TEST_F(FileDialogFolder, SaveAsksBeforeOverwritingAndAddsTheDefaultExtension) {

@@ -1,16 +1,14 @@
 #include "platform/ui/file_explorer.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-
-#include <unistd.h>
 
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include "platform/base/exception.h"
 #include "platform/ui/tests/test_application.h"
+#include "testing/temp_dir.h"
 
 namespace ui {
 namespace {
@@ -23,15 +21,12 @@ using testing::TestApp;
 class ExplorerFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("ui_explorer_" + std::to_string(::getpid()));
-    fs::remove_all(root);
     fs::create_directories(root / "zeta");
     fs::create_directories(root / "Alpha" / "inner");
     for (const char* name : {"b.JPG", "a.jpg", "C.tif", "notes.txt", ".hidden.jpg", "d.tiff"}) {
       std::ofstream(root / name) << "x";
     }
   }
-  void TearDown() override { fs::remove_all(root); }
 
   static std::vector<std::string> Names(const std::vector<ExplorerEntry>& entries) {
     std::vector<std::string> names;
@@ -39,7 +34,8 @@ class ExplorerFolder : public ::testing::Test {
     return names;
   }
 
-  fs::path root;
+  test_support::TempDir temp{"ui_explorer"};
+  fs::path root = temp.Path();
 };
 
 TEST_F(ExplorerFolder, ListsFoldersFirstThenFilesThatMatchTheMaskWithoutCase) {
