@@ -28,10 +28,10 @@ class ShownView : public ::testing::Test {
   }
   void TearDown() override { parent_.reset(); }
 
-  // A true-colour gradient picture, shown at 100 percent.
-  void Show(int width, int height) {
+  // A gradient picture (true colour: red across, green down).
+  void Show(int width, int height, TImageFormat format = ifTrueColor) {
     TDibGraphic picture;
-    FillPattern(picture, width, height, ifTrueColor);
+    FillPattern(picture, width, height, format);
     view_->AssignGraphic(&picture);
   }
   QWidget* Image() const { return view_->InnerImage(); }
