@@ -287,6 +287,7 @@ void TAnnotationsEditor::Adopt(std::unique_ptr<TGenericMark> Mark) {
 }
 
 void TAnnotationsEditor::Delete(int Index) {
+  Items(Index);  // refuses an index outside the list
   marks_.erase(marks_.begin() + Index);
   Repaint();
 }

@@ -234,6 +234,7 @@ class TAnnotationsEditor {
     Adopt(std::move(mark));
     return added;
   }
+  // Items and Delete raise std::out_of_range outside 0..Count - 1.
   void Delete(int Index);
   // Last first.
   void Clear();
