@@ -10,10 +10,10 @@
 #include <string>
 
 #include "bench/ratio.h"
-#include "imaging/bitmap_graphic.h"
-#include "imaging/pcx_graphic.h"
+#include "imaging/formats/bitmap_graphic.h"
+#include "imaging/formats/pcx_graphic.h"
+#include "imaging/formats/tga_graphic.h"
 #include "imaging/tests/reference_tools.h"
-#include "imaging/tga_graphic.h"
 #include "testing/temp_dir.h"
 
 namespace {

@@ -19,9 +19,9 @@
 
 #include "bench/blob_workload.h"
 #include "bench/ratio.h"
-#include "engine/database.h"
+#include "engine/database/database.h"
+#include "engine/dataset/solo_table.h"
 #include "engine/engine_state.h"
-#include "engine/solo_table.h"
 #include "storage/compression.h"
 #include "testing/temp_dir.h"
 

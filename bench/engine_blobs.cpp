@@ -18,10 +18,10 @@
 
 #include "bench/blob_workload.h"
 #include "bench/ratio.h"
-#include "engine/data_manager.h"
-#include "engine/database.h"
-#include "engine/dataset_link.h"
+#include "engine/database/database.h"
+#include "engine/dataset/dataset_link.h"
 #include "engine/engine_state.h"
+#include "engine/table_manager/data_manager.h"
 #include "storage/compression.h"
 #include "testing/temp_dir.h"
 
@@ -87,12 +87,12 @@ class Engine {
     db_.Open();
     if (create) {
       engine::TSoloDataManager* c = engine::slGetDataManager("PICTURES", db_.Handle());
-      c->CurBLOBCompression = storage::clFastest;
+      c->SetCurBLOBCompression(storage::clFastest);
       c->CreateTable({{"KEY", engine::ftInteger, 0, true},
                       {"PHOTO", engine::ftBlob, 0, false},
                       {"THUMB", engine::ftBlob, 0, false}},
                      {{"ByKey", "KEY", engine::ixUnique, "", ""}}, false, 1000);
-      delete c;
+      engine::slReleaseDataManager(c);
     }
     m_ = engine::slGetDataManager("PICTURES", db_.Handle());
     ds_.SetDatabase(&db_);

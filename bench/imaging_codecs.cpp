@@ -13,9 +13,9 @@
 
 #include "bench/photo_picture.h"
 #include "bench/ratio.h"
-#include "imaging/jpeg_graphic.h"
-#include "imaging/png_graphic.h"
-#include "imaging/tiff_graphic.h"
+#include "imaging/formats/jpeg_graphic.h"
+#include "imaging/formats/png_graphic.h"
+#include "imaging/formats/tiff_graphic.h"
 #include "platform/base/stream.h"
 #include "testing/processes.h"
 #include "testing/temp_dir.h"

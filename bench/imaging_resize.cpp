@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench/ratio.h"
-#include "imaging/resample.h"
+#include "imaging/transforms/resample.h"
 #include "platform/base/stream.h"
 #include "testing/processes.h"
 #include "testing/temp_dir.h"

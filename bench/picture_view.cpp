@@ -12,8 +12,8 @@
 
 #include "bench/photo_picture.h"
 #include "bench/ratio.h"
+#include "imaging/formats/jpeg_graphic.h"
 #include "imaging/graphic_registry.h"
-#include "imaging/jpeg_graphic.h"
 #include "imaging/qt/image_scroll_box.h"
 #include "imaging/qt/imaging_desktop.h"
 #include "testing/temp_dir.h"

@@ -1,9 +1,9 @@
 #include "engine/engine_state.h"
 
+#include <algorithm>
 #include <mutex>
 
-#include "engine/data_manager.h"
-#include "engine/database_manager.h"
+#include "engine/database/database_manager.h"
 #include "storage/solo_plain_file_system.h"
 
 namespace engine {
@@ -26,7 +26,7 @@ void TEngineState::Shutdown() {
   if (shut_down_) return;
   shut_down_ = true;
   Sessions.CloseAll();
-  while (!DataManagers.empty()) delete DataManagers.back();  // each unregisters itself
+  DataManagers.FreeAll();
   while (!DatabaseManagers.empty()) DatabaseManagers.pop_back();
 }
 
@@ -52,6 +52,36 @@ void ShutdownEngine() {
   std::lock_guard<std::recursive_mutex> g(StateMutex());
   if (State()) State()->Shutdown();
   State().reset();
+}
+
+TSoloDataManager* slGetDataManager(const std::string& table_name,
+                                   TSoloDatabaseManager* database_manager) {
+  return Engine().DataManagers.Acquire(table_name, database_manager);
+}
+
+void slReleaseDataManager(TSoloDataManager* manager) { Engine().DataManagers.Release(manager); }
+
+void TEngineState::Release(TSoloDatabaseManager* manager) {
+  auto it = std::find_if(DatabaseManagers.begin(), DatabaseManagers.end(),
+                         [manager](const auto& p) { return p.get() == manager; });
+  if (it == DatabaseManagers.end()) return;
+  std::unique_ptr<TSoloDatabaseManager> freed = std::move(*it);
+  DatabaseManagers.erase(it);
+}
+
+TSoloDatabaseManager* GetDatabaseManager(TDatabaseLink* db) {
+  TEngineState& engine = Engine();
+  base::TLockGuard g(engine.DatabaseManagerLock());
+  std::string key;
+  storage::TFileStoreMode mode = storage::fsmContainer;
+  StoreKey(*db, key, mode);
+  for (auto it = engine.DatabaseManagers.rbegin(); it != engine.DatabaseManagers.rend(); ++it) {
+    TSoloDatabaseManager* m = it->get();
+    const bool same_kind = (mode == storage::fsmContainer) == m->IsSingleFile();
+    if (same_kind && storage::SameStore(m->Name(), key, mode)) return m;
+  }
+  engine.DatabaseManagers.push_back(std::make_unique<TSoloDatabaseManager>(db, engine));
+  return engine.DatabaseManagers.back().get();
 }
 
 }  // namespace engine

@@ -16,8 +16,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/database_manager.h"
-#include "engine/session.h"
+#include "engine/database/database_manager.h"
+#include "engine/database/session.h"
+#include "engine/table_manager/data_manager_registry.h"
 #include "platform/base/lock.h"
 #include "storage/pfs_manager.h"
 
@@ -25,25 +26,38 @@ namespace engine {
 
 class TSoloDataManager;
 
-struct TEngineState {
+struct TEngineState final : TDatabaseManagerHost {
   TSoloSessionList Sessions;
   TSoloSession* DefaultSession = nullptr;
-  base::TCriticalSection DatabaseManagerLock;
-  base::TCriticalSection DataManagerLock;
   std::vector<std::unique_ptr<TSoloDatabaseManager>> DatabaseManagers;
-  std::vector<TSoloDataManager*> DataManagers;
-  storage::TPFSManager PFSManager;
+  TDataManagerRegistry DataManagers;
 
-  ~TEngineState() { Shutdown(); }
+  ~TEngineState() override { Shutdown(); }
   // Frees sessions, table managers and database managers; idempotent.
   void Shutdown();
 
+  storage::TPFSManager& PFSManager() override { return pfs_manager_; }
+  base::TCriticalSection& DatabaseManagerLock() override { return database_manager_lock_; }
+  void Release(TSoloDatabaseManager* manager) override;
+
  private:
+  base::TCriticalSection database_manager_lock_;
+  storage::TPFSManager pfs_manager_;
   bool shut_down_ = false;
 };
 
 TEngineState& Engine();
 bool EngineRunning();
 void ShutdownEngine();
+
+// The table manager of a table in a store, from the engine's registry (see
+// TDataManagerRegistry::Acquire for its errors).
+TSoloDataManager* slGetDataManager(const std::string& table_name,
+                                   TSoloDatabaseManager* database_manager);
+// The database manager of a component's store, made when none is registered.
+TSoloDatabaseManager* GetDatabaseManager(TDatabaseLink* db);
+// Gives back a manager acquired with no dataset of the caller's connected:
+// it is freed when no dataset is connected.
+void slReleaseDataManager(TSoloDataManager* manager);
 
 }  // namespace engine

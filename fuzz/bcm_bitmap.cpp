@@ -1,6 +1,6 @@
 // The bitmap reader of the codec module and the fallback reader behind it.
 #include "fuzz/picture_reader.h"
-#include "imaging/bitmap_graphic.h"
+#include "imaging/formats/bitmap_graphic.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzing::LimitPictures();

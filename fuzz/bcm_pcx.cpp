@@ -1,6 +1,6 @@
 // The PCX reader of the codec module, through its picture class.
 #include "fuzz/picture_reader.h"
-#include "imaging/pcx_graphic.h"
+#include "imaging/formats/pcx_graphic.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzing::LimitPictures();

@@ -1,6 +1,6 @@
 // The Targa reader of the codec module, through its picture class.
 #include "fuzz/picture_reader.h"
-#include "imaging/tga_graphic.h"
+#include "imaging/formats/tga_graphic.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzing::LimitPictures();

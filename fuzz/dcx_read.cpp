@@ -1,6 +1,6 @@
 // The DCX page table and its PCX pages, every page loaded as a frame.
 #include "fuzz/picture_reader.h"
-#include "imaging/dcx_graphic.h"
+#include "imaging/formats/dcx_graphic.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzing::LimitPictures();

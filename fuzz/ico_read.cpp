@@ -1,6 +1,6 @@
 // The icon reader: directory, entry bounds and the DIB image with its mask.
 #include "fuzz/picture_reader.h"
-#include "imaging/icon_graphic.h"
+#include "imaging/formats/icon_graphic.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzing::LimitPictures();

@@ -1,6 +1,6 @@
 // A JPEG picture read from memory (baseline, progressive, damaged).
 #include "fuzz/picture_reader.h"
-#include "imaging/jpeg_graphic.h"
+#include "imaging/formats/jpeg_graphic.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzing::LimitPictures();

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "fuzz/picture_reader.h"
-#include "imaging/metafile_graphic.h"
+#include "imaging/formats/metafile_graphic.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzing::LimitPictures();

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "imaging/bcm_io.h"
+#include "imaging/formats/bcm_io.h"
 #include "imaging/imaging_limits.h"
 #include "imaging/qt/metafile_player.h"
 #include "imaging/qt/tests/metafile_builders.h"

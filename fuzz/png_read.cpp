@@ -1,6 +1,6 @@
 // A PNG picture read from memory, every colour type, depth and chunk.
 #include "fuzz/picture_reader.h"
-#include "imaging/png_graphic.h"
+#include "imaging/formats/png_graphic.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzing::LimitPictures();

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/data_manager.h"
-#include "engine/database.h"
-#include "engine/database_manager.h"
-#include "engine/dataset_link.h"
+#include "engine/database/database.h"
+#include "engine/database/database_manager.h"
+#include "engine/dataset/dataset_link.h"
 #include "engine/engine_state.h"
+#include "engine/table_manager/data_manager.h"
 
 namespace {
 
@@ -41,11 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ds.SetReadOnly(data[0] & 1);
   ds.SetPassword("pw");
   engine::TSoloDataManager* m = engine::slGetDataManager("t", db->Handle());
-  m->PasswordCheckMillis = 0;
+  m->SetPasswordCheckMillis(0);
   m->OnCloseError = [](const std::string&) {};
   try {
     if (m->ConnectDataset(&ds) != engine::kOpenOk) {
-      delete m;
+      engine::slReleaseDataManager(m);
     } else {
       std::vector<uint8_t> rec(static_cast<size_t>(m->RecordSize()));
       for (int32_t i = 0; i < m->Header().RecordCount && i < 1000; ++i) {
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   } catch (const std::exception&) {
-    if (engine::Engine().DataManagers.size() > 0) delete engine::Engine().DataManagers.back();
+    engine::Engine().DataManagers.FreeAll();
   }
   fs->DeleteFile("t.dat");
   fs->DeleteFile("t.idx");

@@ -1,6 +1,6 @@
 // A TIFF file read from memory with all its pages as frames.
 #include "fuzz/picture_reader.h"
-#include "imaging/tiff_graphic.h"
+#include "imaging/formats/tiff_graphic.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzing::LimitPictures();

@@ -17,12 +17,12 @@
 //
 // Subclass contract (one class per file format):
 //   static constexpr const char* kClassName = "TPngGraphic";
-//   static bool CanLoadFromStream(base::TStream& Stream);   // the probe
+//   static bool CanLoadFromStream(base::TStream& stream);   // the probe
 //   TDibGraphicClass ClassType() const override { return DibGraphicClassOf<TPngGraphic>(); }
-//   int GetImageCount(base::TStream& Stream) override;      // when multi-image
-//   void ReadImage(base::TStream& Stream, int ImageIndex) override;
-//   void SaveToStream(base::TStream& Stream) override;
-//   void AppendToStream(base::TStream& Stream) override;    // when multi-image
+//   int GetImageCount(base::TStream& stream) override;      // when multi-image
+//   void ReadImage(base::TStream& stream, int image_index) override;
+//   void SaveToStream(base::TStream& stream) override;
+//   void AppendToStream(base::TStream& stream) override;    // when multi-image
 //   void OnNewImage() override;   // when a file option follows the image format
 // The probe reads from the stream's current position and leaves the stream
 // exactly where it found it, also when the stream is shorter than it needs
@@ -37,21 +37,21 @@
 #include <vector>
 
 #include "imaging/dib_types.h"
-#include "imaging/dv_misc.h"
 #include "imaging/palette.h"
 #include "imaging/picture_memory.h"
+#include "imaging/progress.h"
 #include "platform/base/stream.h"
 
 namespace imaging {
 
 class TDibGraphic;
 
-// What the class library's class reference gave: the name, the virtual
-// constructor and the probe of a picture class.
+// A picture class as a value: its name, the constructor of an empty picture
+// of the class and its probe (the registry and Assign choose classes by it).
 struct TDibGraphicClassInfo {
   const char* ClassName;
   std::unique_ptr<TDibGraphic> (*Create)();
-  bool (*CanLoadFromStream)(base::TStream& Stream);
+  bool (*CanLoadFromStream)(base::TStream& stream);
 };
 using TDibGraphicClass = const TDibGraphicClassInfo*;
 
@@ -63,34 +63,34 @@ TDibGraphicClass DibGraphicClassOf() {
   return &info;
 }
 
-// Reads Count bytes from the current position and moves back to where the
-// stream was. False (and nothing promised about Buffer) when fewer bytes are
+// Reads count bytes from the current position and moves back to where the
+// stream was. False (and nothing promised about buffer) when fewer bytes are
 // there.
-bool PeekBytes(base::TStream& Stream, void* Buffer, int64_t Count);
+bool PeekBytes(base::TStream& stream, void* buffer, int64_t count);
 
 // The frame timer, supplied by the desktop layer so that this library stays
 // free of it. Created on the GUI thread the first time animation starts.
 class TFrameTimer {
  public:
   virtual ~TFrameTimer() = default;
-  virtual void Start(int IntervalMs) = 0;
+  virtual void Start(int interval_ms) = 0;
   virtual void Stop() = 0;
 };
 using TFrameTimerFactory =
     std::function<std::unique_ptr<TFrameTimer>(std::function<void()> OnTick)>;
 // Installed once at program start; without a factory Animate shows frames
 // only when FrameTimerTick is called by hand.
-void SetFrameTimerFactory(TFrameTimerFactory Factory);
+void SetFrameTimerFactory(TFrameTimerFactory factory);
 
 // Screen resolution used for a resolution of 0 in NewImage (default 96).
-void SetScreenDpi(uint16_t XDpi, uint16_t YDpi);
+void SetScreenDpi(uint16_t x_dpi, uint16_t y_dpi);
 uint16_t ScreenXDpi();
 uint16_t ScreenYDpi();
 
 class TDibGraphic {
  public:
   static constexpr const char* kClassName = "TDibGraphic";
-  static bool CanLoadFromStream(base::TStream& Stream);
+  static bool CanLoadFromStream(base::TStream& stream);
 
   TDibGraphic();
   virtual ~TDibGraphic();
@@ -103,81 +103,80 @@ class TDibGraphic {
   std::unique_ptr<TDibGraphic> CreateNew() const { return ClassType()->Create(); }
 
   // Life and allocation. NewImage discards the current image; a nullptr
-  // Palette selects the format's default palette (ignored for true colour); a
+  // palette selects the format's default palette (ignored for true colour); a
   // resolution of 0 selects the screen's. Sizes are refused by ImagingLimits
   // with EOutOfResources; any failure leaves the picture empty. A picture
   // made calls OnNewImage last, whoever asked for it (Assign, transforms,
   // readers).
-  void NewImage(int64_t Width, int64_t Height, TImageFormat ImageFormat,
-                const TLogPalette* Palette, uint16_t XDpi, uint16_t YDpi);
+  void NewImage(int64_t width, int64_t height, TImageFormat image_format,
+                const TLogPalette* palette, uint16_t x_dpi, uint16_t y_dpi);
   void FreeImage();
   bool IsEmpty() const { return bits_.get() == nullptr; }
-  bool Empty() const { return IsEmpty(); }
   int Width() const { return info_.bmiHeader.biWidth; }
   int Height() const { return info_.bmiHeader.biHeight; }
   // Always raise "Dimensions must be change with the NewImage method".
-  void SetWidth(int Value);
-  void SetHeight(int Value);
+  void SetWidth(int value);
+  void SetHeight(int value);
 
   TImageFormat ImageFormat() const { return format_; }
   int64_t BytesPerLine() const { return bytes_per_line_; }
   int64_t ImageSize() const { return bytes_per_line_ * Height(); }
   uint8_t* Bits() { return bits_.get(); }
   const uint8_t* Bits() const { return bits_.get(); }
-  uint8_t* ScanLine(int64_t Row) { return bits_.get() + (Height() - 1 - Row) * bytes_per_line_; }
-  const uint8_t* ScanLine(int64_t Row) const {
-    return bits_.get() + (Height() - 1 - Row) * bytes_per_line_;
+  uint8_t* ScanLine(int64_t row) { return bits_.get() + (Height() - 1 - row) * bytes_per_line_; }
+  const uint8_t* ScanLine(int64_t row) const {
+    return bits_.get() + (Height() - 1 - row) * bytes_per_line_;
   }
   const TBitmapInfo& BitmapInfo() const { return info_; }
 
-  // Pixels; coordinates are not checked (0 <= X < Width, 0 <= Y < Height).
-  TRGBQuad Pixels(int X, int Y) const;
+  // Pixels; coordinates are not checked (0 <= x < Width, 0 <= y < Height).
+  TRGBQuad Pixels(int x, int y) const;
   // Paletted pictures store the nearest entry.
-  void SetPixels(int X, int Y, TRGBQuad Color);
+  void SetPixels(int x, int y, TRGBQuad color);
   // Raise "The image does not have a palette" on true colour.
-  uint8_t PaletteIndex(int X, int Y) const;
-  void SetPaletteIndex(int X, int Y, uint8_t Index);
-  void Fill(TRGBQuad Color);
+  uint8_t PaletteIndex(int x, int y) const;
+  void SetPaletteIndex(int x, int y, uint8_t index);
+  void Fill(TRGBQuad color);
 
   // Palette and resolution.
   const TLogPalette* LogPalette() const { return &palette_; }
   TRgbToPaletteConverter* Converter() { return converter_.get(); }
   uint16_t XDpi() const;
   uint16_t YDpi() const;
-  void SetXDpi(uint16_t Value);
-  void SetYDpi(uint16_t Value);
+  void SetXDpi(uint16_t value);
+  void SetYDpi(uint16_t value);
 
   // Copies another picture (format, palette, resolution, frame delay and
   // pixels; not frames nor events). nullptr or an empty source empties.
-  virtual void Assign(const TDibGraphic* Source);
-  void AssignTo(TDibGraphic& Dest) const { Dest.Assign(this); }
+  virtual void Assign(const TDibGraphic* source);
+  void AssignTo(TDibGraphic& dest) const { dest.Assign(this); }
 
   // Reading and writing.
-  virtual void LoadFromStream(base::TStream& Stream);
+  virtual void LoadFromStream(base::TStream& stream);
   // The base raises EDedaravuError "Method "SaveToStream" not implemented for
   // <class> class": a picture that cannot write itself must not write nothing.
-  virtual void SaveToStream(base::TStream& Stream);
-  void LoadFromFile(const std::string& FileName);
-  void SaveToFile(const std::string& FileName);
-  virtual int GetImageCount(base::TStream& Stream);
-  virtual void ReadImage(base::TStream& Stream, int ImageIndex);
+  virtual void SaveToStream(base::TStream& stream);
+  void LoadFromFile(const std::string& file_name);
+  void SaveToFile(const std::string& file_name);
+  virtual int GetImageCount(base::TStream& stream);
+  virtual void ReadImage(base::TStream& stream, int image_index);
   // The base raises "The <class> format does not support multiple images".
-  virtual void AppendToStream(base::TStream& Stream);
+  virtual void AppendToStream(base::TStream& stream);
 
   // Frames.
   bool LoadAllFrames() const { return load_all_frames_; }
-  void SetLoadAllFrames(bool Value) { load_all_frames_ = Value; }
+  void SetLoadAllFrames(bool value) { load_all_frames_ = value; }
   int ImageToLoad() const { return image_to_load_; }
-  void SetImageToLoad(int Value) { image_to_load_ = Value; }
+  void SetImageToLoad(int value) { image_to_load_ = value; }
   int FrameDelay() const { return frame_delay_; }
-  void SetFrameDelay(int Value) { frame_delay_ = Value; }
+  void SetFrameDelay(int value) { frame_delay_ = value; }
   int FrameCount() const { return static_cast<int>(frames_.size()); }
   // 1-based; raises "Frame %d does not exist".
-  TDibGraphic& Frame(int Index) const;
+  TDibGraphic& Frame(int index) const;
   int CurrentFrame() const { return current_frame_; }
-  void SetCurrentFrame(int Index);
+  void SetCurrentFrame(int index);
   bool Animate() const { return animate_; }
-  void SetAnimate(bool Value);
+  void SetAnimate(bool value);
   void FrameTimerTick();
 
   // Fires OnChange.
@@ -197,16 +196,16 @@ class TDibGraphic {
   virtual void OnNewImage() {}
   // The loading loop's steps, for a class that reads all its frames its own
   // way: add a frame after the last, then show frame 1.
-  void AppendFrame(std::unique_ptr<TDibGraphic> Frame) { frames_.push_back(std::move(Frame)); }
+  void AppendFrame(std::unique_ptr<TDibGraphic> frame) { frames_.push_back(std::move(frame)); }
   void ShowFirstFrame();
-  // Fires OnProgress with this picture as Sender and keeps LastPercent.
-  void ReportProgress(int64_t Position, int64_t Min, int64_t Max);
+  // Fires OnProgress with this picture as sender and keeps LastPercent.
+  void ReportProgress(int64_t position, int64_t min, int64_t max);
   // Start a read or write: the next ReportProgress of 0 % is fired.
   void ResetProgress() { last_percent_ = kNoPercentYet; }
 
  private:
-  uint32_t ReadPixelValue(int X, int Y) const;
-  void WritePixelValue(int X, int Y, uint32_t Value);
+  uint32_t ReadPixelValue(int x, int y) const;
+  void WritePixelValue(int x, int y, uint32_t value);
   void StartTimer();
 
   TBitmapInfo info_;

@@ -31,7 +31,7 @@ class EDedaravuError : public base::Exception {
   using base::Exception::Exception;
 };
 
-// A picture object the class library cannot take: "Invalid bitmap",
+// A picture object that is not a picture this model can take: "Invalid bitmap",
 // "Unknown clipboard format, %d".
 class EInvalidGraphic : public base::Exception {
  public:

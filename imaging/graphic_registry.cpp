@@ -17,22 +17,22 @@ std::vector<TGraphicFormat>& Registry() {
 
 }  // namespace
 
-void RegisterDibGraphicFormat(const std::string& Extension, const std::string& Description,
-                              TDibGraphicClass GraphicClass) {
+void RegisterDibGraphicFormat(const std::string& extension, const std::string& description,
+                              TDibGraphicClass graphic_class) {
   std::lock_guard lock(registry_mutex);
-  Registry().push_back(TGraphicFormat{base::UpperCase(Extension), Description, GraphicClass});
+  Registry().push_back(TGraphicFormat{base::UpperCase(extension), description, graphic_class});
 }
 
-std::string ExtractFileExt(const std::string& FileName) {
-  const size_t slash = FileName.rfind('/');
-  const size_t dot = FileName.rfind('.');
+std::string ExtractFileExt(const std::string& file_name) {
+  const size_t slash = file_name.rfind('/');
+  const size_t dot = file_name.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  return FileName.substr(dot);
+  return file_name.substr(dot);
 }
 
-TDibGraphicClass FindDibGraphicClass(const std::string& Name) {
-  std::string ext = ExtractFileExt(Name);
-  if (ext.empty()) ext = "." + Name;
+TDibGraphicClass FindDibGraphicClass(const std::string& name) {
+  std::string ext = ExtractFileExt(name);
+  if (ext.empty()) ext = "." + name;
   ext.erase(0, 1);
   std::lock_guard lock(registry_mutex);
   for (const TGraphicFormat& format : Registry())
@@ -45,16 +45,16 @@ std::vector<TGraphicFormat> RegisteredGraphicFormats() {
   return Registry();
 }
 
-TDibGraphicClass FindDibGraphicClassByStream(base::TStream& Stream) {
+TDibGraphicClass FindDibGraphicClassByStream(base::TStream& stream) {
   for (const TGraphicFormat& format : RegisteredGraphicFormats())
-    if (format.GraphicClass->CanLoadFromStream(Stream)) return format.GraphicClass;
+    if (format.GraphicClass->CanLoadFromStream(stream)) return format.GraphicClass;
   return nullptr;
 }
 
-std::unique_ptr<TDibGraphic> CreateDibGraphicByName(const std::string& FileName) {
-  TDibGraphicClass graphic_class = FindDibGraphicClass(FileName);
+std::unique_ptr<TDibGraphic> CreateDibGraphicByName(const std::string& file_name) {
+  TDibGraphicClass graphic_class = FindDibGraphicClass(file_name);
   if (graphic_class == nullptr)
-    throw EDedaravuError("Graphic files of " + ExtractFileExt(FileName) +
+    throw EDedaravuError("Graphic files of " + ExtractFileExt(file_name) +
                          " format are not supported or not registered");
   return graphic_class->Create();
 }

@@ -20,26 +20,26 @@ struct TGraphicFormat {
 };
 
 // Appends an entry; a second entry for an extension is kept but never found.
-void RegisterDibGraphicFormat(const std::string& Extension, const std::string& Description,
-                              TDibGraphicClass GraphicClass);
+void RegisterDibGraphicFormat(const std::string& extension, const std::string& description,
+                              TDibGraphicClass graphic_class);
 
 // The class for a file name or path, an extension with its dot, or a bare
 // extension (photo.jpg, .JPG, *.jpg and jpg alike); nullptr when none. Only
 // the part after the last '/' is looked at; extensions compare ignoring case.
-TDibGraphicClass FindDibGraphicClass(const std::string& Name);
+TDibGraphicClass FindDibGraphicClass(const std::string& name);
 
 // The first registered class whose probe recognises the stream at its
 // position (each probe leaves the position as it was); nullptr when none.
-TDibGraphicClass FindDibGraphicClassByStream(base::TStream& Stream);
+TDibGraphicClass FindDibGraphicClassByStream(base::TStream& stream);
 
 // A new empty picture of the class registered for the file name's extension.
 // Raises EDedaravuError "Graphic files of <.ext> format are not supported or
 // not registered".
-std::unique_ptr<TDibGraphic> CreateDibGraphicByName(const std::string& FileName);
+std::unique_ptr<TDibGraphic> CreateDibGraphicByName(const std::string& file_name);
 
 // The extension of a file name with its dot, as given ("" when none): from
 // the last dot after the last '/'.
-std::string ExtractFileExt(const std::string& FileName);
+std::string ExtractFileExt(const std::string& file_name);
 
 // Every registration, oldest first.
 std::vector<TGraphicFormat> RegisteredGraphicFormats();

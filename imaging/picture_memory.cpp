@@ -47,27 +47,27 @@ uint8_t* MapAligned(size_t bytes) {
 
 }  // namespace
 
-TPictureMemory::TPictureMemory(int64_t Bytes) {
-  if (!kHeapChecked && Bytes >= kMappedFrom) {
-    const size_t bytes = RoundUp(static_cast<size_t>(Bytes), kHugePage);
-    data_ = MapAligned(bytes);
+TPictureMemory::TPictureMemory(int64_t bytes) {
+  if (!kHeapChecked && bytes >= kMappedFrom) {
+    const size_t rounded = RoundUp(static_cast<size_t>(bytes), kHugePage);
+    data_ = MapAligned(rounded);
     if (data_ == nullptr) throw base::EOutOfResources();
-    mapped_bytes_ = bytes;
+    mapped_bytes_ = rounded;
     return;
   }
-  data_ = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(Bytes), 1));
+  data_ = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(bytes), 1));
   if (data_ == nullptr) throw base::EOutOfResources();
 }
 
-TPictureMemory::TPictureMemory(TPictureMemory&& Other) noexcept
-    : data_(std::exchange(Other.data_, nullptr)),
-      mapped_bytes_(std::exchange(Other.mapped_bytes_, 0)) {}
+TPictureMemory::TPictureMemory(TPictureMemory&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      mapped_bytes_(std::exchange(other.mapped_bytes_, 0)) {}
 
-TPictureMemory& TPictureMemory::operator=(TPictureMemory&& Other) noexcept {
-  if (this != &Other) {
+TPictureMemory& TPictureMemory::operator=(TPictureMemory&& other) noexcept {
+  if (this != &other) {
     reset();
-    data_ = std::exchange(Other.data_, nullptr);
-    mapped_bytes_ = std::exchange(Other.mapped_bytes_, 0);
+    data_ = std::exchange(other.data_, nullptr);
+    mapped_bytes_ = std::exchange(other.mapped_bytes_, 0);
   }
   return *this;
 }

@@ -16,11 +16,11 @@ namespace imaging {
 class TPictureMemory {
  public:
   TPictureMemory() = default;
-  // Raises EOutOfResources when the memory cannot be had. Bytes > 0.
-  explicit TPictureMemory(int64_t Bytes);
+  // Raises EOutOfResources when the memory cannot be had. bytes > 0.
+  explicit TPictureMemory(int64_t bytes);
   ~TPictureMemory() { reset(); }
-  TPictureMemory(TPictureMemory&& Other) noexcept;
-  TPictureMemory& operator=(TPictureMemory&& Other) noexcept;
+  TPictureMemory(TPictureMemory&& other) noexcept;
+  TPictureMemory& operator=(TPictureMemory&& other) noexcept;
   TPictureMemory(const TPictureMemory&) = delete;
   TPictureMemory& operator=(const TPictureMemory&) = delete;
 

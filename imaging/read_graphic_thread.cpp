@@ -11,13 +11,13 @@
 
 #include "imaging/graphic_registry.h"
 #include "platform/base/fs.h"
+#include "platform/base/installed_hook.h"
 
 namespace imaging {
 namespace {
 
 std::atomic<int> running_threads{0};
-std::mutex hook_lock;
-std::function<void(const std::string&)> start_hook;
+base::TInstalledHook<std::function<void(const std::string&)>> start_hook;
 
 // SCHED_IDLE runs the thread only when nothing else wants the processor;
 // where it is refused, the lowest nice value of the thread does nearly as
@@ -41,11 +41,7 @@ std::unique_ptr<TDibGraphic> ReadQuietly(const std::string& file_name) {
 
 void Execute(std::shared_ptr<TReadAheadRequest> request) {
   LowerPriority();
-  std::function<void(const std::string&)> hook;
-  {
-    std::lock_guard<std::mutex> guard(hook_lock);
-    hook = start_hook;
-  }
+  const std::function<void(const std::string&)> hook = start_hook.Get();
   if (hook) hook(request->FileName());
   request->Finish(ReadQuietly(request->FileName()));
   request.reset();
@@ -72,17 +68,17 @@ void TReadAheadRequest::Abandon() {
   dropped = std::move(graphic_);
 }
 
-void TReadAheadRequest::Finish(std::unique_ptr<TDibGraphic> Graphic) {
+void TReadAheadRequest::Finish(std::unique_ptr<TDibGraphic> graphic) {
   std::lock_guard<std::mutex> guard(lock_);
-  if (!abandoned_) graphic_ = std::move(Graphic);
+  if (!abandoned_) graphic_ = std::move(graphic);
   finished_ = true;
-  // An abandoned request's picture is freed here, as Graphic goes.
+  // An abandoned request's picture is freed here, as graphic goes out of scope.
 }
 
-void TReadGraphicThread::Start(std::shared_ptr<TReadAheadRequest> Request) {
+void TReadGraphicThread::Start(std::shared_ptr<TReadAheadRequest> request) {
   running_threads.fetch_add(1);
   try {
-    std::thread(Execute, std::move(Request)).detach();
+    std::thread(Execute, std::move(request)).detach();
   } catch (...) {
     running_threads.fetch_sub(1);
     throw;
@@ -91,16 +87,15 @@ void TReadGraphicThread::Start(std::shared_ptr<TReadAheadRequest> Request) {
 
 int TReadGraphicThread::Running() { return running_threads.load(); }
 
-void TReadGraphicThread::SetStartHook(std::function<void(const std::string&)> Hook) {
-  std::lock_guard<std::mutex> guard(hook_lock);
-  start_hook = std::move(Hook);
+void TReadGraphicThread::SetStartHook(std::function<void(const std::string&)> hook) {
+  start_hook.Set(std::move(hook));
 }
 
-void TReadAhead::SetFileName(const std::string& Name) {
+void TReadAhead::SetFileName(const std::string& name) {
   Abandon();
-  file_name_ = Name;
-  request_ = std::make_shared<TReadAheadRequest>(Name);
-  if (Name.empty() || !base::FileExists(Name)) {
+  file_name_ = name;
+  request_ = std::make_shared<TReadAheadRequest>(name);
+  if (name.empty() || !base::FileExists(name)) {
     request_->Finish(nullptr);
     return;
   }

@@ -26,7 +26,7 @@ namespace imaging {
 
 class TReadAheadRequest {
  public:
-  explicit TReadAheadRequest(std::string FileName) : file_name_(std::move(FileName)) {}
+  explicit TReadAheadRequest(std::string file_name) : file_name_(std::move(file_name)) {}
 
   const std::string& FileName() const { return file_name_; }
   bool Finished();
@@ -36,7 +36,7 @@ class TReadAheadRequest {
   // The view no longer wants the result.
   void Abandon();
   // The thread's outcome (nullptr: none).
-  void Finish(std::unique_ptr<TDibGraphic> Graphic);
+  void Finish(std::unique_ptr<TDibGraphic> graphic);
 
  private:
   const std::string file_name_;
@@ -51,11 +51,11 @@ class TReadGraphicThread {
   // Starts a thread at the lowest priority that reads the request's file
   // (its first image, with the class registered for its extension) and
   // ends by itself; nothing it meets is reported.
-  static void Start(std::shared_ptr<TReadAheadRequest> Request);
+  static void Start(std::shared_ptr<TReadAheadRequest> request);
   // Read-ahead threads not yet ended.
   static int Running();
   // Runs on each thread before its file is read (tests hold a thread there).
-  static void SetStartHook(std::function<void(const std::string& FileName)> Hook);
+  static void SetStartHook(std::function<void(const std::string& FileName)> hook);
 };
 
 // The view's read-ahead state: the name last asked for and its request.
@@ -67,9 +67,9 @@ class TReadAhead {
   TReadAhead& operator=(const TReadAhead&) = delete;
 
   const std::string& FileName() const { return file_name_; }
-  // Abandons the current request and starts one for Name. An empty name or
+  // Abandons the current request and starts one for name. An empty name or
   // a missing file gives a request that finishes at once with no picture.
-  void SetFileName(const std::string& Name);
+  void SetFileName(const std::string& name);
   // The finished picture of the current request, or nullptr (still reading,
   // none read). A picture taken empties FileName and drops the request.
   std::unique_ptr<TDibGraphic> Take();

@@ -2,10 +2,9 @@
 
 #include <sys/stat.h>
 
-#include <mutex>
-
 #include "platform/base/file.h"
 #include "platform/base/fs.h"
+#include "platform/base/installed_hook.h"
 #include "platform/base/strings.h"
 #include "storage/disk_plain_file_system.h"
 #include "storage/memory_plain_file_system.h"
@@ -15,19 +14,14 @@ namespace storage {
 
 namespace {
 
-std::mutex& FactoryMutex() {
-  static std::mutex m;
-  return m;
+base::TInstalledHook<TContainerFactory>& DefaultFactory() {
+  static base::TInstalledHook<TContainerFactory> factory;
+  return factory;
 }
 
-TContainerFactory& DefaultFactory() {
-  static TContainerFactory f;
-  return f;
-}
-
-TContainerEncryptedProbe& EncryptedProbe() {
-  static TContainerEncryptedProbe p;
-  return p;
+base::TInstalledHook<TContainerEncryptedProbe>& EncryptedProbe() {
+  static base::TInstalledHook<TContainerEncryptedProbe> probe;
+  return probe;
 }
 
 // A container that another handle keeps from writing, that carries no write
@@ -63,21 +57,15 @@ bool SameStore(const std::string& a, const std::string& b, TFileStoreMode mode) 
 }
 
 void SetDefaultContainerFactory(TContainerFactory factory) {
-  std::lock_guard<std::mutex> g(FactoryMutex());
-  DefaultFactory() = std::move(factory);
+  DefaultFactory().Set(std::move(factory));
 }
 
 void SetContainerEncryptedProbe(TContainerEncryptedProbe probe) {
-  std::lock_guard<std::mutex> g(FactoryMutex());
-  EncryptedProbe() = std::move(probe);
+  EncryptedProbe().Set(std::move(probe));
 }
 
 bool ContainerFileEncrypted(const std::string& file_name) {
-  TContainerEncryptedProbe probe;
-  {
-    std::lock_guard<std::mutex> g(FactoryMutex());
-    probe = EncryptedProbe();
-  }
+  const TContainerEncryptedProbe probe = EncryptedProbe().Get();
   return probe ? probe(file_name) : IsSoloFileEncrypted(file_name);
 }
 
@@ -110,8 +98,7 @@ TAbstractPlainFileSystem* TPFSManager::FindPFSHandle(const std::string& file_nam
 
 TContainerFactory TPFSManager::Factory() const {
   if (container_factory_) return container_factory_;
-  std::lock_guard<std::mutex> g(FactoryMutex());
-  return DefaultFactory();
+  return DefaultFactory().Get();
 }
 
 TAbstractPlainFileSystem* TPFSManager::Register(std::unique_ptr<TAbstractPlainFileSystem> pfs) {

@@ -1,9 +1,9 @@
 #include "storage/protection.h"
 
-#include <mutex>
 #include <vector>
 
 #include "platform/base/fs.h"
+#include "platform/base/installed_hook.h"
 #include "platform/base/stream.h"
 #include "platform/base/strings.h"
 #include "storage/string_format.h"
@@ -13,30 +13,20 @@ namespace {
 
 constexpr int32_t kChunkSize = 4096;
 
-std::mutex& ProgressMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-TProtectionProgress& ProgressHook() {
-  static TProtectionProgress hook;
+base::TInstalledHook<TProtectionProgress>& ProgressHook() {
+  static base::TInstalledHook<TProtectionProgress> hook;
   return hook;
 }
 
 void ReportProgress(int64_t done, int64_t total) {
-  TProtectionProgress hook;
-  {
-    std::lock_guard<std::mutex> lock(ProgressMutex());
-    hook = ProgressHook();
-  }
+  const TProtectionProgress hook = ProgressHook().Get();
   if (hook) hook(done, total);
 }
 
 }  // namespace
 
 void SetProtectionProgress(TProtectionProgress hook) {
-  std::lock_guard<std::mutex> lock(ProgressMutex());
-  ProgressHook() = std::move(hook);
+  ProgressHook().Set(std::move(hook));
 }
 
 TProtection::TProtection(std::shared_ptr<TProtection> protection) {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/database.h"
-#include "engine/solo_table.h"
+#include "engine/database/database.h"
+#include "engine/dataset/solo_table.h"
 #include "engine_fixture.h"
 #include "platform/base/variant.h"
 

@@ -17,12 +17,12 @@ class BlobMap : public DirectoryDatabaseTest {
   void SetUp() override {
     DirectoryDatabaseTest::SetUp();
     TSoloDataManager* m = engine::slGetDataManager("pics", db.Handle());
-    m->CurBLOBBlockSize = 256;
+    m->SetCurBLOBBlockSize(256);
     m->CreateTable({{"ID", engine::ftAutoInc, 0, false},
                     {"PIC", engine::ftBlob, 0, false},
                     {"NOTE", engine::ftMemo, 0, false}},
                    {}, false, 1000);
-    delete m;
+    engine::slReleaseDataManager(m);
   }
 
   // The image as an independent inflate sees it.

@@ -1,4 +1,4 @@
-#include "engine/buffer_log.h"
+#include "engine/table_files/buffer_log.h"
 
 #include <gtest/gtest.h>
 

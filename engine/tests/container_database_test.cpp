@@ -41,7 +41,7 @@ TEST_F(ContainerDatabase, TablesAreCreatedAndReopened) {
     db.Handle()->GetTableNames(tables);
     EXPECT_EQ(tables, std::vector<std::string>{"people"});
   }
-  EXPECT_TRUE(engine::Engine().PFSManager.Handles().empty());  // the container is closed
+  EXPECT_TRUE(engine::Engine().PFSManager().Handles().empty());  // the container is closed
   TSoloDatabase db;
   Open(db, "album", "");
   TSoloDatasetBase ds;

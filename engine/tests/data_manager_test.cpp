@@ -1,4 +1,4 @@
-#include "engine/data_manager.h"
+#include "engine/table_manager/data_manager.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,8 +6,8 @@
 
 #include "engine_fixture.h"
 #include "platform/base/exception.h"
-#include "platform/base/strings.h"
 #include "platform/base/fs.h"
+#include "platform/base/strings.h"
 #include "testing/processes.h"
 
 namespace engine_test {
@@ -42,7 +42,7 @@ TEST_F(DataManager, MissingTableGivesMinusOne) {
 TEST_F(DataManager, TableWithoutAutoIncGetsAHiddenId) {
   TSoloDataManager* m = engine::slGetDataManager("t", db.Handle());
   m->CreateTable({{"NAME", engine::ftString, 5, false}}, {}, false, 1000);
-  delete m;
+  engine::slReleaseDataManager(m);
   TSoloDatasetBase ds;
   m = Connect(db, "t", ds);
   ASSERT_NE(m, nullptr);
@@ -81,7 +81,7 @@ TEST_F(DataManager, CreateTableRefusesBadDefinitions) {
             "Index name cannot be not blank. Please set non-blank index name.");
   EXPECT_EQ(create({{"A", engine::ftInteger, 0, false}}, {{"ix", "B", 0, "", ""}}),
             "Cannot add index. Field 'B' not found - Native error: 01067");
-  delete m;
+  engine::slReleaseDataManager(m);
 }
 
 TEST_F(DataManager, TableNamesThatLeaveTheStoreAreRefused) {
@@ -98,7 +98,7 @@ TEST_F(DataManager, RenameOntoAnotherTableReplacesAllItsFiles) {
   TSoloDataManager* blobs = engine::slGetDataManager("other", db.Handle());
   blobs->CreateTable({{"PIC", engine::ftBlob, 0, false}}, {}, false, 1000);
   EXPECT_TRUE(base::FileExists(dir / "other.bdf"));
-  delete blobs;
+  engine::slReleaseDataManager(blobs);
   TSoloDataManager* m = engine::slGetDataManager("people", db.Handle());
   m->RenameTable("other");
   EXPECT_EQ(m->TableName(), "other");
@@ -108,7 +108,7 @@ TEST_F(DataManager, RenameOntoAnotherTableReplacesAllItsFiles) {
   m->DeleteTable();
   EXPECT_FALSE(base::FileExists(dir / "other.dat"));
   EXPECT_FALSE(base::FileExists(dir / "other.idx"));
-  delete m;
+  engine::slReleaseDataManager(m);
 }
 
 TEST_F(DataManager, FlushWritesHeadersOnlyWhenTheCounterMoved) {
@@ -135,7 +135,7 @@ TEST_F(DataManager, EncryptedTableChecksItsPassword) {
   ds.SetPassword("pw");
   TSoloDataManager* m = Connect(db, "people", ds);
   ASSERT_NE(m, nullptr);
-  m->PasswordCheckMillis = 0;
+  m->SetPasswordCheckMillis(0);
   m->SetPassword("other");
   EXPECT_TRUE(m->CheckPassword());  // no records yet: any non-empty password
   m->SetPassword("");
@@ -267,7 +267,7 @@ TEST_F(DataManager, CloseAlwaysFlushesAndReportsErrors) {
   TSoloDataManager* m = engine::slGetDataManager("pics", db.Handle());
   m->CreateTable({{"ID", engine::ftAutoInc, 0, false}, {"PIC", engine::ftBlob, 0, false}}, {},
                  false, 1000);
-  delete m;
+  engine::slReleaseDataManager(m);
   TSoloDatasetBase ds;
   m = Connect(db, "pics", ds);
   ASSERT_NE(m, nullptr);
@@ -297,7 +297,7 @@ TEST_F(DataManager, CrashWithoutCloseLeavesAConsistentTable) {
     ds.SetPassword("pw");
     TSoloDataManager* m = engine::slGetDataManager("people", db.Handle());
     if (m->ConnectDataset(&ds) != engine::kOpenOk) return 2;
-    m->PasswordCheckMillis = 0;
+    m->SetPasswordCheckMillis(0);
     m->WriteLog()->MaxEntries = 4;
     for (int32_t i = 1; i <= 10; ++i)
       m->AppendRecord(RecordImage(*m).Text(0, "P" + std::to_string(i)).Int(1, i).Id(i).Data());
@@ -389,7 +389,7 @@ TEST_F(DamagedTable, RefusedVersionsNameBothVersions) {
               "Error in TSoloDataManager.OpenTable - Invalid db engine version in file "
               "people.dat (version = " + c.version + ", internalCurrentVersion = 4.50) !");
     m->CloseFiles();
-    delete m;
+    engine::slReleaseDataManager(m);
   }
 }
 

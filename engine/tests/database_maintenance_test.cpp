@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "album_tables.h"
-#include "engine/database.h"
+#include "engine/database/database.h"
+#include "engine/dataset/solo_table.h"
 #include "engine/engine_state.h"
-#include "engine/solo_table.h"
-#include "engine/table_password.h"
+#include "engine/table_manager/table_password.h"
 #include "engine_fixture.h"
 #include "storage/part_file.h"
 #include "storage/solo_file_system.h"
@@ -66,7 +66,7 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 class DatabaseMaintenance : public EngineTest {
  protected:
   void SetUp() override {
-    engine::Engine().PFSManager.SetContainerFactory(storage::SoloContainerFactory());
+    engine::Engine().PFSManager().SetContainerFactory(storage::SoloContainerFactory());
     db = std::make_unique<TSoloDatabase>();
     db->SetDatabaseName("album");
     db->SetDatabaseFileName(file);
@@ -377,7 +377,7 @@ TEST_F(DatabaseMaintenance, RepairReportsATableThatLostRecords) {
     pictures.Open();
     const engine::TRecordLayout layout = pictures.DMHandle()->Layout();
     pictures.Close();
-    auto* pfs = engine::Engine().PFSManager.FindPFSHandle(file, storage::fsmContainer, false);
+    auto* pfs = engine::Engine().PFSManager().FindPFSHandle(file, storage::fsmContainer, false);
     ASSERT_NE(pfs, nullptr);
     storage::TAbstractFile* dat = pfs->OpenFile("PICTURES.dat", false, false, false);
     const int64_t at = layout.RecordOffset(1) + layout.NullOffset;
@@ -438,7 +438,7 @@ TEST_F(DatabaseMaintenance, RepairSalvagesAroundADamagedPageOrDropsTheTable) {
   MakeAlbum(4);
   db->Open();
   auto* solo = dynamic_cast<storage::TSoloPlainFileSystem*>(
-      engine::Engine().PFSManager.FindPFSHandle(file, storage::fsmContainer, false));
+      engine::Engine().PFSManager().FindPFSHandle(file, storage::fsmContainer, false));
   ASSERT_NE(solo, nullptr);
   storage::TSoloFileSystem& fs = solo->Container();
   const storage::FileRec rec = fs.Directory().Item(fs.Directory().FindItem("PICTURES.bdf"));

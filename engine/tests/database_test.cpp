@@ -1,9 +1,9 @@
-#include "engine/database.h"
+#include "engine/database/database.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "engine/session.h"
+#include "engine/database/session.h"
 #include "engine/tbl_exception.h"
 #include "engine_fixture.h"
 #include "platform/base/exception.h"
@@ -145,7 +145,7 @@ TEST_F(Database, PropertiesGuardedWhileConnected) {
 
 TEST_F(Database, SingleFileDatabaseThatCannotBeMade) {
   TempDir dir;
-  engine::Engine().PFSManager.SetContainerFactory(
+  engine::Engine().PFSManager().SetContainerFactory(
       [](const storage::TContainerRequest&) { return nullptr; });
   TSoloDatabase db;
   db.SetDatabaseName("album");
@@ -174,7 +174,7 @@ using storage_test::FakeContainer;
 
 TEST_F(Database, SecondComponentWithAWrongPasswordIsRefused) {
   TempDir dir;
-  engine::Engine().PFSManager.SetContainerFactory(FakeContainer::Make);
+  engine::Engine().PFSManager().SetContainerFactory(FakeContainer::Make);
   const std::string file = dir / "a.alb";
   TSoloDatabase first, second;
   for (TSoloDatabase* db : {&first, &second}) db->SetDatabaseFileName(file);
@@ -198,7 +198,7 @@ TEST_F(Database, SecondComponentWithAWrongPasswordIsRefused) {
 
 TEST_F(Database, ReadOnlyContainerFileConnectsReadOnly) {
   TempDir dir;
-  engine::Engine().PFSManager.SetContainerFactory(FakeContainer::Make);
+  engine::Engine().PFSManager().SetContainerFactory(FakeContainer::Make);
   const std::string file = dir / "a.alb";
   std::ofstream(file, std::ios::binary).write("SOLO", 4);
   chmod(file.c_str(), 0444);

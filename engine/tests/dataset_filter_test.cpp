@@ -7,7 +7,7 @@
 #include <cstring>
 #include <set>
 
-#include "engine/data_manager.h"
+#include "engine/table_manager/data_manager.h"
 #include "picture_rows.h"
 
 namespace engine_test {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "album_tables.h"
-#include "engine/data_manager.h"
+#include "engine/table_manager/data_manager.h"
 
 namespace engine_test {
 namespace {

@@ -3,7 +3,7 @@
 // a failed search, and searches through an index and without one.
 #include <gtest/gtest.h>
 
-#include "engine/data_manager.h"
+#include "engine/table_manager/data_manager.h"
 #include "picture_rows.h"
 
 namespace engine_test {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/data_manager.h"
-#include "engine/database.h"
-#include "engine/database_manager.h"
-#include "engine/dataset_link.h"
+#include "engine/database/database.h"
+#include "engine/database/database_manager.h"
+#include "engine/dataset/dataset_link.h"
 #include "engine/engine_state.h"
+#include "engine/table_manager/data_manager.h"
 #include "platform/base/exception.h"
 #include "platform/base/fs.h"
 #include "testing/temp_dir.h"
@@ -85,7 +85,7 @@ class EngineTest : public ::testing::Test {
     const int r = m->ConnectDataset(&ds);
     if (result != nullptr) *result = r;
     if (r != engine::kOpenOk) {
-      if (m->DatasetCount() == 0) delete m;
+      engine::slReleaseDataManager(m);
       return nullptr;
     }
     return m;
@@ -94,10 +94,10 @@ class EngineTest : public ::testing::Test {
   void CreatePeople(engine::TSoloDatabase& db, const std::string& table = "people",
                     bool encrypted = false, const std::string& password = "") {
     engine::TSoloDataManager* m = engine::slGetDataManager(table, db.Handle());
-    m->CurEncrypted = encrypted;
+    m->SetCurEncrypted(encrypted);
     m->SetPassword(password);
     m->CreateTable(PeopleFields(), PeopleIndexes(), false, 1000);
-    delete m;
+    engine::slReleaseDataManager(m);
   }
 
   void AppendPeople(engine::TSoloDataManager* m) {

@@ -1,7 +1,7 @@
 // The filter expression grammar, its messages and its two evaluations,
 // against a host with integer fields A, B, C, es and the text fields Name
 // and Flag (value buffers hold the literal text).
-#include "engine/filter_parser.h"
+#include "engine/dataset/filter_parser.h"
 
 #include <gtest/gtest.h>
 

@@ -77,7 +77,7 @@ TEST_F(Indexes, AutomaticIndexesComeInFieldOrder) {
   c->CreateTable({{"NAME", engine::ftString, 10, false}, {"AGE", engine::ftInteger, 0, false},
                   {"PHOTO", engine::ftBlob, 0, false}},
                  {}, true, 1000);
-  delete c;
+  engine::slReleaseDataManager(c);
   ASSERT_EQ(Reopen(), engine::kOpenOk);
   std::vector<std::string> names;
   for (int32_t i = 0; i < m->IndexCount(); ++i) names.push_back(m->Index(i).IndexName);
@@ -163,8 +163,8 @@ TEST_F(Indexes, TemporaryIndexIsNeverStored) {
 
 TEST_F(Indexes, ThrottleAllowsBurstsOfAHundredInSmallTables) {
   Make(10);
-  uint32_t now = m->UpkeepClock() + 5000;
-  m->UpkeepClock = [&] { return now; };
+  uint32_t now = m->UpkeepClock()() + 5000;
+  m->SetUpkeepClock([&] { return now; });
   EXPECT_TRUE(m->IndexUpkeepAllowed());  // long after the last query
   for (int k = 0; k < 100; ++k) {
     now += 999;

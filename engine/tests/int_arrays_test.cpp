@@ -1,4 +1,4 @@
-#include "engine/int_arrays.h"
+#include "engine/table_files/int_arrays.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/key_compare.h"
+#include "engine/table_files/key_compare.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/index_header.h"
-#include "engine/table_format.h"
+#include "engine/table_files/index_header.h"
+#include "engine/table_files/table_format.h"
 
 namespace engine_test {
 

@@ -1,4 +1,4 @@
-#include "engine/record_crypto.h"
+#include "engine/table_files/record_crypto.h"
 
 #include <gtest/gtest.h>
 

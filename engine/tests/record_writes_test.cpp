@@ -152,8 +152,8 @@ TEST_P(RecordWrites, EveryIndexStaysAPermutationInKeyOrder) {
   Create(kFields, kIndexes, o);
   ASSERT_NE(m, nullptr);
   auto install_clock = [&] {
-    if (c.burst) m->UpkeepClock = [this] { return clock; };
-    else m->UpkeepClock = [this] { return clock += 1000; };
+    if (c.burst) m->SetUpkeepClock([this] { return clock; });
+    else m->SetUpkeepClock([this] { return clock += 1000; });
   };
   install_clock();
   const int steps = 700 / kScale;

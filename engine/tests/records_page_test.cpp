@@ -1,4 +1,4 @@
-#include "engine/records_page.h"
+#include "engine/table_manager/records_page.h"
 
 #include <gtest/gtest.h>
 
@@ -36,12 +36,12 @@ class RecordsCache : public TableTest {
 
 TEST_F(RecordsCache, PageSizesFollowTheCacheSetting) {
   Make(1000);
-  TSlRecordsArray cache(m, false);
+  TSlRecordsArray cache(m->RecordSource(), false);
   EXPECT_EQ(cache.RecordsPerPage(), 334);
   EXPECT_EQ(cache.PageCount(), 50);
   for (int32_t r : {0, 333, 334, 999}) EXPECT_EQ(N(cache.GetRecordPtr(r), m->Layout()), r);
   EXPECT_EQ(cache.PageMap().Count(), 3);
-  TSlRecordsArray off(m, true);
+  TSlRecordsArray off(m->RecordSource(), true);
   EXPECT_EQ(off.RecordsPerPage(), 1);
   EXPECT_EQ(off.PageCount(), 25);
   EXPECT_FALSE(off.LargePages());
@@ -49,7 +49,7 @@ TEST_F(RecordsCache, PageSizesFollowTheCacheSetting) {
 
 TEST_F(RecordsCache, EmptyTableGetsItsFirstPageFromTheFirstAppend) {
   Make(0);
-  TSlRecordsArray cache(m, false);
+  TSlRecordsArray cache(m->RecordSource(), false);
   EXPECT_EQ(Error([&] { cache.GetRecordPtr(0); }), "TRecordsPage.GetRecordPtr - Cannot find record");
   const uint8_t* p = cache.AppendRecord(Record(7).Data());
   EXPECT_EQ(N(p, m->Layout()), 7);
@@ -63,7 +63,7 @@ TEST_F(RecordsCache, UntouchedPreviousLastPageIsReusedCleanly) {
   TableOptions o;
   o.cache_size = 6;  // 3 records a page, 50 pages
   Make(3, o);
-  TSlRecordsArray cache(m, false);
+  TSlRecordsArray cache(m->RecordSource(), false);
   cache.AppendRecord(Record(3).Data());  // loads full page 0 untouched, starts page 1
   EXPECT_EQ(cache.Page(0)->AccessCount, 0);
   for (int32_t page = 2; page < 50; ++page) EXPECT_ANY_THROW(cache.GetRecordPtr(page * 3));
@@ -78,7 +78,7 @@ TEST_F(RecordsCache, LockedPagesAreNeverGivenUp) {
   TableOptions o;
   o.cache_disabled = true;
   Make(30, o);
-  TSlRecordsArray cache(m, true);
+  TSlRecordsArray cache(m->RecordSource(), true);
   for (int32_t r = 0; r < 24; ++r) cache.LockRecordPage(r);  // the last page has the 25th slot
   EXPECT_EQ(Error([&] { cache.GetRecordPtr(25); }),
             "TSlRecordsArray.GetPageToUse - There are no free pages.");
@@ -94,7 +94,7 @@ TEST_F(RecordsCache, PendingWritesAreReadFromTheLog) {
   Make(3);
   m->slUpdateRecord(Record(40).Id(2).Data(), -1, 1);
   ASSERT_GT(m->WriteLog()->Count(), 0);
-  TSlRecordsArray cache(m, false);
+  TSlRecordsArray cache(m->RecordSource(), false);
   EXPECT_EQ(N(cache.GetRecordPtr(1), m->Layout()), 40);
   EXPECT_EQ(N(cache.GetRecordPtr(2), m->Layout()), 2);
 }
@@ -118,7 +118,7 @@ TEST_F(RecordsCache, DatabaseFlushWritesQueuedRecords) {
 TEST_F(RecordsCache, ShortDataFileRaisesAReadError) {
   Make(3);
   m->DataFile()->SetSize(m->Layout().RecordOffset(2) + 5);
-  TSlRecordsArray cache(m, true);
+  TSlRecordsArray cache(m->RecordSource(), true);
   // The last record's page is read first, whatever record is asked for.
   EXPECT_EQ(Error([&] { cache.GetRecordPtr(0); }), "TRecordsPage.ReadRecords - record 2 read error");
   EXPECT_EQ(Error([&] { cache.GetRecordPtr(1); }), "TRecordsPage.ReadRecords - record 2 read error");
@@ -137,7 +137,7 @@ TEST_F(RecordsCache, DamagedEncryptedRecordFailsItsCrc) {
   byte ^= 0x55;
   m->DataFile()->SetPosition(at);
   m->DataFile()->WriteBuffer(&byte, 1);
-  TSlRecordsArray cache(m, true);
+  TSlRecordsArray cache(m->RecordSource(), true);
   EXPECT_EQ(N(cache.GetRecordPtr(1), m->Layout()), 1);
   EXPECT_EQ(Error([&] { cache.GetRecordPtr(0); }),
             "Error in TSoloDataManager.ChangeBufferEncryption - crc error, decoding");

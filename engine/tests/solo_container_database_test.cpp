@@ -2,7 +2,7 @@
 // store registered with the engine's registry.
 #include <gtest/gtest.h>
 
-#include "engine/database.h"
+#include "engine/database/database.h"
 #include "engine_fixture.h"
 #include "storage/solo_plain_file_system.h"
 #include "storage/tests/python_reference.h"
@@ -16,7 +16,7 @@ using engine::TSoloDatasetBase;
 class SoloContainerDatabase : public EngineTest {
  protected:
   void SetUp() override {
-    engine::Engine().PFSManager.SetContainerFactory(storage::SoloContainerFactory());
+    engine::Engine().PFSManager().SetContainerFactory(storage::SoloContainerFactory());
   }
 };
 
@@ -37,7 +37,7 @@ TEST_F(SoloContainerDatabase, TablesLiveInAnEncryptedContainer) {
     engine::slGetDataManager("people", db.Handle())->DisconnectDataset(&ds);
   }
   engine::ShutdownEngine();
-  engine::Engine().PFSManager.SetContainerFactory(storage::SoloContainerFactory());
+  engine::Engine().PFSManager().SetContainerFactory(storage::SoloContainerFactory());
   bool ran = false;
   const std::string check = storage::testing::RunPython(
       {TARVEL_SOURCE_DIR "/storage/tests/container_check.py", file, "secret"}, ran);

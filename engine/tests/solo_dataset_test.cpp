@@ -1,6 +1,6 @@
 // The dataset core beside the album surface: read-only and encrypted
 // tables, record numbers, index-building progress and calculated fields.
-#include "engine/solo_dataset.h"
+#include "engine/dataset/solo_dataset.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The table component on the album tables: creation from stored
 // definitions, record changes with BLOBs, index order and walks, counts,
 // fields and the errors callers see.
-#include "engine/solo_table.h"
+#include "engine/dataset/solo_table.h"
 
 #include <gtest/gtest.h>
 
 #include "album_tables.h"
-#include "engine/data_manager.h"
 #include "engine/engine_state.h"
+#include "engine/table_manager/data_manager.h"
 #include "platform/base/exception.h"
 
 namespace engine_test {

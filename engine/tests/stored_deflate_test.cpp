@@ -1,4 +1,4 @@
-#include "engine/stored_deflate.h"
+#include "engine/table_files/stored_deflate.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -63,12 +63,12 @@ class TableTest : public EngineTest {
               const std::vector<engine::TIndexDef>& indexes, const TableOptions& o = {}) {
     OpenDatabase(o);
     engine::TSoloDataManager* c = engine::slGetDataManager(table, db.Handle());
-    c->CurEncrypted = !o.password.empty();
+    c->SetCurEncrypted(!o.password.empty());
     c->SetPassword(o.password);
-    c->CurBLOBCompression = o.compression;
-    c->CurBLOBBlockSize = o.block_size;
+    c->SetCurBLOBCompression(o.compression);
+    c->SetCurBLOBBlockSize(o.block_size);
     c->CreateTable(fields, indexes, false, o.cache_size);
-    delete c;
+    engine::slReleaseDataManager(c);
     Reopen();
   }
 
@@ -79,13 +79,13 @@ class TableTest : public EngineTest {
     ds.SetCacheDisabled(options.cache_disabled);
     ds.SetCacheSize(options.cache_size);
     engine::TSoloDataManager* opening = engine::slGetDataManager(table, db.Handle());
-    opening->PasswordCheckMillis = 0;  // no need to slow guessing down here
+    opening->SetPasswordCheckMillis(0);  // no need to slow guessing down here
     ds.SetDatabase(&db);
     const int result = opening->ConnectDataset(&ds);
     if (result == engine::kOpenOk)
       m = opening;
-    else if (opening->DatasetCount() == 0)
-      delete opening;
+    else
+      engine::slReleaseDataManager(opening);
     return result;
   }
 

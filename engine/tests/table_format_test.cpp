@@ -1,4 +1,4 @@
-#include "engine/table_format.h"
+#include "engine/table_files/table_format.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "album_tables.h"
-#include "engine/data_manager.h"
-#include "engine/solo_table.h"
+#include "engine/dataset/solo_table.h"
+#include "engine/table_manager/data_manager.h"
 
 namespace engine_test {
 namespace {

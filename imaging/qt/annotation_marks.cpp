@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QWidget>
 
-#include "imaging/dv_misc.h"
+#include "imaging/arithmetic.h"
 #include "imaging/qt/dib_image.h"
 #include "imaging/qt/image_scroll_box.h"
 #include "platform/base/exception.h"
@@ -13,10 +13,10 @@
 namespace imaging {
 namespace {
 
-int ToScreen(int32_t Value, double Zoom) { return static_cast<int>(Round(static_cast<long double>(Value) * Zoom / 100)); }
+int ToScreen(int32_t value, double zoom) { return static_cast<int>(Round(static_cast<long double>(value) * zoom / 100)); }
 
-int32_t FromScreen(int Value, double Zoom) {
-  return static_cast<int32_t>(Round(static_cast<long double>(Value) * 100 / Zoom));
+int32_t FromScreen(int value, double zoom) {
+  return static_cast<int32_t>(Round(static_cast<long double>(value) * 100 / zoom));
 }
 
 QColor ToQ(ui::Color c) { return ui::ToQColor(c); }
@@ -44,8 +44,8 @@ QFont ToQFont(const TAnnotationFont& f, int pixel_size) {
 
 // --- TGenericMark ------------------------------------------------------------
 
-TGenericMark::TGenericMark(TAnnotationsEditor* Owner)
-    : editor_(Owner ? *Owner : throw base::Exception("Invalid Parent for Mark")) {
+TGenericMark::TGenericMark(TAnnotationsEditor* owner)
+    : editor_(owner ? *owner : throw base::Exception("Invalid Parent for Mark")) {
   bounds_limit_ = editor_.Bounds();
   pixels_per_inch_ = editor_.PixelsPerInch();
 }
@@ -54,13 +54,13 @@ TGenericMark::~TGenericMark() { delete resizer_.data(); }
 
 void TGenericMark::Changed() const { editor_.Repaint(); }
 
-void TGenericMark::SetRect(const TAnnotationRect& Value) {
-  rect_ = bounds_limit_.IsEmpty() ? Value : ClipToBounds(Value, bounds_limit_);
+void TGenericMark::SetRect(const TAnnotationRect& value) {
+  rect_ = bounds_limit_.IsEmpty() ? value : ClipToBounds(value, bounds_limit_);
   PlaceOnScreen();
 }
 
-void TGenericMark::SetZoom(double Value) {
-  zoom_ = Value > 0 ? Value : 100;
+void TGenericMark::SetZoom(double value) {
+  zoom_ = value > 0 ? value : 100;
   PlaceOnScreen();
 }
 
@@ -75,9 +75,9 @@ void TGenericMark::PlaceOnScreen() {
 
 int TGenericMark::BoxSize() const { return resizer_ ? resizer_->BoxSize() : 5; }
 
-void TGenericMark::SetSelected(bool Value) {
-  selected_ = Value;
-  if (Value && !resizer_ && editor_.Surface()) {
+void TGenericMark::SetSelected(bool value) {
+  selected_ = value;
+  if (value && !resizer_ && editor_.Surface()) {
     resizer_ = new TControlResizer(editor_.Surface());
     resizer_->SetBoxColor(ui::clBlue);
     resizer_->SetPopupMenu(editor_.PopupMenu());
@@ -85,66 +85,66 @@ void TGenericMark::SetSelected(bool Value) {
     resizer_->OnResized = [this](TControlResizer*, QRect, QRect) { TakeResizerBounds(false, placed_); };
   }
   if (!resizer_) return;
-  if (Value && visible_ && editor_.MarksVisible())
+  if (value && visible_ && editor_.MarksVisible())
     resizer_->SetTargetControl(this);
   else
     resizer_->SetShown(false);
 }
 
-void TGenericMark::SetTargetBounds(const QRect& Bounds) { bounds_ = Bounds; }
+void TGenericMark::SetTargetBounds(const QRect& bounds) { bounds_ = bounds; }
 
 // The target rectangle, not the resizer's bounds around it: those carry the
 // grab-box margin on each side.
-void TGenericMark::TakeResizerBounds(bool Moved, QRect Before) {
+void TGenericMark::TakeResizerBounds(bool moved, QRect before) {
   modified_ = true;
   const QRect b = bounds_;
   TAnnotationRect r = rect_;
-  if (Moved) {
-    const int dx = FromScreen(b.left() - Before.left(), zoom_), dy = FromScreen(b.top() - Before.top(), zoom_);
+  if (moved) {
+    const int dx = FromScreen(b.left() - before.left(), zoom_), dy = FromScreen(b.top() - before.top(), zoom_);
     r = {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
   } else {
-    const auto edge = [this](int now, int before, int32_t kept) { return now == before ? kept : FromScreen(now, zoom_); };
-    r = {edge(b.left(), Before.left(), r.Left), edge(b.top(), Before.top(), r.Top),
-         edge(b.left() + b.width(), Before.left() + Before.width(), r.Right),
-         edge(b.top() + b.height(), Before.top() + Before.height(), r.Bottom)};
+    const auto edge = [this](int now, int was, int32_t kept) { return now == was ? kept : FromScreen(now, zoom_); };
+    r = {edge(b.left(), before.left(), r.Left), edge(b.top(), before.top(), r.Top),
+         edge(b.left() + b.width(), before.left() + before.width(), r.Right),
+         edge(b.top() + b.height(), before.top() + before.height(), r.Bottom)};
   }
   SetRect(r);
 }
 
-void TGenericMark::DrawOn(QPainter& Canvas, int X, int Y) const {
-  Canvas.drawImage(QRect(X, Y, bounds_.width(), bounds_.height()), CreateBitmap());
+void TGenericMark::DrawOn(QPainter& canvas, int x, int y) const {
+  canvas.drawImage(QRect(x, y, bounds_.width(), bounds_.height()), CreateBitmap());
 }
 
-void TGenericMark::SaveTo(TAnnotationMark& Mark) const {
-  Mark.Kind = Kind();
-  Mark.Rect = rect_;
-  Mark.Visible = visible_;
-  Mark.Color = color_;
+void TGenericMark::SaveTo(TAnnotationMark& mark) const {
+  mark.Kind = Kind();
+  mark.Rect = rect_;
+  mark.Visible = visible_;
+  mark.Color = color_;
 }
 
-void TGenericMark::LoadFrom(const TAnnotationMark& Mark) {
-  SetRect(Mark.Rect);
-  SetVisible(Mark.Visible);
-  SetColor(Mark.Color);
+void TGenericMark::LoadFrom(const TAnnotationMark& mark) {
+  SetRect(mark.Rect);
+  SetVisible(mark.Visible);
+  SetColor(mark.Color);
 }
 
 // --- The kinds -----------------------------------------------------------------
 
-TTextualMark::TTextualMark(TAnnotationsEditor* Owner, ui::Color Color, const std::string& Text)
-    : TGenericMark(Owner), text_(Text) {
-  SetColor(Color);
+TTextualMark::TTextualMark(TAnnotationsEditor* owner, ui::Color color, const std::string& text)
+    : TGenericMark(owner), text_(text) {
+  SetColor(color);
 }
 
-void TTextualMark::SaveTo(TAnnotationMark& Mark) const {
-  TGenericMark::SaveTo(Mark);
-  Mark.Text = text_;
-  Mark.Font = font_;
+void TTextualMark::SaveTo(TAnnotationMark& mark) const {
+  TGenericMark::SaveTo(mark);
+  mark.Text = text_;
+  mark.Font = font_;
 }
 
-void TTextualMark::LoadFrom(const TAnnotationMark& Mark) {
-  TGenericMark::LoadFrom(Mark);
-  SetText(Mark.Text);
-  SetFont(Mark.Font);
+void TTextualMark::LoadFrom(const TAnnotationMark& mark) {
+  TGenericMark::LoadFrom(mark);
+  SetText(mark.Text);
+  SetFont(mark.Font);
 }
 
 QImage TStickNoteMark::CreateBitmap() const {
@@ -160,7 +160,7 @@ QImage TStickNoteMark::CreateBitmap() const {
   return image;
 }
 
-TRectangleMark::TRectangleMark(TAnnotationsEditor* Owner) : TGenericMark(Owner) { SetColor(ui::clLime); }
+TRectangleMark::TRectangleMark(TAnnotationsEditor* owner) : TGenericMark(owner) { SetColor(ui::clLime); }
 
 QImage TRectangleMark::CreateBitmap() const {
   if (filled_) return Blank(Rect(), ToQ(Color()));
@@ -172,35 +172,35 @@ QImage TRectangleMark::CreateBitmap() const {
   return image;
 }
 
-void TRectangleMark::DrawOn(QPainter& Canvas, int X, int Y) const {
-  if (!highlight_) return TGenericMark::DrawOn(Canvas, X, Y);
+void TRectangleMark::DrawOn(QPainter& canvas, int x, int y) const {
+  if (!highlight_) return TGenericMark::DrawOn(canvas, x, y);
   // AND keeps the picture's detail, darkened by the colour; transparent
   // pixels of a frame must stay white for it.
   QImage bitmap = CreateBitmap();
   QImage opaque(bitmap.size(), QImage::Format_RGB32);
   opaque.fill(Qt::white);
   QPainter(&opaque).drawImage(0, 0, bitmap);
-  Canvas.save();
-  Canvas.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
-  Canvas.drawImage(QRect(X, Y, BoundsRect().width(), BoundsRect().height()), opaque);
-  Canvas.restore();
+  canvas.save();
+  canvas.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+  canvas.drawImage(QRect(x, y, BoundsRect().width(), BoundsRect().height()), opaque);
+  canvas.restore();
 }
 
-void TRectangleMark::SaveTo(TAnnotationMark& Mark) const {
-  TGenericMark::SaveTo(Mark);
-  Mark.Highlight = highlight_;
-  Mark.Filled = filled_;
-  Mark.PenWidth = pen_width_;
+void TRectangleMark::SaveTo(TAnnotationMark& mark) const {
+  TGenericMark::SaveTo(mark);
+  mark.Highlight = highlight_;
+  mark.Filled = filled_;
+  mark.PenWidth = pen_width_;
 }
 
-void TRectangleMark::LoadFrom(const TAnnotationMark& Mark) {
-  TGenericMark::LoadFrom(Mark);
-  SetHighlight(Mark.Highlight);
-  SetFilled(Mark.Filled);
-  SetPenWidth(Mark.PenWidth);
+void TRectangleMark::LoadFrom(const TAnnotationMark& mark) {
+  TGenericMark::LoadFrom(mark);
+  SetHighlight(mark.Highlight);
+  SetFilled(mark.Filled);
+  SetPenWidth(mark.PenWidth);
 }
 
-TLineMark::TLineMark(TAnnotationsEditor* Owner) : TGenericMark(Owner) { SetColor(ui::clNavy); }
+TLineMark::TLineMark(TAnnotationsEditor* owner) : TGenericMark(owner) { SetColor(ui::clNavy); }
 
 QImage TLineMark::CreateBitmap() const {
   QImage image = Blank(Rect());
@@ -216,16 +216,16 @@ QImage TLineMark::CreateBitmap() const {
   return image;
 }
 
-void TLineMark::SaveTo(TAnnotationMark& Mark) const {
-  TGenericMark::SaveTo(Mark);
-  Mark.PenWidth = pen_width_;
-  Mark.Direction = direction_;
+void TLineMark::SaveTo(TAnnotationMark& mark) const {
+  TGenericMark::SaveTo(mark);
+  mark.PenWidth = pen_width_;
+  mark.Direction = direction_;
 }
 
-void TLineMark::LoadFrom(const TAnnotationMark& Mark) {
-  TGenericMark::LoadFrom(Mark);
-  SetPenWidth(Mark.PenWidth);
-  SetDirection(static_cast<TLineDirection>(Mark.Direction));
+void TLineMark::LoadFrom(const TAnnotationMark& mark) {
+  TGenericMark::LoadFrom(mark);
+  SetPenWidth(mark.PenWidth);
+  SetDirection(static_cast<TLineDirection>(mark.Direction));
 }
 
 // The label's background is white (black under white letters); afterwards
@@ -249,11 +249,11 @@ QImage TTextMark::CreateBitmap() const {
   return image;
 }
 
-void TImageMark::SetImage(const TDibGraphic* Value) {
+void TImageMark::SetImage(const TDibGraphic* value) {
   std::unique_ptr<TDibGraphic> copy;
-  if (Value && !Value->IsEmpty()) {
+  if (value && !value->IsEmpty()) {
     copy = std::make_unique<TDibGraphic>();
-    copy->Assign(Value);
+    copy->Assign(value);
   }
   image_ = std::move(copy);
   Changed();
@@ -268,8 +268,8 @@ QImage TImageMark::CreateBitmap() const {
 
 TAnnotationsEditor::~TAnnotationsEditor() { Clear(); }
 
-TGenericMark* TAnnotationsEditor::AddKind(int32_t Kind) {
-  switch (Kind) {
+TGenericMark* TAnnotationsEditor::AddKind(int32_t kind) {
+  switch (kind) {
     case akStickNote: return AddStickNote();
     case akRectangle: return AddRectangle();
     case akLine: return AddLine();
@@ -278,17 +278,17 @@ TGenericMark* TAnnotationsEditor::AddKind(int32_t Kind) {
   }
 }
 
-void TAnnotationsEditor::Adopt(std::unique_ptr<TGenericMark> Mark) {
+void TAnnotationsEditor::Adopt(std::unique_ptr<TGenericMark> owned) {
   modified_ = true;
-  TGenericMark* mark = Mark.get();
-  marks_.push_back(std::move(Mark));
+  TGenericMark* mark = owned.get();
+  marks_.push_back(std::move(owned));
   mark->SetZoom(zoom_);
   mark->SetSelected(selected_);
 }
 
-void TAnnotationsEditor::Delete(int Index) {
-  Items(Index);  // refuses an index outside the list
-  marks_.erase(marks_.begin() + Index);
+void TAnnotationsEditor::Delete(int index) {
+  Items(index);  // refuses an index outside the list
+  marks_.erase(marks_.begin() + index);
   Repaint();
 }
 
@@ -298,58 +298,58 @@ void TAnnotationsEditor::Clear() {
   Repaint();
 }
 
-int TAnnotationsEditor::IndexOf(const TGenericMark* Mark) const {
+int TAnnotationsEditor::IndexOf(const TGenericMark* mark) const {
   for (size_t i = 0; i < marks_.size(); ++i)
-    if (marks_[i].get() == Mark) return static_cast<int>(i);
+    if (marks_[i].get() == mark) return static_cast<int>(i);
   return -1;
 }
 
-TGenericMark* TAnnotationsEditor::MarkAt(QPoint Point) const {
+TGenericMark* TAnnotationsEditor::MarkAt(QPoint point) const {
   if (!marks_visible_) return nullptr;
   for (auto it = marks_.rbegin(); it != marks_.rend(); ++it)
-    if ((*it)->Visible() && (*it)->BoundsRect().contains(Point)) return it->get();
+    if ((*it)->Visible() && (*it)->BoundsRect().contains(point)) return it->get();
   return nullptr;
 }
 
 QWidget* TAnnotationsEditor::Surface() const { return view_ ? view_->InnerImage() : nullptr; }
 
-void TAnnotationsEditor::SetBounds(const TAnnotationRect& Value) {
-  bounds_ = Value;
-  for (auto& mark : marks_) mark->SetBoundsLimit(Value);
+void TAnnotationsEditor::SetBounds(const TAnnotationRect& value) {
+  bounds_ = value;
+  for (auto& mark : marks_) mark->SetBoundsLimit(value);
 }
 
-void TAnnotationsEditor::SetPixelsPerInch(int Value) {
-  pixels_per_inch_ = Value;
-  for (auto& mark : marks_) mark->SetPixelsPerInch(Value);
+void TAnnotationsEditor::SetPixelsPerInch(int value) {
+  pixels_per_inch_ = value;
+  for (auto& mark : marks_) mark->SetPixelsPerInch(value);
 }
 
-void TAnnotationsEditor::SetZoom(double Value) {
-  zoom_ = Value;
-  for (auto& mark : marks_) mark->SetZoom(Value);
+void TAnnotationsEditor::SetZoom(double value) {
+  zoom_ = value;
+  for (auto& mark : marks_) mark->SetZoom(value);
 }
 
-void TAnnotationsEditor::SetSelected(bool Value) {
-  selected_ = Value;
-  for (auto& mark : marks_) mark->SetSelected(Value);
+void TAnnotationsEditor::SetSelected(bool value) {
+  selected_ = value;
+  for (auto& mark : marks_) mark->SetSelected(value);
 }
 
-void TAnnotationsEditor::SetMarksVisible(bool Value) {
-  marks_visible_ = Value;
+void TAnnotationsEditor::SetMarksVisible(bool value) {
+  marks_visible_ = value;
   for (auto& mark : marks_)
     if (mark->Resizer()) mark->SetSelected(mark->Selected());
   Repaint();
 }
 
-void TAnnotationsEditor::SetPopupMenu(QMenu* Value) {
-  popup_ = Value;
+void TAnnotationsEditor::SetPopupMenu(QMenu* value) {
+  popup_ = value;
   for (auto& mark : marks_)
-    if (mark->Resizer()) mark->Resizer()->SetPopupMenu(Value);
+    if (mark->Resizer()) mark->Resizer()->SetPopupMenu(value);
 }
 
-void TAnnotationsEditor::Paint(QPainter& Painter) const {
+void TAnnotationsEditor::Paint(QPainter& painter) const {
   if (!marks_visible_) return;
   for (const auto& mark : marks_)
-    if (mark->Visible() && !mark->BoundsRect().isEmpty()) mark->Paint(Painter);
+    if (mark->Visible() && !mark->BoundsRect().isEmpty()) mark->Paint(painter);
 }
 
 void TAnnotationsEditor::Repaint() const {

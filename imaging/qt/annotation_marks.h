@@ -33,7 +33,7 @@
 #include <QPointer>
 #include <QRect>
 
-#include "imaging/annotation_text.h"
+#include "imaging/formats/annotation_text.h"
 #include "imaging/dib_graphic.h"
 #include "imaging/qt/control_resizer.h"
 #include "platform/ui/color.h"
@@ -51,7 +51,7 @@ class TImageScrollBox;
 class TGenericMark : public TResizerTarget {
  public:
   // Raises base::Exception "Invalid Parent for Mark" without an editor.
-  explicit TGenericMark(TAnnotationsEditor* Owner);
+  explicit TGenericMark(TAnnotationsEditor* owner);
   ~TGenericMark() override;
   TGenericMark(const TGenericMark&) = delete;
   TGenericMark& operator=(const TGenericMark&) = delete;
@@ -61,20 +61,20 @@ class TGenericMark : public TResizerTarget {
 
   const TAnnotationRect& Rect() const { return rect_; }
   // Clipped to the bounds limit when that is not empty.
-  virtual void SetRect(const TAnnotationRect& Value);
+  virtual void SetRect(const TAnnotationRect& value);
   double Zoom() const { return zoom_; }
-  void SetZoom(double Value);
+  void SetZoom(double value);
   bool Selected() const { return selected_; }
-  void SetSelected(bool Value);
+  void SetSelected(bool value);
   bool Modified() const { return modified_; }
   ui::Color Color() const { return color_; }
-  void SetColor(ui::Color Value) { Set(color_, Value); }
+  void SetColor(ui::Color value) { Set(color_, value); }
   bool Visible() const { return visible_; }
-  void SetVisible(bool Value) { Set(visible_, Value); }
+  void SetVisible(bool value) { Set(visible_, value); }
   int PixelsPerInch() const { return pixels_per_inch_; }
-  void SetPixelsPerInch(int Value) { Set(pixels_per_inch_, Value); }
+  void SetPixelsPerInch(int value) { Set(pixels_per_inch_, value); }
   const TAnnotationRect& BoundsLimit() const { return bounds_limit_; }
-  void SetBoundsLimit(const TAnnotationRect& Value) { bounds_limit_ = Value; }
+  void SetBoundsLimit(const TAnnotationRect& value) { bounds_limit_ = value; }
   TAnnotationsEditor& Editor() const { return editor_; }
 
   // The screen rectangle.
@@ -87,30 +87,30 @@ class TGenericMark : public TResizerTarget {
   // The mark at picture resolution: Rect's width + 1 by height + 1 pixels;
   // transparent where the picture shows through.
   virtual QImage CreateBitmap() const = 0;
-  // Stretches the bitmap over the screen rectangle moved to (X, Y).
-  virtual void DrawOn(QPainter& Canvas, int X, int Y) const;
-  void Paint(QPainter& Canvas) const { DrawOn(Canvas, bounds_.left(), bounds_.top()); }
+  // Stretches the bitmap over the screen rectangle moved to (x, y).
+  virtual void DrawOn(QPainter& canvas, int x, int y) const;
+  void Paint(QPainter& canvas) const { DrawOn(canvas, bounds_.left(), bounds_.top()); }
 
   // The mark as the annotation text holds it, and back.
-  virtual void SaveTo(TAnnotationMark& Mark) const;
-  virtual void LoadFrom(const TAnnotationMark& Mark);
+  virtual void SaveTo(TAnnotationMark& mark) const;
+  virtual void LoadFrom(const TAnnotationMark& mark);
 
   QRect TargetBounds() const override { return bounds_; }
-  void SetTargetBounds(const QRect& Bounds) override;
+  void SetTargetBounds(const QRect& bounds) override;
 
  protected:
   // Repaints the view when the value changed.
   template <class T>
-  void Set(T& Field, const T& Value) {
-    if (Field == Value) return;
-    Field = Value;
+  void Set(T& field, const T& value) {
+    if (field == value) return;
+    field = value;
     Changed();
   }
   void Changed() const;
 
  private:
   void PlaceOnScreen();
-  void TakeResizerBounds(bool Moved, QRect Before);
+  void TakeResizerBounds(bool moved, QRect before);
 
   TAnnotationsEditor& editor_;
   TAnnotationRect rect_;
@@ -130,14 +130,14 @@ class TGenericMark : public TResizerTarget {
 class TTextualMark : public TGenericMark {
  public:
   const std::string& Text() const { return text_; }
-  void SetText(const std::string& Value) { Set(text_, Value); }
+  void SetText(const std::string& value) { Set(text_, value); }
   const TAnnotationFont& Font() const { return font_; }
-  void SetFont(const TAnnotationFont& Value) { Set(font_, Value); }
-  void SaveTo(TAnnotationMark& Mark) const override;
-  void LoadFrom(const TAnnotationMark& Mark) override;
+  void SetFont(const TAnnotationFont& value) { Set(font_, value); }
+  void SaveTo(TAnnotationMark& mark) const override;
+  void LoadFrom(const TAnnotationMark& mark) override;
 
  protected:
-  TTextualMark(TAnnotationsEditor* Owner, ui::Color Color, const std::string& Text);
+  TTextualMark(TAnnotationsEditor* owner, ui::Color color, const std::string& text);
 
  private:
   std::string text_;
@@ -146,26 +146,26 @@ class TTextualMark : public TGenericMark {
 
 class TStickNoteMark : public TTextualMark {
  public:
-  explicit TStickNoteMark(TAnnotationsEditor* Owner) : TTextualMark(Owner, ui::clYellow, "Stick Note") {}
+  explicit TStickNoteMark(TAnnotationsEditor* owner) : TTextualMark(owner, ui::clYellow, "Stick Note") {}
   int32_t Kind() const override { return akStickNote; }
   QImage CreateBitmap() const override;
 };
 
 class TRectangleMark : public TGenericMark {
  public:
-  explicit TRectangleMark(TAnnotationsEditor* Owner);
+  explicit TRectangleMark(TAnnotationsEditor* owner);
   int32_t Kind() const override { return akRectangle; }
   bool Highlight() const { return highlight_; }
-  void SetHighlight(bool Value) { Set(highlight_, Value); }
+  void SetHighlight(bool value) { Set(highlight_, value); }
   bool Filled() const { return filled_; }
-  void SetFilled(bool Value) { Set(filled_, Value); }
+  void SetFilled(bool value) { Set(filled_, value); }
   int PenWidth() const { return pen_width_; }
-  void SetPenWidth(int Value) { Set(pen_width_, Value); }
+  void SetPenWidth(int value) { Set(pen_width_, value); }
   QImage CreateBitmap() const override;
   // A highlight ANDs the bitmap with the pixels underneath.
-  void DrawOn(QPainter& Canvas, int X, int Y) const override;
-  void SaveTo(TAnnotationMark& Mark) const override;
-  void LoadFrom(const TAnnotationMark& Mark) override;
+  void DrawOn(QPainter& canvas, int x, int y) const override;
+  void SaveTo(TAnnotationMark& mark) const override;
+  void LoadFrom(const TAnnotationMark& mark) override;
 
  private:
   bool highlight_ = true;
@@ -175,15 +175,15 @@ class TRectangleMark : public TGenericMark {
 
 class TLineMark : public TGenericMark {
  public:
-  explicit TLineMark(TAnnotationsEditor* Owner);
+  explicit TLineMark(TAnnotationsEditor* owner);
   int32_t Kind() const override { return akLine; }
   int PenWidth() const { return pen_width_; }
-  void SetPenWidth(int Value) { Set(pen_width_, Value); }
+  void SetPenWidth(int value) { Set(pen_width_, value); }
   TLineDirection Direction() const { return direction_; }
-  void SetDirection(TLineDirection Value) { Set(direction_, Value); }
+  void SetDirection(TLineDirection value) { Set(direction_, value); }
   QImage CreateBitmap() const override;
-  void SaveTo(TAnnotationMark& Mark) const override;
-  void LoadFrom(const TAnnotationMark& Mark) override;
+  void SaveTo(TAnnotationMark& mark) const override;
+  void LoadFrom(const TAnnotationMark& mark) override;
 
  private:
   int pen_width_ = 4;
@@ -192,7 +192,7 @@ class TLineMark : public TGenericMark {
 
 class TTextMark : public TTextualMark {
  public:
-  explicit TTextMark(TAnnotationsEditor* Owner) : TTextualMark(Owner, ui::clYellow, "Text") {}
+  explicit TTextMark(TAnnotationsEditor* owner) : TTextualMark(owner, ui::clYellow, "Text") {}
   int32_t Kind() const override { return akTextLabel; }
   QImage CreateBitmap() const override;
 };
@@ -200,11 +200,11 @@ class TTextMark : public TTextualMark {
 // Not a kind of the annotation text: it lives only while the editor does.
 class TImageMark : public TGenericMark {
  public:
-  explicit TImageMark(TAnnotationsEditor* Owner) : TGenericMark(Owner) {}
+  explicit TImageMark(TAnnotationsEditor* owner) : TGenericMark(owner) {}
   int32_t Kind() const override { return 0; }
   const TDibGraphic* Image() const { return image_.get(); }
-  // A copy of Value (none for an empty or absent picture) replaces the image.
-  void SetImage(const TDibGraphic* Value);
+  // A copy of value (none for an empty or absent picture) replaces the image.
+  void SetImage(const TDibGraphic* value);
   QImage CreateBitmap() const override;
 
  private:
@@ -226,7 +226,7 @@ class TAnnotationsEditor {
   TTextMark* AddTextLabel() { return Add<TTextMark>(); }
   TLineMark* AddLine() { return Add<TLineMark>(); }
   // A new mark of kind 1 to 4 of the annotation text; none for another.
-  TGenericMark* AddKind(int32_t Kind);
+  TGenericMark* AddKind(int32_t kind);
   template <class TMark>
   TMark* Add() {
     auto mark = std::make_unique<TMark>(this);
@@ -235,46 +235,46 @@ class TAnnotationsEditor {
     return added;
   }
   // Items and Delete raise std::out_of_range outside 0..Count - 1.
-  void Delete(int Index);
+  void Delete(int index);
   // Last first.
   void Clear();
-  int IndexOf(const TGenericMark* Mark) const;
+  int IndexOf(const TGenericMark* mark) const;
   int Count() const { return static_cast<int>(marks_.size()); }
-  TGenericMark* Items(int Index) const { return marks_.at(static_cast<size_t>(Index)).get(); }
-  // The topmost shown mark whose screen rectangle holds Point, or none.
-  TGenericMark* MarkAt(QPoint Point) const;
+  TGenericMark* Items(int index) const { return marks_.at(static_cast<size_t>(index)).get(); }
+  // The topmost shown mark whose screen rectangle holds point, or none.
+  TGenericMark* MarkAt(QPoint point) const;
 
   TImageScrollBox* View() const { return view_; }
-  void SetView(TImageScrollBox* Value) { view_ = Value; }
+  void SetView(TImageScrollBox* value) { view_ = value; }
   // The widget the marks and their resizers lie on.
   QWidget* Surface() const;
   const TAnnotationRect& Bounds() const { return bounds_; }
-  void SetBounds(const TAnnotationRect& Value);
+  void SetBounds(const TAnnotationRect& value);
   int PixelsPerInch() const { return pixels_per_inch_; }
-  void SetPixelsPerInch(int Value);
+  void SetPixelsPerInch(int value);
   double Zoom() const { return zoom_; }
-  void SetZoom(double Value);
+  void SetZoom(double value);
   bool Selected() const { return selected_; }
-  void SetSelected(bool Value);
+  void SetSelected(bool value);
   bool MarksVisible() const { return marks_visible_; }
-  void SetMarksVisible(bool Value);
+  void SetMarksVisible(bool value);
   QMenu* PopupMenu() const { return popup_; }
-  void SetPopupMenu(QMenu* Value);
+  void SetPopupMenu(QMenu* value);
   bool Modified() const { return modified_; }
-  void SetModified(bool Value) { modified_ = Value; }
+  void SetModified(bool value) { modified_ = value; }
 
   // Paints every shown mark, in creation order.
-  void Paint(QPainter& Painter) const;
+  void Paint(QPainter& painter) const;
   void Repaint() const;
 
-  std::function<void(TGenericMark* Sender)> OnMarkClick;
-  std::function<void(TGenericMark* Sender)> OnMarkDblClick;
-  std::function<void(TGenericMark* Sender, ui::MouseButton, ui::ShiftState, int X, int Y)> OnMarkMouseDown;
-  std::function<void(TGenericMark* Sender, ui::ShiftState, int X, int Y)> OnMarkMouseMove;
-  std::function<void(TGenericMark* Sender, ui::MouseButton, ui::ShiftState, int X, int Y)> OnMarkMouseUp;
+  std::function<void(TGenericMark* sender)> OnMarkClick;
+  std::function<void(TGenericMark* sender)> OnMarkDblClick;
+  std::function<void(TGenericMark* sender, ui::MouseButton, ui::ShiftState, int x, int y)> OnMarkMouseDown;
+  std::function<void(TGenericMark* sender, ui::ShiftState, int x, int y)> OnMarkMouseMove;
+  std::function<void(TGenericMark* sender, ui::MouseButton, ui::ShiftState, int x, int y)> OnMarkMouseUp;
 
  private:
-  void Adopt(std::unique_ptr<TGenericMark> Mark);
+  void Adopt(std::unique_ptr<TGenericMark> owned);
 
   TImageScrollBox* view_ = nullptr;
   std::vector<std::unique_ptr<TGenericMark>> marks_;

@@ -23,18 +23,18 @@ int ScreenPixelsPerInch() {
 
 }  // namespace
 
-TAnnotationMouseHandler::TAnnotationMouseHandler(TImageScrollBox& View)
-    : TMouseHandler(View), menu_(std::make_unique<ui::PopupMenu>()) {
-  ui::SetControlCursor(View.InnerImage(), ui::crDefault);
-  editor_.SetView(&View);
+TAnnotationMouseHandler::TAnnotationMouseHandler(TImageScrollBox& view)
+    : TMouseHandler(view), menu_(std::make_unique<ui::PopupMenu>()) {
+  ui::SetControlCursor(view.InnerImage(), ui::crDefault);
+  editor_.SetView(&view);
   ui::AddMenuItem(menu_.get(), "PropertiesItem", "Properties...", [this](ui::MenuItem*) { ShowProperties(); });
   ui::AddMenuItem(menu_.get(), "DeleteItem", "Delete", [this](ui::MenuItem*) { DeleteSelected(); });
   editor_.SetPopupMenu(menu_.get());
   editor_.OnMarkClick = [this](TGenericMark* mark) { MarkClick(mark); };
-  previous_new_graphic_ = View.OnNewGraphic;
-  View.OnNewGraphic = [this](TDibGraphic& graphic) { NewGraphic(graphic); };
-  NewGraphic(View.Graphic());
-  View.InnerImage()->update();
+  previous_new_graphic_ = view.OnNewGraphic;
+  view.OnNewGraphic = [this](TDibGraphic& graphic) { NewGraphic(graphic); };
+  NewGraphic(view.Graphic());
+  view.InnerImage()->update();
 }
 
 TAnnotationMouseHandler::~TAnnotationMouseHandler() {
@@ -43,12 +43,12 @@ TAnnotationMouseHandler::~TAnnotationMouseHandler() {
   View().InnerImage()->update();
 }
 
-void TAnnotationMouseHandler::NewGraphic(TDibGraphic& Graphic) {
-  if (previous_new_graphic_) previous_new_graphic_(Graphic);
+void TAnnotationMouseHandler::NewGraphic(TDibGraphic& graphic) {
+  if (previous_new_graphic_) previous_new_graphic_(graphic);
   selected_ = nullptr;
   pressed_mark_ = nullptr;
   editor_.Clear();
-  editor_.SetBounds({0, 0, Graphic.Width(), Graphic.Height()});
+  editor_.SetBounds({0, 0, graphic.Width(), graphic.Height()});
   editor_.SetPixelsPerInch(ScreenPixelsPerInch());
   editor_.SetMarksVisible(true);
   editor_.SetZoom(View().ZoomPercent());
@@ -59,13 +59,13 @@ void TAnnotationMouseHandler::AfterRedraw() {
   editor_.SetZoom(View().ZoomPercent());
 }
 
-void TAnnotationMouseHandler::MouseDown(ui::MouseButton Button, ui::ShiftState Shift, int X, int Y) {
+void TAnnotationMouseHandler::MouseDown(ui::MouseButton button, ui::ShiftState shift, int x, int y) {
   if (View().Centered()) return;
-  TGenericMark* mark = editor_.MarkAt({X, Y});
+  TGenericMark* mark = editor_.MarkAt({x, y});
   pressed_mark_ = mark;
   if (mark) {
-    if (editor_.OnMarkMouseDown) editor_.OnMarkMouseDown(mark, Button, Shift, X, Y);
-    if (Button == ui::mbRight) {
+    if (editor_.OnMarkMouseDown) editor_.OnMarkMouseDown(mark, button, shift, x, y);
+    if (button == ui::mbRight) {
       MarkClick(mark);
       menu_->Popup(QCursor::pos(), View().InnerImage());
     }
@@ -75,23 +75,23 @@ void TAnnotationMouseHandler::MouseDown(ui::MouseButton Button, ui::ShiftState S
   selected_ = nullptr;
 }
 
-void TAnnotationMouseHandler::MouseUp(ui::MouseButton Button, ui::ShiftState Shift, int X, int Y) {
+void TAnnotationMouseHandler::MouseUp(ui::MouseButton button, ui::ShiftState shift, int x, int y) {
   TGenericMark* mark = pressed_mark_;
   pressed_mark_ = nullptr;
   if (!mark || editor_.IndexOf(mark) < 0) return;
-  if (editor_.OnMarkMouseUp) editor_.OnMarkMouseUp(mark, Button, Shift, X, Y);
-  if (Button == ui::mbLeft && mark->BoundsRect().contains(X, Y) && editor_.OnMarkClick) editor_.OnMarkClick(mark);
+  if (editor_.OnMarkMouseUp) editor_.OnMarkMouseUp(mark, button, shift, x, y);
+  if (button == ui::mbLeft && mark->BoundsRect().contains(x, y) && editor_.OnMarkClick) editor_.OnMarkClick(mark);
 }
 
-void TAnnotationMouseHandler::MouseMove(ui::ShiftState Shift, int X, int Y) {
+void TAnnotationMouseHandler::MouseMove(ui::ShiftState shift, int x, int y) {
   if (!editor_.OnMarkMouseMove) return;
-  if (TGenericMark* mark = editor_.MarkAt({X, Y})) editor_.OnMarkMouseMove(mark, Shift, X, Y);
+  if (TGenericMark* mark = editor_.MarkAt({x, y})) editor_.OnMarkMouseMove(mark, shift, x, y);
 }
 
-void TAnnotationMouseHandler::MarkClick(TGenericMark* Sender) {
+void TAnnotationMouseHandler::MarkClick(TGenericMark* sender) {
   editor_.SetSelected(false);
-  selected_ = Sender;
-  if (Sender) Sender->SetSelected(true);
+  selected_ = sender;
+  if (sender) sender->SetSelected(true);
 }
 
 void TAnnotationMouseHandler::ShowProperties() {
@@ -110,17 +110,17 @@ void TAnnotationMouseHandler::DeleteSelected() {
   if (index >= 0) editor_.Delete(index);
 }
 
-void TAnnotationMouseHandler::WriteAnnotations(std::string& Text) {
+void TAnnotationMouseHandler::WriteAnnotations(std::string& text) {
   std::vector<TAnnotationMark> marks;
   for (int i = 0; i < editor_.Count(); ++i) {
     const TGenericMark* mark = editor_.Items(i);
     if (mark->Kind() == 0) continue;
     mark->SaveTo(marks.emplace_back());
   }
-  Text = imaging::WriteAnnotations(marks);
+  text = imaging::WriteAnnotations(marks);
 }
 
-void TAnnotationMouseHandler::ReadAnnotations(const std::string& Text) {
+void TAnnotationMouseHandler::ReadAnnotations(const std::string& text) {
   selected_ = nullptr;
   pressed_mark_ = nullptr;
   editor_.Clear();
@@ -130,7 +130,7 @@ void TAnnotationMouseHandler::ReadAnnotations(const std::string& Text) {
       if (TGenericMark* mark = editor_.AddKind(read.Kind)) mark->LoadFrom(read);
   };
   try {
-    imaging::ReadAnnotations(Text, editor_.Bounds(), marks);
+    imaging::ReadAnnotations(text, editor_.Bounds(), marks);
   } catch (...) {
     add();
     throw;

@@ -29,7 +29,7 @@ class TDibGraphic;
 
 class TAnnotationMouseHandler : public TMouseHandler {
  public:
-  explicit TAnnotationMouseHandler(TImageScrollBox& View);
+  explicit TAnnotationMouseHandler(TImageScrollBox& view);
   ~TAnnotationMouseHandler() override;
 
   TAnnotationsEditor& Editor() { return editor_; }
@@ -40,27 +40,27 @@ class TAnnotationMouseHandler : public TMouseHandler {
   virtual void ShowProperties();
   // With a selected mark: the mark goes, nothing stays selected.
   virtual void DeleteSelected();
-  virtual void MarkClick(TGenericMark* Sender);
+  virtual void MarkClick(TGenericMark* sender);
 
   void AfterRedraw() override;
-  void MouseDown(ui::MouseButton Button, ui::ShiftState Shift, int X, int Y) override;
-  void MouseUp(ui::MouseButton Button, ui::ShiftState Shift, int X, int Y) override;
-  void MouseMove(ui::ShiftState Shift, int X, int Y) override;
+  void MouseDown(ui::MouseButton button, ui::ShiftState shift, int x, int y) override;
+  void MouseUp(ui::MouseButton button, ui::ShiftState shift, int x, int y) override;
+  void MouseMove(ui::ShiftState shift, int x, int y) override;
 
   bool PaintsOverPicture() const override { return true; }
-  void PaintOverPicture(QPainter& Painter) override { editor_.Paint(Painter); }
+  void PaintOverPicture(QPainter& painter) override { editor_.Paint(painter); }
   bool HoldsAnnotations() const override { return true; }
-  // Text := the marks as annotation text (empty without marks).
-  void WriteAnnotations(std::string& Text) override;
+  // text := the marks as annotation text (empty without marks).
+  void WriteAnnotations(std::string& text) override;
   // Every mark goes, then the marks of Text come; marks read before an
   // error stay and the error passes on.
-  void ReadAnnotations(const std::string& Text) override;
+  void ReadAnnotations(const std::string& text) override;
 
   // Runs the dialog modally; replaceable so that tests answer it.
-  std::function<int(class TAnnotationsPropertyDialog& Dialog)> RunDialog;
+  std::function<int(class TAnnotationsPropertyDialog& dialog)> RunDialog;
 
  private:
-  void NewGraphic(TDibGraphic& Graphic);
+  void NewGraphic(TDibGraphic& graphic);
 
   TAnnotationsEditor editor_;
   std::unique_ptr<ui::PopupMenu> menu_;

@@ -13,7 +13,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "imaging/bitmap_graphic.h"
+#include "imaging/formats/bitmap_graphic.h"
 #include "imaging/qt/annotation_marks.h"
 #include "imaging/qt/dib_image.h"
 #include "platform/base/strings.h"
@@ -37,16 +37,16 @@ constexpr const char* kDirections[] = {"Horizontal - Top", "Vertical - Right", "
 
 }  // namespace
 
-std::string DescribeFont(const TAnnotationFont& Font) {
-  std::string text = Font.Name + ", " + std::to_string(Font.Size);
-  if (Font.Bold) text += ", Bold";
-  if (Font.Italic) text += ", Italic";
-  if (Font.Underline) text += ", Underline";
-  if (Font.StrikeOut) text += ", Strikeout";
+std::string DescribeFont(const TAnnotationFont& font) {
+  std::string text = font.Name + ", " + std::to_string(font.Size);
+  if (font.Bold) text += ", Bold";
+  if (font.Italic) text += ", Italic";
+  if (font.Underline) text += ", Underline";
+  if (font.StrikeOut) text += ", Strikeout";
   return text;
 }
 
-TAnnotationsPropertyDialog::TAnnotationsPropertyDialog(QWidget* Owner) : ui::Form(Owner) {
+TAnnotationsPropertyDialog::TAnnotationsPropertyDialog(QWidget* owner) : ui::Form(owner) {
   SetCaption("Annotation Properties");
   SetPosition(ui::poDesktopCenter);
   SetBorderStyle(ui::bsDialog);
@@ -138,81 +138,81 @@ void TAnnotationsPropertyDialog::BuildControls() {
   layout->addWidget(CancelBtn, 4, 3);
 }
 
-void TAnnotationsPropertyDialog::SetDialogFont(const TAnnotationFont& Value) {
-  font_ = Value;
+void TAnnotationsPropertyDialog::SetDialogFont(const TAnnotationFont& value) {
+  font_ = value;
   EditFont->SetText(DescribeFont(font_));
   QPalette palette = EditFont->palette();
   palette.setColor(QPalette::Text, ui::ToQColor(font_.Color));
   EditFont->setPalette(palette);
 }
 
-void TAnnotationsPropertyDialog::SetShapeColor(ui::Color Value) {
-  color_ = Value;
+void TAnnotationsPropertyDialog::SetShapeColor(ui::Color value) {
+  color_ = value;
   QPalette palette = ColorShape->palette();
-  palette.setColor(QPalette::Window, ui::ToQColor(Value));
+  palette.setColor(QPalette::Window, ui::ToQColor(value));
   ColorShape->setPalette(palette);
 }
 
-void TAnnotationsPropertyDialog::SetImageGraphic(const TDibGraphic* Value) {
+void TAnnotationsPropertyDialog::SetImageGraphic(const TDibGraphic* value) {
   image_.reset();
   Image->clear();
-  if (!Value || Value->IsEmpty()) return;
+  if (!value || value->IsEmpty()) return;
   image_ = std::make_unique<TDibGraphic>();
-  image_->Assign(Value);
+  image_->Assign(value);
   Image->setPixmap(QPixmap::fromImage(ToQImage(*image_)));
 }
 
-void TAnnotationsPropertyDialog::Load(const TGenericMark& Mark) {
-  const TAnnotationRect& r = Mark.Rect();
+void TAnnotationsPropertyDialog::Load(const TGenericMark& mark) {
+  const TAnnotationRect& r = mark.Rect();
   EditLeft->SetText(std::to_string(r.Left));
   EditTop->SetText(std::to_string(r.Top));
   EditRight->SetText(std::to_string(r.Right));
   EditBottom->SetText(std::to_string(r.Bottom));
-  SetShapeColor(Mark.Color());
-  CheckBoxVisible->SetChecked(Mark.Visible());
-  if (auto* note = dynamic_cast<const TStickNoteMark*>(&Mark)) {
+  SetShapeColor(mark.Color());
+  CheckBoxVisible->SetChecked(mark.Visible());
+  if (auto* note = dynamic_cast<const TStickNoteMark*>(&mark)) {
     PageControl->setCurrentWidget(TabSheetText);
     MemoText->SetText(note->Text());
     SetDialogFont(note->Font());
-  } else if (auto* label = dynamic_cast<const TTextMark*>(&Mark)) {
+  } else if (auto* label = dynamic_cast<const TTextMark*>(&mark)) {
     PageControl->setCurrentWidget(TabSheetText);
     MemoText->SetText(label->Text());
     SetDialogFont(label->Font());
-  } else if (auto* rect = dynamic_cast<const TRectangleMark*>(&Mark)) {
+  } else if (auto* rect = dynamic_cast<const TRectangleMark*>(&mark)) {
     PageControl->setCurrentWidget(TabSheetRectangle);
     CheckBoxRectangleHightLight->SetChecked(rect->Highlight());
     CheckBoxRectangleFilled->SetChecked(rect->Filled());
     EditRectanglePen->SetText(std::to_string(rect->PenWidth()));
-  } else if (auto* line = dynamic_cast<const TLineMark*>(&Mark)) {
+  } else if (auto* line = dynamic_cast<const TLineMark*>(&mark)) {
     PageControl->setCurrentWidget(TabSheetLine);
     EditLinePen->SetText(std::to_string(line->PenWidth()));
     if (QAbstractButton* button = LineRG->button(line->Direction())) button->setChecked(true);
-  } else if (auto* image = dynamic_cast<const TImageMark*>(&Mark)) {
+  } else if (auto* image = dynamic_cast<const TImageMark*>(&mark)) {
     PageControl->setCurrentWidget(TabSheetImage);
     SetImageGraphic(image->Image());
   }
 }
 
-void TAnnotationsPropertyDialog::Save(TGenericMark& Mark) {
-  Mark.SetRect({EditValue(EditLeft), EditValue(EditTop), EditValue(EditRight), EditValue(EditBottom)});
-  Mark.SetColor(color_);
-  Mark.SetVisible(CheckBoxVisible->Checked());
-  if (auto* note = dynamic_cast<TStickNoteMark*>(&Mark)) {
+void TAnnotationsPropertyDialog::Save(TGenericMark& mark) {
+  mark.SetRect({EditValue(EditLeft), EditValue(EditTop), EditValue(EditRight), EditValue(EditBottom)});
+  mark.SetColor(color_);
+  mark.SetVisible(CheckBoxVisible->Checked());
+  if (auto* note = dynamic_cast<TStickNoteMark*>(&mark)) {
     note->SetText(MemoText->Text());
     note->SetFont(font_);
-  } else if (auto* label = dynamic_cast<TTextMark*>(&Mark)) {
+  } else if (auto* label = dynamic_cast<TTextMark*>(&mark)) {
     label->SetText(MemoText->Text());
     label->SetFont(font_);
-  } else if (auto* rect = dynamic_cast<TRectangleMark*>(&Mark)) {
+  } else if (auto* rect = dynamic_cast<TRectangleMark*>(&mark)) {
     rect->SetHighlight(CheckBoxRectangleHightLight->Checked());
     rect->SetFilled(CheckBoxRectangleFilled->Checked());
     rect->SetPenWidth(EditValue(EditRectanglePen));
-  } else if (auto* line = dynamic_cast<TLineMark*>(&Mark)) {
+  } else if (auto* line = dynamic_cast<TLineMark*>(&mark)) {
     line->SetPenWidth(EditValue(EditLinePen));
     const int direction = LineRG->checkedId();
     if (direction >= ldHorizontalTop && direction <= ldBottomLeftTopRight)
       line->SetDirection(static_cast<TLineDirection>(direction));
-  } else if (auto* image = dynamic_cast<TImageMark*>(&Mark)) {
+  } else if (auto* image = dynamic_cast<TImageMark*>(&mark)) {
     image->SetImage(image_.get());
   }
 }

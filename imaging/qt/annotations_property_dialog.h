@@ -9,7 +9,7 @@
 
 #include <QFrame>
 
-#include "imaging/annotation_text.h"
+#include "imaging/formats/annotation_text.h"
 #include "imaging/dib_graphic.h"
 #include "platform/ui/color.h"
 #include "platform/ui/form.h"
@@ -31,11 +31,11 @@ class TGenericMark;
 
 class TAnnotationsPropertyDialog : public ui::Form {
  public:
-  explicit TAnnotationsPropertyDialog(QWidget* Owner = nullptr);
+  explicit TAnnotationsPropertyDialog(QWidget* owner = nullptr);
   ~TAnnotationsPropertyDialog() override;
 
-  void Load(const TGenericMark& Mark);
-  void Save(TGenericMark& Mark);
+  void Load(const TGenericMark& mark);
+  void Save(TGenericMark& mark);
 
   void ButtonFontClick();
   void ButtonLoadClick();
@@ -44,11 +44,11 @@ class TAnnotationsPropertyDialog : public ui::Form {
 
   // The font the font dialog holds; the font edit describes it.
   const TAnnotationFont& DialogFont() const { return font_; }
-  void SetDialogFont(const TAnnotationFont& Value);
+  void SetDialogFont(const TAnnotationFont& value);
   ui::Color ShapeColor() const { return color_; }
-  void SetShapeColor(ui::Color Value);
+  void SetShapeColor(ui::Color value);
   const TDibGraphic* ImageGraphic() const { return image_.get(); }
-  void SetImageGraphic(const TDibGraphic* Value);
+  void SetImageGraphic(const TDibGraphic* value);
 
   ui::Edit* EditLeft = nullptr;
   ui::Edit* EditTop = nullptr;
@@ -86,6 +86,6 @@ class TAnnotationsPropertyDialog : public ui::Form {
 
 // The font edit's text: name, ", ", size, then ", Bold", ", Italic",
 // ", Underline", ", Strikeout" for the styles set.
-std::string DescribeFont(const TAnnotationFont& Font);
+std::string DescribeFont(const TAnnotationFont& font);
 
 }  // namespace imaging

@@ -48,13 +48,13 @@ class TControlResizer::TGrabBox : public QWidget {
   int index_;
 };
 
-TControlResizer::TControlResizer(QWidget* Parent) : QWidget(Parent) {
+TControlResizer::TControlResizer(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_NoSystemBackground);
   setAttribute(Qt::WA_TranslucentBackground);
   ui::SetControlCursor(this, ui::crSizeAll);
   resize(25, 25);
   for (int i = 0; i < 8; ++i) boxes_[i] = new TGrabBox(*this, i);
-  overlay_ = new TPaintOverlay(Parent);
+  overlay_ = new TPaintOverlay(parent);
   overlay_->OnPaint = [this](QPainter& painter) {
     if (!Dragging()) return;
     for (int i = 0; i < line_size_; ++i) DrawDottedFrame(painter, Shrunk(frame_, i));
@@ -69,22 +69,22 @@ TControlResizer::~TControlResizer() {
   delete overlay_.data();
 }
 
-void TControlResizer::SetBoxSize(int Value) {
-  box_size_ = Value;
+void TControlResizer::SetBoxSize(int value) {
+  box_size_ = value;
   PlaceBoxes();
 }
 
-void TControlResizer::SetBoxColor(ui::Color Value) {
-  box_color_ = Value;
+void TControlResizer::SetBoxColor(ui::Color value) {
+  box_color_ = value;
   for (QPointer<QWidget>& box : boxes_)
     if (box) box->update();
 }
 
-void TControlResizer::SetTargetControl(TResizerTarget* Value) {
+void TControlResizer::SetTargetControl(TResizerTarget* value) {
   if (setting_target_) return;
   setting_target_ = true;
   ShowBoxes(false);
-  target_ = Value;
+  target_ = value;
   if (target_) {
     FollowTarget();
     raise();
@@ -102,9 +102,9 @@ void TControlResizer::FollowTarget() {
   PlaceBoxes();
 }
 
-void TControlResizer::SetShown(bool Value) {
-  setVisible(Value);
-  ShowBoxes(Value);
+void TControlResizer::SetShown(bool value) {
+  setVisible(value);
+  ShowBoxes(value);
 }
 
 void TControlResizer::PlaceBoxes() {
@@ -122,9 +122,9 @@ void TControlResizer::PlaceBoxes() {
   }
 }
 
-void TControlResizer::ShowBoxes(bool Value) {
+void TControlResizer::ShowBoxes(bool value) {
   for (QPointer<QWidget>& box : boxes_)
-    if (box) box->setVisible(Value && isVisible());
+    if (box) box->setVisible(value && isVisible());
 }
 
 void TControlResizer::moveEvent(QMoveEvent*) { PlaceBoxes(); }
@@ -132,24 +132,24 @@ void TControlResizer::resizeEvent(QResizeEvent*) { PlaceBoxes(); }
 
 void TControlResizer::paintEvent(QPaintEvent*) {}
 
-QRect TControlResizer::Moved(const QRect& Bounds, QPoint Delta, bool KeepMinimum) const {
-  if (handle_ == kBody) return Bounds.translated(Delta);
+QRect TControlResizer::Moved(const QRect& bounds, QPoint delta, bool keep_minimum) const {
+  if (handle_ == kBody) return bounds.translated(delta);
   const unsigned edges = kBoxEdges[handle_];
-  const int min_w = KeepMinimum ? min_width_ : 0;
-  const int min_h = KeepMinimum ? min_height_ : 0;
-  int l = Bounds.left(), t = Bounds.top();
-  int r = l + Bounds.width(), b = t + Bounds.height();
-  if (edges & kLeft) l = std::min(l + Delta.x(), r - min_w);
-  if (edges & kRight) r = std::max(r + Delta.x(), l + min_w);
-  if (edges & kTop) t = std::min(t + Delta.y(), b - min_h);
-  if (edges & kBottom) b = std::max(b + Delta.y(), t + min_h);
+  const int min_w = keep_minimum ? min_width_ : 0;
+  const int min_h = keep_minimum ? min_height_ : 0;
+  int l = bounds.left(), t = bounds.top();
+  int r = l + bounds.width(), b = t + bounds.height();
+  if (edges & kLeft) l = std::min(l + delta.x(), r - min_w);
+  if (edges & kRight) r = std::max(r + delta.x(), l + min_w);
+  if (edges & kTop) t = std::min(t + delta.y(), b - min_h);
+  if (edges & kBottom) b = std::max(b + delta.y(), t + min_h);
   return QRect(l, t, r - l, b - t);
 }
 
-void TControlResizer::BeginDrag(int Handle, QPoint Point) {
-  if (Handle == kBody ? !movable_ : !resizable_) return;
-  handle_ = Handle;
-  press_ = Point;
+void TControlResizer::BeginDrag(int handle, QPoint point) {
+  if (handle == kBody ? !movable_ : !resizable_) return;
+  handle_ = handle;
+  press_ = point;
   start_ = geometry();
   frame_ = start_;
   // The resizer paints nothing itself; it keeps the mouse while its boxes
@@ -162,19 +162,19 @@ void TControlResizer::BeginDrag(int Handle, QPoint Point) {
   }
 }
 
-void TControlResizer::DragTo(QPoint Point) {
+void TControlResizer::DragTo(QPoint point) {
   if (!Dragging()) return;
-  frame_ = Moved(start_, Point - press_, true);
+  frame_ = Moved(start_, point - press_, true);
   if (overlay_) overlay_->update();
   const TControlResizerEvent& report = handle_ == kBody ? OnMoving : OnResizing;
   if (report) report(this, geometry(), Shrunk(frame_, box_size_));
 }
 
-void TControlResizer::EndDrag(QPoint Point) {
+void TControlResizer::EndDrag(QPoint point) {
   if (!Dragging()) return;
   const bool body = handle_ == kBody;
   const QRect before = start_;
-  QRect after = Moved(start_, Point - press_, false);
+  QRect after = Moved(start_, point - press_, false);
   handle_ = kNone;
   if (mouseGrabber() == this) releaseMouse();
   frame_ = QRect();
@@ -192,12 +192,12 @@ void TControlResizer::EndDrag(QPoint Point) {
     DoResized(before);
 }
 
-void TControlResizer::DoResized(QRect OldBounds) {
-  if (OnResized) OnResized(this, OldBounds, geometry());
+void TControlResizer::DoResized(QRect old_bounds) {
+  if (OnResized) OnResized(this, old_bounds, geometry());
 }
 
-void TControlResizer::DoMoved(QRect OldBounds) {
-  if (OnMoved) OnMoved(this, OldBounds, geometry());
+void TControlResizer::DoMoved(QRect old_bounds) {
+  if (OnMoved) OnMoved(this, old_bounds, geometry());
 }
 
 void TControlResizer::mousePressEvent(QMouseEvent* event) {

@@ -34,7 +34,7 @@ class TResizerTarget {
  public:
   virtual ~TResizerTarget() = default;
   virtual QRect TargetBounds() const = 0;
-  virtual void SetTargetBounds(const QRect& Bounds) = 0;
+  virtual void SetTargetBounds(const QRect& bounds) = 0;
 };
 
 class TControlResizer : public QWidget {
@@ -42,50 +42,50 @@ class TControlResizer : public QWidget {
   // -1 is the body; 0..7 the grab boxes.
   static constexpr int kBody = -1;
 
-  explicit TControlResizer(QWidget* Parent);
+  explicit TControlResizer(QWidget* parent);
   ~TControlResizer() override;
 
   int MinWidth() const { return min_width_; }
-  void SetMinWidth(int Value) { min_width_ = Value; }
+  void SetMinWidth(int value) { min_width_ = value; }
   int MinHeight() const { return min_height_; }
-  void SetMinHeight(int Value) { min_height_ = Value; }
+  void SetMinHeight(int value) { min_height_ = value; }
   int BoxSize() const { return box_size_; }
-  void SetBoxSize(int Value);
+  void SetBoxSize(int value);
   ui::Color BoxColor() const { return box_color_; }
-  void SetBoxColor(ui::Color Value);
+  void SetBoxColor(ui::Color value);
   int LineSize() const { return line_size_; }
-  void SetLineSize(int Value) { line_size_ = Value; }
+  void SetLineSize(int value) { line_size_ = value; }
   bool Resizable() const { return resizable_; }
-  void SetResizable(bool Value) { resizable_ = Value; }
+  void SetResizable(bool value) { resizable_ = value; }
   bool Movable() const { return movable_; }
-  void SetMovable(bool Value) { movable_ = Value; }
+  void SetMovable(bool value) { movable_ = value; }
   QMenu* PopupMenu() const { return popup_; }
-  void SetPopupMenu(QMenu* Value) { popup_ = Value; }
+  void SetPopupMenu(QMenu* value) { popup_ = value; }
   TResizerTarget* TargetControl() const { return target_; }
   // Surrounds the target by BoxSize and shows; none hides the resizer.
-  void SetTargetControl(TResizerTarget* Value);
+  void SetTargetControl(TResizerTarget* value);
   // Places the resizer around its target again.
   void FollowTarget();
   // Shows or hides the resizer with its boxes.
-  void SetShown(bool Value);
+  void SetShown(bool value);
 
-  // The drag, as the mouse drives it; Point is in the parent's coordinates.
-  void BeginDrag(int Handle, QPoint Point);
-  void DragTo(QPoint Point);
-  void EndDrag(QPoint Point);
+  // The drag, as the mouse drives it; point is in the parent's coordinates.
+  void BeginDrag(int handle, QPoint point);
+  void DragTo(QPoint point);
+  void EndDrag(QPoint point);
   bool Dragging() const { return handle_ != kNone; }
   // The frame drawn while dragging (the parent's coordinates).
   QRect DragFrame() const { return frame_; }
 
-  using TControlResizerEvent = std::function<void(TControlResizer* Sender, QRect OldBounds, QRect NewBounds)>;
+  using TControlResizerEvent = std::function<void(TControlResizer* sender, QRect old_bounds, QRect new_bounds)>;
   TControlResizerEvent OnResizing;
   TControlResizerEvent OnResized;
   TControlResizerEvent OnMoving;
   TControlResizerEvent OnMoved;
 
  protected:
-  virtual void DoResized(QRect OldBounds);
-  virtual void DoMoved(QRect OldBounds);
+  virtual void DoResized(QRect old_bounds);
+  virtual void DoMoved(QRect old_bounds);
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -97,9 +97,9 @@ class TControlResizer : public QWidget {
   class TGrabBox;
   static constexpr int kNone = -2;
 
-  QRect Moved(const QRect& Bounds, QPoint Delta, bool KeepMinimum) const;
+  QRect Moved(const QRect& bounds, QPoint delta, bool keep_minimum) const;
   void PlaceBoxes();
-  void ShowBoxes(bool Value);
+  void ShowBoxes(bool value);
 
   int min_width_ = 8;
   int min_height_ = 8;

@@ -55,57 +55,57 @@ void CopyRowsOut(const TDibGraphic& g, QImage& image) {
 
 }  // namespace
 
-QImage ToQImage(const TDibGraphic& Graphic) {
-  if (Graphic.IsEmpty()) return QImage();
-  const TImageFormat f = Graphic.ImageFormat();
+QImage ToQImage(const TDibGraphic& graphic) {
+  if (graphic.IsEmpty()) return QImage();
+  const TImageFormat f = graphic.ImageFormat();
   const QImage::Format format =
       f == ifBlackWhite ? QImage::Format_Mono : (f == ifTrueColor ? QImage::Format_RGB888 : QImage::Format_Indexed8);
-  QImage image(Graphic.Width(), Graphic.Height(), format);
+  QImage image(graphic.Width(), graphic.Height(), format);
   if (image.isNull()) throw base::EOutOfResources();
-  if (f != ifTrueColor) image.setColorTable(ColorTable(Graphic));
-  CopyRowsOut(Graphic, image);
-  image.setDotsPerMeterX(Graphic.BitmapInfo().bmiHeader.biXPelsPerMeter);
-  image.setDotsPerMeterY(Graphic.BitmapInfo().bmiHeader.biYPelsPerMeter);
+  if (f != ifTrueColor) image.setColorTable(ColorTable(graphic));
+  CopyRowsOut(graphic, image);
+  image.setDotsPerMeterX(graphic.BitmapInfo().bmiHeader.biXPelsPerMeter);
+  image.setDotsPerMeterY(graphic.BitmapInfo().bmiHeader.biYPelsPerMeter);
   return image;
 }
 
-void LoadFromQImage(TDibGraphic& Graphic, const QImage& Image) {
-  if (Image.isNull()) throw EInvalidGraphic("Invalid bitmap");
-  const uint16_t xdpi = DpiOf(Image.dotsPerMeterX()), ydpi = DpiOf(Image.dotsPerMeterY());
-  const int width = Image.width(), height = Image.height();
-  if (Image.format() == QImage::Format_Mono || Image.format() == QImage::Format_MonoLSB) {
-    const QImage mono = Image.convertToFormat(QImage::Format_Mono);
+void LoadFromQImage(TDibGraphic& graphic, const QImage& image) {
+  if (image.isNull()) throw EInvalidGraphic("Invalid bitmap");
+  const uint16_t xdpi = DpiOf(image.dotsPerMeterX()), ydpi = DpiOf(image.dotsPerMeterY());
+  const int width = image.width(), height = image.height();
+  if (image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB) {
+    const QImage mono = image.convertToFormat(QImage::Format_Mono);
     const TLogPalette palette = PaletteOf(mono);
-    Graphic.NewImage(width, height, ifBlackWhite, palette.palNumEntries ? &palette : nullptr, xdpi, ydpi);
+    graphic.NewImage(width, height, ifBlackWhite, palette.palNumEntries ? &palette : nullptr, xdpi, ydpi);
     for (int y = 0; y < height; ++y)
-      std::memcpy(Graphic.ScanLine(y), mono.constScanLine(y), static_cast<size_t>((width + 7) / 8));
-  } else if (Image.format() == QImage::Format_Indexed8) {
-    const TLogPalette palette = PaletteOf(Image);
-    Graphic.NewImage(width, height, ifColor256, palette.palNumEntries ? &palette : nullptr, xdpi, ydpi);
-    for (int y = 0; y < height; ++y) std::memcpy(Graphic.ScanLine(y), Image.constScanLine(y), static_cast<size_t>(width));
+      std::memcpy(graphic.ScanLine(y), mono.constScanLine(y), static_cast<size_t>((width + 7) / 8));
+  } else if (image.format() == QImage::Format_Indexed8) {
+    const TLogPalette palette = PaletteOf(image);
+    graphic.NewImage(width, height, ifColor256, palette.palNumEntries ? &palette : nullptr, xdpi, ydpi);
+    for (int y = 0; y < height; ++y) std::memcpy(graphic.ScanLine(y), image.constScanLine(y), static_cast<size_t>(width));
   } else {
-    const QImage rgb = Image.convertToFormat(QImage::Format_RGB888);
-    Graphic.NewImage(width, height, ifTrueColor, nullptr, xdpi, ydpi);
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    graphic.NewImage(width, height, ifTrueColor, nullptr, xdpi, ydpi);
     for (int y = 0; y < height; ++y) {
       const uint8_t* in = rgb.constScanLine(y);
-      uint8_t* out = Graphic.ScanLine(y);
+      uint8_t* out = graphic.ScanLine(y);
       for (int x = 0; x < width; ++x) out[3 * x] = in[3 * x + 2], out[3 * x + 1] = in[3 * x + 1], out[3 * x + 2] = in[3 * x];
     }
   }
 }
 
-void Draw(TDibGraphic& Graphic, QPainter& Painter, const QRect& Rect) {
-  if (!Graphic.IsEmpty()) {
-    const bool smooth = Painter.testRenderHint(QPainter::SmoothPixmapTransform);
-    Painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    Painter.drawImage(Rect, ToQImage(Graphic));
-    Painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+void Draw(TDibGraphic& graphic, QPainter& painter, const QRect& rect) {
+  if (!graphic.IsEmpty()) {
+    const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(rect, ToQImage(graphic));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
   }
-  Graphic.FireAfterDraw();
+  graphic.FireAfterDraw();
 }
 
-TDibCanvas::TDibCanvas(TDibGraphic& Graphic)
-    : graphic_(Graphic), image_(ToQImage(Graphic).convertToFormat(QImage::Format_RGB32)) {
+TDibCanvas::TDibCanvas(TDibGraphic& graphic)
+    : graphic_(graphic), image_(ToQImage(graphic).convertToFormat(QImage::Format_RGB32)) {
   if (!image_.isNull()) painter_ = std::make_unique<QPainter>(&image_);
 }
 
@@ -125,16 +125,16 @@ void TDibCanvas::End() {
 
 // A black-and-white picture goes as a 1-bit image, any other as true colour,
 // as a screen bitmap would carry it.
-void CopyToClipboard(const TDibGraphic& Graphic) {
-  QImage image = ToQImage(Graphic);
-  if (Graphic.ImageFormat() != ifBlackWhite && !image.isNull()) image = image.convertToFormat(QImage::Format_RGB888);
+void CopyToClipboard(const TDibGraphic& graphic) {
+  QImage image = ToQImage(graphic);
+  if (graphic.ImageFormat() != ifBlackWhite && !image.isNull()) image = image.convertToFormat(QImage::Format_RGB888);
   QGuiApplication::clipboard()->setImage(image);
 }
 
-void PasteFromClipboard(TDibGraphic& Graphic) {
+void PasteFromClipboard(TDibGraphic& graphic) {
   const QImage image = QGuiApplication::clipboard()->image();
   if (image.isNull()) throw EInvalidGraphic("Unknown clipboard format, 0");
-  LoadFromQImage(Graphic, image);
+  LoadFromQImage(graphic, image);
 }
 
 }  // namespace imaging

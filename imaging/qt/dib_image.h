@@ -15,25 +15,25 @@ namespace imaging {
 // Format_Indexed8 with the palette as colour table, true colour as
 // Format_RGB888; the resolution as dots per metre. An empty picture gives a
 // null image.
-QImage ToQImage(const TDibGraphic& Graphic);
+QImage ToQImage(const TDibGraphic& graphic);
 
-// Replaces the picture by a copy of Image: Mono and MonoLSB become
+// Replaces the picture by a copy of image: Mono and MonoLSB become
 // ifBlackWhite, Indexed8 ifColor256 (both with the image's colour table),
 // everything else ifTrueColor. The resolution is taken when it lies in
 // 1..65535 dots per inch, else the screen's. Raises EInvalidGraphic
 // "Invalid bitmap" for a null image.
-void LoadFromQImage(TDibGraphic& Graphic, const QImage& Image);
+void LoadFromQImage(TDibGraphic& graphic, const QImage& image);
 
-// Stretches the whole picture into Rect without smoothing (pixels dropped or
+// Stretches the whole picture into rect without smoothing (pixels dropped or
 // repeated), then fires the picture's OnAfterDraw.
-void Draw(TDibGraphic& Graphic, QPainter& Painter, const QRect& Rect);
+void Draw(TDibGraphic& graphic, QPainter& painter, const QRect& rect);
 
 // Drawing onto the picture: a painter on a true-colour copy that is written
 // back (colours to their nearest palette entry) when End is called or the
 // canvas is destroyed. The picture keeps its format and size.
 class TDibCanvas {
  public:
-  explicit TDibCanvas(TDibGraphic& Graphic);
+  explicit TDibCanvas(TDibGraphic& graphic);
   ~TDibCanvas();
   TDibCanvas(const TDibCanvas&) = delete;
   TDibCanvas& operator=(const TDibCanvas&) = delete;
@@ -49,9 +49,9 @@ class TDibCanvas {
 
 // The clipboard holds the picture as an image: 1 bit for black and white,
 // true colour for every other format.
-void CopyToClipboard(const TDibGraphic& Graphic);
+void CopyToClipboard(const TDibGraphic& graphic);
 // Raises EInvalidGraphic "Unknown clipboard format, 0" when the clipboard
 // holds no image.
-void PasteFromClipboard(TDibGraphic& Graphic);
+void PasteFromClipboard(TDibGraphic& graphic);
 
 }  // namespace imaging

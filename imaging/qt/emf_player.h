@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "imaging/metafile_header.h"
+#include "imaging/formats/metafile_header.h"
 #include "imaging/qt/metafile_dc.h"
 
 namespace imaging {

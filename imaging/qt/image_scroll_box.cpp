@@ -13,12 +13,14 @@
 #include <QScrollBar>
 #include <QString>
 
-#include "imaging/dv_misc.h"
+#include "imaging/arithmetic.h"
+#include "imaging/formats/platform_picture.h"
+#include "imaging/formats/tiff_graphic.h"
 #include "imaging/graphic_registry.h"
 #include "imaging/imaging_limits.h"
-#include "imaging/platform_picture.h"
+#include "imaging/progress.h"
 #include "imaging/qt/dib_image.h"
-#include "imaging/tiff_graphic.h"
+#include "imaging/temp_files.h"
 #include "platform/base/exception.h"
 #include "platform/base/fs.h"
 #include "platform/base/strings.h"
@@ -86,16 +88,16 @@ class TImageScrollBox::TInnerImage : public QWidget {
 
 // --- Scroll bars -----------------------------------------------------------
 
-TViewScrollBar::TViewScrollBar(TImageScrollBox& View, Qt::Orientation Orientation)
-    : view_(View), orientation_(Orientation) {}
+TViewScrollBar::TViewScrollBar(TImageScrollBox& view, Qt::Orientation orientation)
+    : view_(view), orientation_(orientation) {}
 
 QScrollBar* TViewScrollBar::Bar() const {
   return orientation_ == Qt::Horizontal ? view_.horizontalScrollBar() : view_.verticalScrollBar();
 }
 
-void TViewScrollBar::SetVisible(bool Value) {
-  visible_ = Value;
-  const Qt::ScrollBarPolicy policy = Value ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+void TViewScrollBar::SetVisible(bool value) {
+  visible_ = value;
+  const Qt::ScrollBarPolicy policy = value ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
   if (orientation_ == Qt::Horizontal)
     view_.setHorizontalScrollBarPolicy(policy);
   else
@@ -104,17 +106,17 @@ void TViewScrollBar::SetVisible(bool Value) {
   view_.vert_.Update();
 }
 
-void TViewScrollBar::SetRange(int Value) {
-  range_ = Value < 0 ? 0 : Value;
+void TViewScrollBar::SetRange(int value) {
+  range_ = value < 0 ? 0 : value;
   Update();
 }
 
 int TViewScrollBar::Position() const { return Bar()->value(); }
 
-void TViewScrollBar::SetPosition(int Value) { Bar()->setValue(Value); }
+void TViewScrollBar::SetPosition(int value) { Bar()->setValue(value); }
 
 bool TViewScrollBar::Tracking() const { return Bar()->hasTracking(); }
-void TViewScrollBar::SetTracking(bool Value) { Bar()->setTracking(Value); }
+void TViewScrollBar::SetTracking(bool value) { Bar()->setTracking(value); }
 
 void TViewScrollBar::Update() {
   const int client = orientation_ == Qt::Horizontal ? view_.ClientWidth() : view_.ClientHeight();
@@ -161,8 +163,8 @@ TImageScrollBox::~TImageScrollBox() {
 
 QWidget* TImageScrollBox::InnerImage() const { return inner_; }
 
-void TImageScrollBox::AttachMouse(QWidget* Source) {
-  ui::InputHandlers& events = ui::Events(Source);
+void TImageScrollBox::AttachMouse(QWidget* source) {
+  ui::InputHandlers& events = ui::Events(source);
   events.OnMouseDown = [this](QWidget*, ui::MouseButton button, ui::ShiftState shift, int x, int y) {
     if (handler_) handler_->MouseDown(button, shift, x, y);
     if (OnImageMouseDown) OnImageMouseDown(this, button, shift, x, y);
@@ -182,31 +184,31 @@ void TImageScrollBox::AttachMouse(QWidget* Source) {
 
 // --- Properties ------------------------------------------------------------
 
-void TImageScrollBox::SetFileName(const std::string& Value) {
-  if (Value.empty())
+void TImageScrollBox::SetFileName(const std::string& value) {
+  if (value.empty())
     Clear();
   else
-    LoadFromFile(Value, 1);
+    LoadFromFile(value, 1);
 }
 
-void TImageScrollBox::SetAntiAliased(bool Value) {
-  if (Value == anti_aliased_) return;
-  anti_aliased_ = Value;
+void TImageScrollBox::SetAntiAliased(bool value) {
+  if (value == anti_aliased_) return;
+  anti_aliased_ = value;
   if (!graphic_->IsEmpty() && graphic_->ImageFormat() == ifBlackWhite) Redraw(false);
 }
 
-void TImageScrollBox::SetZoomMode(TZoomMode Value) {
-  if (Value == zoom_mode_) return;
-  zoom_mode_ = Value;
+void TImageScrollBox::SetZoomMode(TZoomMode value) {
+  if (value == zoom_mode_) return;
+  zoom_mode_ = value;
   Redraw(false);
 }
 
-void TImageScrollBox::SetZoomPercent(float Value) {
-  if (zoom_mode_ == zmPercent && Value == zoom_percent_) return;
+void TImageScrollBox::SetZoomPercent(float value) {
+  if (zoom_mode_ == zmPercent && value == zoom_percent_) return;
   if (graphic_->IsEmpty()) return;
-  if (!(static_cast<double>(Value) > 0.1)) return;
+  if (!(static_cast<double>(value) > 0.1)) return;
   last_percent_ = zoom_percent_;
-  zoom_percent_ = Value;
+  zoom_percent_ = value;
   zoom_mode_ = zmPercent;
   if (handler_) handler_->BeforeRedraw();
   Redraw(false);
@@ -214,41 +216,41 @@ void TImageScrollBox::SetZoomPercent(float Value) {
   if (OnZoomChange) OnZoomChange(this, zoom_percent_);
 }
 
-void TImageScrollBox::SetCentered(bool Value) {
-  if (Value == centered_) return;
-  centered_ = Value;
+void TImageScrollBox::SetCentered(bool value) {
+  if (value == centered_) return;
+  centered_ = value;
   if (handler_) handler_->BeforeRedraw();
   Redraw(false);
   if (handler_) handler_->AfterRedraw();
 }
 
-void TImageScrollBox::SetMouseHandlerFactory(TMouseMode Mode, TMouseHandlerFactory Factory) {
-  if (Mode < HandlerFactories().size()) HandlerFactories()[Mode] = std::move(Factory);
+void TImageScrollBox::SetMouseHandlerFactory(TMouseMode mode, TMouseHandlerFactory factory) {
+  if (mode < HandlerFactories().size()) HandlerFactories()[mode] = std::move(factory);
 }
 
-void TImageScrollBox::SetMouseHandler(TMouseHandler* Handler) {
-  if (Handler == handler_) return;
+void TImageScrollBox::SetMouseHandler(TMouseHandler* handler) {
+  if (handler == handler_) return;
   if (handler_owned_) delete handler_;
-  handler_ = Handler;
+  handler_ = handler;
 }
 
-void TImageScrollBox::SetMouseMode(TMouseMode Value) {
-  if (Value == mouse_mode_) return;
+void TImageScrollBox::SetMouseMode(TMouseMode value) {
+  if (value == mouse_mode_) return;
   if (handler_ && handler_->HoldsAnnotations()) handler_->WriteAnnotations(annotations_);
-  if (Value == mmDrag) {
+  if (value == mmDrag) {
     SetMouseHandler(new TDragMouseHandler(*this));
     handler_owned_ = true;
-  } else if (Value < mmNone) {
-    const TMouseHandlerFactory& factory = HandlerFactories()[Value];
+  } else if (value < mmNone) {
+    const TMouseHandlerFactory& factory = HandlerFactories()[value];
     SetMouseHandler(factory ? factory(*this) : nullptr);
     handler_owned_ = true;
-    mouse_mode_ = Value;
+    mouse_mode_ = value;
     if (handler_ && handler_->HoldsAnnotations()) handler_->ReadAnnotations(annotations_);
-  } else if (Value == mmNone) {
+  } else if (value == mmNone) {
     SetMouseHandler(nullptr);
     ui::SetControlCursor(inner_, ui::crDefault);
   }
-  mouse_mode_ = Value;
+  mouse_mode_ = value;
 }
 
 // --- Client area -----------------------------------------------------------
@@ -301,7 +303,7 @@ void TImageScrollBox::ComputeZoom() {
   }
 }
 
-void TImageScrollBox::Redraw(bool GraphicChanged) {
+void TImageScrollBox::Redraw(bool graphic_changed) {
   if (!parentWidget() || (testAttribute(Qt::WA_WState_ExplicitShowHide) && testAttribute(Qt::WA_WState_Hidden)))
     return;
   if (redrawing_) return;
@@ -321,11 +323,11 @@ void TImageScrollBox::Redraw(bool GraphicChanged) {
   const bool changed = last_percent_ != zoom_percent_;
   if (changed && OnZoomChange) OnZoomChange(this, zoom_percent_);
   last_percent_ = zoom_percent_;
-  if (handler_ && (GraphicChanged || changed)) handler_->BeforeRedraw();
+  if (handler_ && (graphic_changed || changed)) handler_->BeforeRedraw();
   BuildDisplay();
   if (OnRedraw) OnRedraw(*graphic_);
   if (inner_->isHidden()) inner_->show();
-  if (handler_ && (GraphicChanged || changed)) handler_->AfterRedraw();
+  if (handler_ && (graphic_changed || changed)) handler_->AfterRedraw();
 }
 
 void TImageScrollBox::BuildDisplay() {
@@ -367,10 +369,10 @@ void TImageScrollBox::BuildDisplay() {
   inner_->update();
 }
 
-void TImageScrollBox::CenterImage(int DW, int DH) {
+void TImageScrollBox::CenterImage(int dw, int dh) {
   if (handler_) handler_->BeforeRedraw();
-  inner_top_ = DH < height() ? (height() - DH) / 2 : 0;
-  inner_left_ = DW < width() ? (width() - DW) / 2 : 0;
+  inner_top_ = dh < height() ? (height() - dh) / 2 : 0;
+  inner_left_ = dw < width() ? (width() - dw) / 2 : 0;
   if (handler_) handler_->AfterRedraw();
 }
 
@@ -393,13 +395,13 @@ void TImageScrollBox::resizeEvent(QResizeEvent* event) {
 // A scroll-bar gesture is one begin and one end: its first action begins;
 // the release of the slider or of a held arrow or page area ends it, and a
 // keyboard or wheel step ends it as soon as it has moved.
-void TImageScrollBox::ScrollAction(QScrollBar* Bar, int Action) {
+void TImageScrollBox::ScrollAction(QScrollBar* bar, int action) {
   if (!scrolling_) {
     scrolling_ = true;
     if (OnBeginScroll) ui::Guard([this] { OnBeginScroll(this); });
   }
-  const bool held = Bar->isSliderDown() ||
-                    (QApplication::mouseButtons() != Qt::NoButton && Action != QAbstractSlider::SliderMove);
+  const bool held = bar->isSliderDown() ||
+                    (QApplication::mouseButtons() != Qt::NoButton && action != QAbstractSlider::SliderMove);
   if (!held) QMetaObject::invokeMethod(this, [this] { ScrollEnded(); }, Qt::QueuedConnection);
 }
 
@@ -411,7 +413,7 @@ void TImageScrollBox::ScrollEnded() {
 
 // --- Loading ---------------------------------------------------------------
 
-void TImageScrollBox::LoadFromFile(const std::string& FileName, int ImageIndex) {
+void TImageScrollBox::LoadFromFile(const std::string& file_name, int image_index) {
   const bool was_animating = animate_;
   struct Restore {
     TImageScrollBox& view;
@@ -422,45 +424,45 @@ void TImageScrollBox::LoadFromFile(const std::string& FileName, int ImageIndex) 
   } restore{*this, was_animating};
   if (was_animating) SetAnimate(false);
   std::unique_ptr<TDibGraphic> ahead;
-  if (!ReadAheadFileName().empty() && SameFileName(FileName, ReadAheadFileName())) ahead = read_ahead_.Take();
+  if (!ReadAheadFileName().empty() && SameFileName(file_name, ReadAheadFileName())) ahead = read_ahead_.Take();
   if (ahead) {
     graphic_ = std::move(ahead);
     DoNewGraphic(*graphic_);
     Redraw(true);
   } else {
-    base::TFileStream stream(FileName, base::fmOpenRead | base::fmShareDenyNone);
-    LoadByExtension(stream, FileName, ImageIndex, true);
+    base::TFileStream stream(file_name, base::fmOpenRead | base::fmShareDenyNone);
+    LoadByExtension(stream, file_name, image_index, true);
   }
-  file_name_ = FileName;
+  file_name_ = file_name;
 }
 
-void TImageScrollBox::LoadFromStreamByExtension(base::TStream& Stream, const std::string& Extension,
-                                                int ImageIndex) {
-  LoadByExtension(Stream, Extension, ImageIndex, false);
+void TImageScrollBox::LoadFromStreamByExtension(base::TStream& stream, const std::string& extension,
+                                                int image_index) {
+  LoadByExtension(stream, extension, image_index, false);
 }
 
-void TImageScrollBox::LoadByExtension(base::TStream& Stream, const std::string& Extension, int ImageIndex,
-                                      bool StreamIsTheNamedFile) {
+void TImageScrollBox::LoadByExtension(base::TStream& stream, const std::string& extension, int image_index,
+                                      bool stream_is_the_named_file) {
   if (handler_) handler_->HideBand();
   // The old picture goes first, so two full pictures never meet in memory.
   graphic_ = std::make_unique<TDibGraphic>();
-  const std::string ext = CleanExtension(Extension);
+  const std::string ext = CleanExtension(extension);
   const TDibGraphicClass cls = ext.empty() ? nullptr : FindDibGraphicClass("." + ext);
-  TakeNewGraphic(cls ? ReadPicture(cls, Stream, ImageIndex) : LoadFallback(Stream, ext, StreamIsTheNamedFile));
+  TakeNewGraphic(cls ? ReadPicture(cls, stream, image_index) : LoadFallback(stream, ext, stream_is_the_named_file));
 }
 
-std::unique_ptr<TDibGraphic> TImageScrollBox::LoadFallback(base::TStream& Stream, const std::string& Extension,
-                                                           bool StreamIsTheNamedFile) {
+std::unique_ptr<TDibGraphic> TImageScrollBox::LoadFallback(base::TStream& stream, const std::string& extension,
+                                                           bool stream_is_the_named_file) {
   auto progress = [this](uint8_t percent) {
     if (OnReadWriteProgress) OnReadWriteProgress(this, percent);
   };
   progress(0);
   std::string path;
   bool temporary = false;
-  if (auto* file = dynamic_cast<base::TFileStream*>(&Stream); file && StreamIsTheNamedFile) {
+  if (auto* file = dynamic_cast<base::TFileStream*>(&stream); file && stream_is_the_named_file) {
     path = file->FileName();
   } else {
-    path = CreateTempFile("Dv", Extension);
+    path = CreateTempFile("Dv", extension);
     temporary = true;
   }
   struct RemoveTemporary {
@@ -472,11 +474,11 @@ std::unique_ptr<TDibGraphic> TImageScrollBox::LoadFallback(base::TStream& Stream
   } remove{path, temporary};
   if (temporary) {
     base::TFileStream copy(path, base::fmOpenWrite | base::fmShareExclusive);
-    const int64_t left = Stream.Size() - Stream.Position();
-    if (left > 0) copy.CopyFrom(Stream, left);
+    const int64_t left = stream.Size() - stream.Position();
+    if (left > 0) copy.CopyFrom(stream, left);
   }
   progress(25);
-  std::unique_ptr<TDibGraphic> loaded = LoadPlatformPicture(path, Extension);
+  std::unique_ptr<TDibGraphic> loaded = LoadPlatformPicture(path, extension);
   progress(90);
   auto picture = std::make_unique<TDibGraphic>();
   picture->Assign(loaded.get());
@@ -485,29 +487,29 @@ std::unique_ptr<TDibGraphic> TImageScrollBox::LoadFallback(base::TStream& Stream
   return picture;
 }
 
-std::unique_ptr<TDibGraphic> TImageScrollBox::ReadPicture(TDibGraphicClass Class, base::TStream& Stream,
-                                                          int ImageIndex) {
-  std::unique_ptr<TDibGraphic> picture = Class->Create();
+std::unique_ptr<TDibGraphic> TImageScrollBox::ReadPicture(TDibGraphicClass graphic_class, base::TStream& stream,
+                                                          int image_index) {
+  std::unique_ptr<TDibGraphic> picture = graphic_class->Create();
   picture->OnProgress = OnReadWriteProgress;
-  if (ImageIndex == 0)
+  if (image_index == 0)
     picture->SetLoadAllFrames(true);
   else
-    picture->SetImageToLoad(ImageIndex);
-  picture->LoadFromStream(Stream);
+    picture->SetImageToLoad(image_index);
+  picture->LoadFromStream(stream);
   return picture;
 }
 
-void TImageScrollBox::TakeNewGraphic(std::unique_ptr<TDibGraphic> Graphic) {
-  graphic_ = std::move(Graphic);
+void TImageScrollBox::TakeNewGraphic(std::unique_ptr<TDibGraphic> graphic) {
+  graphic_ = std::move(graphic);
   graphic_->OnProgress = nullptr;
   DoNewGraphic(*graphic_);
   Redraw(true);
 }
 
-void TImageScrollBox::LoadFromStream(base::TStream& Stream, int ImageIndex) {
-  const TDibGraphicClass cls = FindDibGraphicClassByStream(Stream);
+void TImageScrollBox::LoadFromStream(base::TStream& stream, int image_index) {
+  const TDibGraphicClass cls = FindDibGraphicClassByStream(stream);
   if (!cls) throw EDedaravuError("Unable to determine graphic format");
-  TakeNewGraphic(ReadPicture(cls, Stream, ImageIndex));
+  TakeNewGraphic(ReadPicture(cls, stream, image_index));
 }
 
 const std::string& TImageScrollBox::Annotations() {
@@ -515,47 +517,44 @@ const std::string& TImageScrollBox::Annotations() {
   return annotations_;
 }
 
-void TImageScrollBox::SetAnnotations(const std::string& Value) {
-  if (handler_ && handler_->HoldsAnnotations()) handler_->ReadAnnotations(Value);
-  annotations_ = Value;
+void TImageScrollBox::SetAnnotations(const std::string& value) {
+  if (handler_ && handler_->HoldsAnnotations()) handler_->ReadAnnotations(value);
+  annotations_ = value;
 }
 
-void TImageScrollBox::DoNewGraphic(TDibGraphic& Graphic) {
-  if (OnNewGraphic) OnNewGraphic(Graphic);
-  if (auto* tiff = dynamic_cast<TTiffGraphic*>(&Graphic)) SetAnnotations(tiff->AnnotationText());
+void TImageScrollBox::DoNewGraphic(TDibGraphic& graphic) {
+  if (OnNewGraphic) OnNewGraphic(graphic);
+  if (auto* tiff = dynamic_cast<TTiffGraphic*>(&graphic)) SetAnnotations(tiff->AnnotationText());
 }
 
 // --- Saving ----------------------------------------------------------------
 
-void TImageScrollBox::SaveToStream(base::TStream& Stream, const std::string& Extension) {
-  std::unique_ptr<TDibGraphic> picture = CreateDibGraphicByName(Extension);
-  BeginHourglass();
-  struct End {
-    ~End() { EndHourglass(); }
-  } end;
+void TImageScrollBox::SaveToStream(base::TStream& stream, const std::string& extension) {
+  std::unique_ptr<TDibGraphic> picture = CreateDibGraphicByName(extension);
+  THourglassScope hourglass;
   picture->Assign(graphic_.get());
   if (auto* tiff = dynamic_cast<TTiffGraphic*>(picture.get())) tiff->SetAnnotationText(Annotations());
   if (OnBeforeSave) OnBeforeSave(this, *picture);
   picture->OnProgress = OnReadWriteProgress;
-  picture->SaveToStream(Stream);
+  picture->SaveToStream(stream);
 }
 
-void TImageScrollBox::SaveToFile(const std::string& FileName) {
+void TImageScrollBox::SaveToFile(const std::string& file_name) {
   base::TMemoryStream bytes;
-  SaveToStream(bytes, ExtractFileExt(FileName));
+  SaveToStream(bytes, ExtractFileExt(file_name));
   struct stat st{};
-  const unsigned mode = stat(FileName.c_str(), &st) == 0 ? (st.st_mode & 07777) : NewFileMode();
+  const unsigned mode = stat(file_name.c_str(), &st) == 0 ? (st.st_mode & 07777) : NewFileMode();
   std::string error;
   const std::string data(reinterpret_cast<const char*>(bytes.Memory()), bytes.Bytes().size());
-  if (!base::ReplaceFileAtomically(FileName, data, mode, &error))
-    throw base::EFOpenError("Cannot create file " + base::Quoted(FileName) + ". " + error);
-  file_name_ = FileName;
+  if (!base::ReplaceFileAtomically(file_name, data, mode, &error))
+    throw base::EFOpenError("Cannot create file " + base::Quoted(file_name) + ". " + error);
+  file_name_ = file_name;
 }
 
 // --- Other changes of the picture ------------------------------------------
 
-void TImageScrollBox::AssignGraphic(const TDibGraphic* Source) {
-  graphic_->Assign(Source);
+void TImageScrollBox::AssignGraphic(const TDibGraphic* source) {
+  graphic_->Assign(source);
   file_name_.clear();
   DoNewGraphic(*graphic_);
   Redraw(true);
@@ -572,14 +571,14 @@ void TImageScrollBox::Clear() {
 
 // --- Frames ----------------------------------------------------------------
 
-void TImageScrollBox::SetCurrentFrame(int Value) {
-  graphic_->SetCurrentFrame(Value);
+void TImageScrollBox::SetCurrentFrame(int value) {
+  graphic_->SetCurrentFrame(value);
   Redraw(true);
 }
 
-void TImageScrollBox::SetAnimate(bool Value) {
-  if (Value == animate_) return;
-  if (Value && graphic_->FrameCount() >= 2) {
+void TImageScrollBox::SetAnimate(bool value) {
+  if (value == animate_) return;
+  if (value && graphic_->FrameCount() >= 2) {
     int widest = 0, tallest = 0;
     for (int i = 1; i <= graphic_->FrameCount(); ++i) {
       widest = std::max(widest, graphic_->Frame(i).Width());

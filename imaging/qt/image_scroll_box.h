@@ -27,11 +27,11 @@
 #include <QImage>
 #include <QRect>
 
-#include "imaging/anti_alias_transform.h"
 #include "imaging/dib_graphic.h"
 #include "imaging/qt/mouse_handlers.h"
 #include "imaging/read_graphic_thread.h"
-#include "imaging/resample.h"
+#include "imaging/transforms/anti_alias_transform.h"
+#include "imaging/transforms/resample.h"
 #include "platform/base/stream.h"
 
 class QScrollBar;
@@ -64,16 +64,16 @@ class TImageScrollBox;
 // One scroll bar of the view: its visibility, range and position.
 class TViewScrollBar {
  public:
-  TViewScrollBar(TImageScrollBox& View, Qt::Orientation Orientation);
+  TViewScrollBar(TImageScrollBox& view, Qt::Orientation orientation);
   bool Visible() const { return visible_; }
-  void SetVisible(bool Value);
+  void SetVisible(bool value);
   int Range() const { return range_; }
-  void SetRange(int Value);
+  void SetRange(int value);
   int Position() const;
   // Kept within 0 .. Range less the client size.
-  void SetPosition(int Value);
+  void SetPosition(int value);
   bool Tracking() const;
-  void SetTracking(bool Value);
+  void SetTracking(bool value);
 
  private:
   friend class TImageScrollBox;
@@ -99,63 +99,63 @@ class TImageScrollBox : public QAbstractScrollArea {
 
   // Empty: Clear; else LoadFromFile(name, 1).
   const std::string& FileName() const { return file_name_; }
-  void SetFileName(const std::string& Value);
+  void SetFileName(const std::string& value);
   std::string ReadAheadFileName() const { return read_ahead_.FileName(); }
-  void SetReadAheadFileName(const std::string& Value) { read_ahead_.SetFileName(Value); }
+  void SetReadAheadFileName(const std::string& value) { read_ahead_.SetFileName(value); }
   bool AntiAliased() const { return anti_aliased_; }
-  void SetAntiAliased(bool Value);
+  void SetAntiAliased(bool value);
   TZoomMode ZoomMode() const { return zoom_mode_; }
-  void SetZoomMode(TZoomMode Value);
+  void SetZoomMode(TZoomMode value);
   float ZoomPercent() const { return zoom_percent_; }
   // Ignored for an empty picture, for the same value in zmPercent, and for
   // 0.1 or less; otherwise switches to zmPercent and redraws.
-  void SetZoomPercent(float Value);
+  void SetZoomPercent(float value);
   bool Centered() const { return centered_; }
-  void SetCentered(bool Value);
+  void SetCentered(bool value);
   bool MouseHandlerOwnership() const { return handler_owned_; }
-  void SetMouseHandlerOwnership(bool Value) { handler_owned_ = Value; }
+  void SetMouseHandlerOwnership(bool value) { handler_owned_ = value; }
 
   TMouseMode MouseMode() const { return mouse_mode_; }
   // Drag makes a TDragMouseHandler, None keeps no handler. The handlers of
   // the other modes come from factories their own code installs; a mode
   // without one keeps no handler.
-  void SetMouseMode(TMouseMode Value);
+  void SetMouseMode(TMouseMode value);
   using TMouseHandlerFactory = std::function<TMouseHandler*(TImageScrollBox& View)>;
-  static void SetMouseHandlerFactory(TMouseMode Mode, TMouseHandlerFactory Factory);
+  static void SetMouseHandlerFactory(TMouseMode mode, TMouseHandlerFactory factory);
   TMouseHandler* MouseHandler() const { return handler_; }
   // Frees the previous handler when the view owns it.
-  void SetMouseHandler(TMouseHandler* Handler);
+  void SetMouseHandler(TMouseHandler* handler);
 
   // In annotation mode the text is the handler's marks: read it takes them
   // back into text, write rebuilds them (the text is stored only when that
   // succeeded).
   const std::string& Annotations();
-  void SetAnnotations(const std::string& Value);
+  void SetAnnotations(const std::string& value);
 
-  // ImageIndex 0 loads all frames, n the n-th image (1-based).
-  void LoadFromFile(const std::string& FileName, int ImageIndex);
-  // The class registered for Extension (with its dot, or a whole file
+  // image_index 0 loads all frames, n the n-th image (1-based).
+  void LoadFromFile(const std::string& file_name, int image_index);
+  // The class registered for extension (with its dot, or a whole file
   // name); an unregistered one goes to the platform picture through a
   // temporary copy of the stream from its position. On failure the view
   // holds a new empty picture.
-  void LoadFromStreamByExtension(base::TStream& Stream, const std::string& Extension, int ImageIndex);
+  void LoadFromStreamByExtension(base::TStream& stream, const std::string& extension, int image_index);
   // The class that recognises the stream; on failure the old picture stays.
-  void LoadFromStream(base::TStream& Stream, int ImageIndex);
-  // Writes a temporary file beside FileName and renames it over the file
+  void LoadFromStream(base::TStream& stream, int image_index);
+  // Writes a temporary file beside file_name and renames it over the file
   // only when the whole picture was written: a failed save leaves the file
-  // as it was, and FileName unchanged.
-  void SaveToFile(const std::string& FileName);
-  void SaveToStream(base::TStream& Stream, const std::string& Extension);
-  void AssignGraphic(const TDibGraphic* Source);
+  // as it was, and FileName() unchanged.
+  void SaveToFile(const std::string& file_name);
+  void SaveToStream(base::TStream& stream, const std::string& extension);
+  void AssignGraphic(const TDibGraphic* source);
   void Clear();
-  virtual void Redraw(bool GraphicChanged);
-  virtual void DoNewGraphic(TDibGraphic& Graphic);
+  virtual void Redraw(bool graphic_changed);
+  virtual void DoNewGraphic(TDibGraphic& graphic);
 
   int FrameCount() const { return graphic_->FrameCount(); }
   int CurrentFrame() const { return graphic_->CurrentFrame(); }
-  void SetCurrentFrame(int Value);
+  void SetCurrentFrame(int value);
   bool Animate() const { return animate_; }
-  void SetAnimate(bool Value);
+  void SetAnimate(bool value);
   void FrameTimerTick();
 
   TViewScrollBar& HorzScrollBar() { return horz_; }
@@ -189,17 +189,17 @@ class TImageScrollBox : public QAbstractScrollArea {
 
   void ComputeZoom();
   void BuildDisplay();
-  void CenterImage(int DW, int DH);
+  void CenterImage(int dw, int dh);
   void PlaceInnerImage();
-  void LoadByExtension(base::TStream& Stream, const std::string& Extension, int ImageIndex,
-                       bool StreamIsTheNamedFile);
-  std::unique_ptr<TDibGraphic> LoadFallback(base::TStream& Stream, const std::string& Extension,
-                                            bool StreamIsTheNamedFile);
-  std::unique_ptr<TDibGraphic> ReadPicture(TDibGraphicClass Class, base::TStream& Stream, int ImageIndex);
-  void TakeNewGraphic(std::unique_ptr<TDibGraphic> Graphic);
-  void ScrollAction(QScrollBar* Bar, int Action);
+  void LoadByExtension(base::TStream& stream, const std::string& extension, int image_index,
+                       bool stream_is_the_named_file);
+  std::unique_ptr<TDibGraphic> LoadFallback(base::TStream& stream, const std::string& extension,
+                                            bool stream_is_the_named_file);
+  std::unique_ptr<TDibGraphic> ReadPicture(TDibGraphicClass graphic_class, base::TStream& stream, int image_index);
+  void TakeNewGraphic(std::unique_ptr<TDibGraphic> graphic);
+  void ScrollAction(QScrollBar* bar, int action);
   void ScrollEnded();
-  void AttachMouse(QWidget* Source);
+  void AttachMouse(QWidget* source);
 
   std::unique_ptr<TDibGraphic> graphic_;
   std::unique_ptr<TDibGraphic> display_;

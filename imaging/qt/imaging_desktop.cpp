@@ -6,8 +6,9 @@
 #include <QTimer>
 #include <memory>
 
+#include "imaging/arithmetic.h"
 #include "imaging/dib_graphic.h"
-#include "imaging/dv_misc.h"
+#include "imaging/progress.h"
 #include "imaging/qt/annotation_mouse_handler.h"
 #include "imaging/qt/image_scroll_box.h"
 #include "imaging/qt/quick_select_mouse_handler.h"
@@ -26,7 +27,7 @@ class TQtFrameTimer : public TFrameTimer {
     timer_.setSingleShot(true);
     QObject::connect(&timer_, &QTimer::timeout, std::move(on_tick));
   }
-  void Start(int IntervalMs) override { timer_.start(IntervalMs); }
+  void Start(int interval_ms) override { timer_.start(interval_ms); }
   void Stop() override { timer_.stop(); }
 
  private:

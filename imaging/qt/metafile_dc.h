@@ -112,7 +112,7 @@ class TMetafileDc {
   void SelectClipPath(int mode);
 
   // Clipping. Rectangles in logical units; region rectangles in device
-  // pixels; modes 1 and, 2 or, 3 xor, 4 diff, 5 copy.
+  // pixels; modes 1 intersection (&), 2 union (|), 3 either but not both (^), 4 difference, 5 copy.
   void IntersectClipRect(const QRectF& box);
   void ExcludeClipRect(const QRectF& box);
   void SelectClipRegion(const std::vector<QRectF>& device_rects, int mode);

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "imaging/bitmap_graphic.h"
-#include "imaging/bcm_io.h"
+#include "imaging/formats/bcm_io.h"
+#include "imaging/formats/bitmap_graphic.h"
 #include "imaging/qt/dib_image.h"
 
 namespace imaging {

@@ -4,8 +4,8 @@
 #include <QPainter>
 #include <cstring>
 
-#include "imaging/metafile_graphic.h"
-#include "imaging/metafile_header.h"
+#include "imaging/formats/metafile_graphic.h"
+#include "imaging/formats/metafile_header.h"
 #include "imaging/qt/emf_player.h"
 #include "imaging/qt/metafile_dc.h"
 #include "imaging/qt/wmf_player.h"
@@ -39,11 +39,11 @@ void CopyBack(const QImage& image, TDibGraphic& target) {
 
 }  // namespace
 
-void PlayMetafile(const std::vector<uint8_t>& Metafile, TDibGraphic& Target) {
-  if (Target.IsEmpty() || Target.ImageFormat() != ifTrueColor)
+void PlayMetafile(const std::vector<uint8_t>& metafile, TDibGraphic& target) {
+  if (target.IsEmpty() || target.ImageFormat() != ifTrueColor)
     throw EDedaravuError("Metafiles play onto true-colour pictures only");
-  const TMetafileHeader header = ParseMetafileHeader(Metafile);
-  QImage image = ImageOf(Target);
+  const TMetafileHeader header = ParseMetafileHeader(metafile);
+  QImage image = ImageOf(target);
   {
     QPainter painter(&image);
     if (header.kind == TMetafileKind::Emf) {
@@ -51,17 +51,17 @@ void PlayMetafile(const std::vector<uint8_t>& Metafile, TDibGraphic& Target) {
       const QTransform device_to_target = QTransform::fromTranslate(-std::round(header.frame_left),
                                                                     -std::round(header.frame_top));
       TMetafileDc dc(painter, device_to_target, header.pixels_per_mm_x, header.pixels_per_mm_y);
-      PlayEmfRecords(Metafile, header, dc);
+      PlayEmfRecords(metafile, header, dc);
     } else {
       TMetafileDc dc(painter, QTransform(), 96 / 25.4, 96 / 25.4);
       dc.SetMapMode(MM_ANISOTROPIC);
-      dc.SetViewportExt(QSizeF(static_cast<double>(Target.Width()), static_cast<double>(Target.Height())));
+      dc.SetViewportExt(QSizeF(static_cast<double>(target.Width()), static_cast<double>(target.Height())));
       dc.SetWindowOrg(QPointF(header.box_left, header.box_top));
       dc.SetWindowExt(QSizeF(header.box_width, header.box_height));
-      PlayWmfRecords(Metafile, header, dc);
+      PlayWmfRecords(metafile, header, dc);
     }
   }
-  CopyBack(image, Target);
+  CopyBack(image, target);
 }
 
 void InstallMetafilePlayer() { SetMetafilePlayer(PlayMetafile); }

@@ -8,9 +8,9 @@
 
 namespace imaging {
 
-// Plays the metafile onto the true-colour Target: an enhanced metafile's
+// Plays the metafile onto the true-colour target: an enhanced metafile's
 // frame, or a Windows metafile's box, covers the whole picture.
-void PlayMetafile(const std::vector<uint8_t>& Metafile, TDibGraphic& Target);
+void PlayMetafile(const std::vector<uint8_t>& metafile, TDibGraphic& target);
 
 // Makes TMetaFileGraphic read through PlayMetafile.
 void InstallMetafilePlayer();

@@ -9,26 +9,26 @@ void TMouseHandler::MouseDown(ui::MouseButton, ui::ShiftState, int, int) { press
 void TMouseHandler::MouseUp(ui::MouseButton, ui::ShiftState, int, int) { pressed_ = false; }
 void TMouseHandler::MouseMove(ui::ShiftState, int, int) {}
 
-TDragMouseHandler::TDragMouseHandler(TImageScrollBox& View) : TMouseHandler(View) {
-  ui::SetControlCursor(View.InnerImage(), ui::crHandOpened);
+TDragMouseHandler::TDragMouseHandler(TImageScrollBox& view) : TMouseHandler(view) {
+  ui::SetControlCursor(view.InnerImage(), ui::crHandOpened);
 }
 
-void TDragMouseHandler::MouseDown(ui::MouseButton Button, ui::ShiftState, int X, int Y) {
+void TDragMouseHandler::MouseDown(ui::MouseButton button, ui::ShiftState, int x, int y) {
   TImageScrollBox& view = View();
   if (!view.HorzScrollBar().Visible() && !view.VertScrollBar().Visible()) return;
-  if (Button == ui::mbRight) return;
+  if (button == ui::mbRight) return;
   pressed_ = true;
-  press_x_ = X;
-  press_y_ = Y;
+  press_x_ = x;
+  press_y_ = y;
   saved_cursor_ = ui::ScreenCursor();
   ui::SetScreenCursor(ui::crHandClosed);
 }
 
-void TDragMouseHandler::MouseMove(ui::ShiftState, int X, int Y) {
+void TDragMouseHandler::MouseMove(ui::ShiftState, int x, int y) {
   if (!pressed_) return;
   TImageScrollBox& view = View();
-  view.HorzScrollBar().SetPosition(view.HorzScrollBar().Position() + press_x_ - X);
-  view.VertScrollBar().SetPosition(view.VertScrollBar().Position() + press_y_ - Y);
+  view.HorzScrollBar().SetPosition(view.HorzScrollBar().Position() + press_x_ - x);
+  view.VertScrollBar().SetPosition(view.VertScrollBar().Position() + press_y_ - y);
   view.UpdateWindow();
 }
 

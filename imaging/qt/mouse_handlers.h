@@ -19,7 +19,7 @@ class TImageScrollBox;
 
 class TMouseHandler {
  public:
-  explicit TMouseHandler(TImageScrollBox& View) : view_(View) {}
+  explicit TMouseHandler(TImageScrollBox& view) : view_(view) {}
   virtual ~TMouseHandler() = default;
   TMouseHandler(const TMouseHandler&) = delete;
   TMouseHandler& operator=(const TMouseHandler&) = delete;
@@ -30,9 +30,9 @@ class TMouseHandler {
   // Around every rebuild of the view's display.
   virtual void BeforeRedraw() {}
   virtual void AfterRedraw() {}
-  virtual void MouseDown(ui::MouseButton Button, ui::ShiftState Shift, int X, int Y);
-  virtual void MouseUp(ui::MouseButton Button, ui::ShiftState Shift, int X, int Y);
-  virtual void MouseMove(ui::ShiftState Shift, int X, int Y);
+  virtual void MouseDown(ui::MouseButton button, ui::ShiftState shift, int x, int y);
+  virtual void MouseUp(ui::MouseButton button, ui::ShiftState shift, int x, int y);
+  virtual void MouseMove(ui::ShiftState shift, int x, int y);
 
   // What the view asks of the modes that have it. Objects painted with the
   // picture: the painter works on a copy of the display copy, so raster
@@ -59,11 +59,11 @@ class TMouseHandler {
 // comes back, unless someone else changed it meanwhile.
 class TDragMouseHandler : public TMouseHandler {
  public:
-  explicit TDragMouseHandler(TImageScrollBox& View);
+  explicit TDragMouseHandler(TImageScrollBox& view);
 
-  void MouseDown(ui::MouseButton Button, ui::ShiftState Shift, int X, int Y) override;
-  void MouseUp(ui::MouseButton Button, ui::ShiftState Shift, int X, int Y) override;
-  void MouseMove(ui::ShiftState Shift, int X, int Y) override;
+  void MouseDown(ui::MouseButton button, ui::ShiftState shift, int x, int y) override;
+  void MouseUp(ui::MouseButton button, ui::ShiftState shift, int x, int y) override;
+  void MouseMove(ui::ShiftState shift, int x, int y) override;
 
  private:
   int press_x_ = 0;

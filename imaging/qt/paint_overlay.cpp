@@ -5,11 +5,11 @@
 
 namespace imaging {
 
-TPaintOverlay::TPaintOverlay(QWidget* Parent) : QWidget(Parent) {
+TPaintOverlay::TPaintOverlay(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);
-  setGeometry(Parent->rect());
-  Parent->installEventFilter(this);
+  setGeometry(parent->rect());
+  parent->installEventFilter(this);
   raise();
   show();
 }
@@ -25,14 +25,14 @@ void TPaintOverlay::paintEvent(QPaintEvent*) {
   OnPaint(painter);
 }
 
-void DrawDottedFrame(QPainter& Painter, const QRect& Rect) {
-  Painter.save();
-  Painter.setBrush(Qt::NoBrush);
-  Painter.setPen(QPen(Qt::white, 1, Qt::SolidLine));
-  Painter.drawRect(Rect.normalized().adjusted(0, 0, -1, -1));
-  Painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
-  Painter.drawRect(Rect.normalized().adjusted(0, 0, -1, -1));
-  Painter.restore();
+void DrawDottedFrame(QPainter& painter, const QRect& rect) {
+  painter.save();
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(Qt::white, 1, Qt::SolidLine));
+  painter.drawRect(rect.normalized().adjusted(0, 0, -1, -1));
+  painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+  painter.drawRect(rect.normalized().adjusted(0, 0, -1, -1));
+  painter.restore();
 }
 
 }  // namespace imaging

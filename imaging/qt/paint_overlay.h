@@ -12,9 +12,9 @@ namespace imaging {
 
 class TPaintOverlay : public QWidget {
  public:
-  explicit TPaintOverlay(QWidget* Parent);
+  explicit TPaintOverlay(QWidget* parent);
 
-  std::function<void(QPainter& Painter)> OnPaint;
+  std::function<void(QPainter& painter)> OnPaint;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -23,7 +23,7 @@ class TPaintOverlay : public QWidget {
 
 // A dotted rectangle outline that shows on light and dark pixels alike:
 // black dots with white between them. The outline covers the pixels of
-// Rect's edges (right and bottom inclusive).
-void DrawDottedFrame(QPainter& Painter, const QRect& Rect);
+// rect's edges (right and bottom inclusive).
+void DrawDottedFrame(QPainter& painter, const QRect& rect);
 
 }  // namespace imaging

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/codec_warnings.h"
+#include "imaging/formats/codec_warnings.h"
 #include "platform/ui/dialogs.h"
 
 namespace imaging {

@@ -4,15 +4,15 @@
 
 #include <QPainter>
 
-#include "imaging/geometric_transforms.h"
+#include "imaging/transforms/geometric_transforms.h"
 #include "imaging/qt/image_scroll_box.h"
 #include "platform/ui/screen_cursor.h"
 
 namespace imaging {
 
-TQuickSelectMouseHandler::TQuickSelectMouseHandler(TImageScrollBox& View) : TMouseHandler(View) {
-  ui::SetControlCursor(View.InnerImage(), ui::crDefault);
-  overlay_ = new TPaintOverlay(View.InnerImage());
+TQuickSelectMouseHandler::TQuickSelectMouseHandler(TImageScrollBox& view) : TMouseHandler(view) {
+  ui::SetControlCursor(view.InnerImage(), ui::crDefault);
+  overlay_ = new TPaintOverlay(view.InnerImage());
   overlay_->OnPaint = [this](QPainter& painter) {
     if (pressed_) DrawDottedFrame(painter, QRect(start_, end_).normalized());
   };
@@ -20,21 +20,21 @@ TQuickSelectMouseHandler::TQuickSelectMouseHandler(TImageScrollBox& View) : TMou
 
 TQuickSelectMouseHandler::~TQuickSelectMouseHandler() { delete overlay_.data(); }
 
-void TQuickSelectMouseHandler::MouseDown(ui::MouseButton, ui::ShiftState, int X, int Y) {
+void TQuickSelectMouseHandler::MouseDown(ui::MouseButton, ui::ShiftState, int x, int y) {
   if (View().Centered()) return;
   pressed_ = true;
-  start_ = end_ = QPoint(X, Y);
+  start_ = end_ = QPoint(x, y);
   if (overlay_) overlay_->update();
 }
 
-void TQuickSelectMouseHandler::MouseMove(ui::ShiftState Shift, int X, int Y) {
-  if (!pressed_ || !(Shift & ui::ssLeft)) return;
+void TQuickSelectMouseHandler::MouseMove(ui::ShiftState shift, int x, int y) {
+  if (!pressed_ || !(shift & ui::ssLeft)) return;
   const TDibGraphic& display = View().DisplayGraphic();
-  end_ = QPoint(std::clamp(X, 0, std::max(0, display.Width() - 1)), std::clamp(Y, 0, std::max(0, display.Height() - 1)));
+  end_ = QPoint(std::clamp(x, 0, std::max(0, display.Width() - 1)), std::clamp(y, 0, std::max(0, display.Height() - 1)));
   if (overlay_) overlay_->update();
 }
 
-void TQuickSelectMouseHandler::MouseUp(ui::MouseButton, ui::ShiftState, int X, int Y) {
+void TQuickSelectMouseHandler::MouseUp(ui::MouseButton, ui::ShiftState, int x, int y) {
   if (!pressed_) return;
   struct Release {
     TQuickSelectMouseHandler& handler;
@@ -47,10 +47,10 @@ void TQuickSelectMouseHandler::MouseUp(ui::MouseButton, ui::ShiftState, int X, i
   const int w = display.Width(), h = display.Height();
   // The press may come from outside the picture widget's picture; both
   // corners are limited to the display copy.
-  const int x = std::clamp(X, 0, w), y = std::clamp(Y, 0, h);
+  const int rx = std::clamp(x, 0, w), ry = std::clamp(y, 0, h);
   const int sx = std::clamp(start_.x(), 0, w), sy = std::clamp(start_.y(), 0, h);
-  const int left = std::min(sx, x), right = std::max(sx, x);
-  const int top = std::min(sy, y), bottom = std::max(sy, y);
+  const int left = std::min(sx, rx), right = std::max(sx, rx);
+  const int top = std::min(sy, ry), bottom = std::max(sy, ry);
   if (right - left < 1 || bottom - top < 1) return;
   TCropTransform crop;
   crop.Top = top;

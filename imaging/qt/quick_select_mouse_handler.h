@@ -21,12 +21,12 @@ namespace imaging {
 
 class TQuickSelectMouseHandler : public TMouseHandler {
  public:
-  explicit TQuickSelectMouseHandler(TImageScrollBox& View);
+  explicit TQuickSelectMouseHandler(TImageScrollBox& view);
   ~TQuickSelectMouseHandler() override;
 
-  void MouseDown(ui::MouseButton Button, ui::ShiftState Shift, int X, int Y) override;
-  void MouseMove(ui::ShiftState Shift, int X, int Y) override;
-  void MouseUp(ui::MouseButton Button, ui::ShiftState Shift, int X, int Y) override;
+  void MouseDown(ui::MouseButton button, ui::ShiftState shift, int x, int y) override;
+  void MouseMove(ui::ShiftState shift, int x, int y) override;
+  void MouseUp(ui::MouseButton button, ui::ShiftState shift, int x, int y) override;
 
  private:
   QPointer<TPaintOverlay> overlay_;

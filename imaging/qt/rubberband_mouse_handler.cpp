@@ -24,20 +24,20 @@ bool Between(int v, int a, int b) { return v >= std::min(a, b) && v <= std::max(
 
 }  // namespace
 
-int GrabHandleToBandMovement(int GrabHandle) {
-  if (GrabHandle < 0 || GrabHandle > 8) throw base::Exception("Invalid GrabHandle, GrabHandleToBandMovement");
-  return kMovements[GrabHandle];
+int GrabHandleToBandMovement(int grab_handle) {
+  if (grab_handle < 0 || grab_handle > 8) throw base::Exception("Invalid GrabHandle, GrabHandleToBandMovement");
+  return kMovements[grab_handle];
 }
 
-int GrabHandleToCursor(int GrabHandle) {
-  if (GrabHandle < 0 || GrabHandle > 8) throw base::Exception("Invalid GrabHandle, GrabHandleToCursor");
-  return kCursors[GrabHandle];
+int GrabHandleToCursor(int grab_handle) {
+  if (grab_handle < 0 || grab_handle > 8) throw base::Exception("Invalid GrabHandle, GrabHandleToCursor");
+  return kCursors[grab_handle];
 }
 
-TRubberbandMouseHandler::TRubberbandMouseHandler(TImageScrollBox& View) : TMouseHandler(View) {
-  ui::SetControlCursor(View.InnerImage(), ui::crDefault);
-  View.InnerImage()->setMouseTracking(true);
-  overlay_ = new TPaintOverlay(View.InnerImage());
+TRubberbandMouseHandler::TRubberbandMouseHandler(TImageScrollBox& view) : TMouseHandler(view) {
+  ui::SetControlCursor(view.InnerImage(), ui::crDefault);
+  view.InnerImage()->setMouseTracking(true);
+  overlay_ = new TPaintOverlay(view.InnerImage());
   overlay_->OnPaint = [this](QPainter& painter) {
     if (!drawn_) return;
     painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
@@ -79,36 +79,36 @@ void TRubberbandMouseHandler::HideBand() {
   Report();
 }
 
-void TRubberbandMouseHandler::SetBand(QPoint P1, QPoint P2) {
+void TRubberbandMouseHandler::SetBand(QPoint p1, QPoint p2) {
   EraseBand();
-  x1_ = P1.x(), y1_ = P1.y(), x2_ = P2.x(), y2_ = P2.y();
+  x1_ = p1.x(), y1_ = p1.y(), x2_ = p2.x(), y2_ = p2.y();
   DrawBand();
   Report();
 }
 
 // First match wins, corners before edges. Inside means at least 4 pixels
 // from every edge: the band's own edges are handles.
-int TRubberbandMouseHandler::HitTest(int X, int Y) const {
-  if (Near(X, x2_) && Near(Y, y2_)) return 4;
-  if (Near(X, x1_) && Near(Y, y1_)) return 0;
-  if (Near(X, x2_) && Near(Y, y1_)) return 2;
-  if (Near(X, x1_) && Near(Y, y2_)) return 6;
-  if (Near(Y, y1_) && Between(X, x1_, x2_)) return 1;
-  if (Near(Y, y2_) && Between(X, x1_, x2_)) return 5;
-  if (Near(X, x1_) && Between(Y, y1_, y2_)) return 7;
-  if (Near(X, x2_) && Between(Y, y1_, y2_)) return 3;
-  if (QRect(QPoint(x1_ + 4, y1_ + 4), QPoint(x2_ - 5, y2_ - 5)).contains(X, Y)) return 8;
+int TRubberbandMouseHandler::HitTest(int x, int y) const {
+  if (Near(x, x2_) && Near(y, y2_)) return 4;
+  if (Near(x, x1_) && Near(y, y1_)) return 0;
+  if (Near(x, x2_) && Near(y, y1_)) return 2;
+  if (Near(x, x1_) && Near(y, y2_)) return 6;
+  if (Near(y, y1_) && Between(x, x1_, x2_)) return 1;
+  if (Near(y, y2_) && Between(x, x1_, x2_)) return 5;
+  if (Near(x, x1_) && Between(y, y1_, y2_)) return 7;
+  if (Near(x, x2_) && Between(y, y1_, y2_)) return 3;
+  if (QRect(QPoint(x1_ + 4, y1_ + 4), QPoint(x2_ - 5, y2_ - 5)).contains(x, y)) return 8;
   return kNoGrabHandle;
 }
 
-QPoint TRubberbandMouseHandler::KeptInside(int X, int Y) const {
+QPoint TRubberbandMouseHandler::KeptInside(int x, int y) const {
   const TDibGraphic& display = View().DisplayGraphic();
-  return {std::clamp(X, 0, std::max(0, display.Width() - 1)), std::clamp(Y, 0, std::max(0, display.Height() - 1))};
+  return {std::clamp(x, 0, std::max(0, display.Width() - 1)), std::clamp(y, 0, std::max(0, display.Height() - 1))};
 }
 
-void TRubberbandMouseHandler::MouseDown(ui::MouseButton, ui::ShiftState, int X, int Y) {
+void TRubberbandMouseHandler::MouseDown(ui::MouseButton, ui::ShiftState, int x, int y) {
   if (View().Centered()) return;
-  const int hit = visible_ ? HitTest(X, Y) : kNoGrabHandle;
+  const int hit = visible_ ? HitTest(x, y) : kNoGrabHandle;
   if (hit != kNoGrabHandle) {
     grab_handle_ = hit;
     band_movement_ = GrabHandleToBandMovement(hit);
@@ -118,29 +118,29 @@ void TRubberbandMouseHandler::MouseDown(ui::MouseButton, ui::ShiftState, int X, 
     HideBand();
     band_movement_ = 0;
     grab_handle_ = 4;
-    x1_ = x2_ = X;
-    y1_ = y2_ = Y;
+    x1_ = x2_ = x;
+    y1_ = y2_ = y;
   }
   pressed_ = true;
-  last_x_ = X;
-  last_y_ = Y;
+  last_x_ = x;
+  last_y_ = y;
 }
 
-void TRubberbandMouseHandler::MouseMove(ui::ShiftState Shift, int X, int Y) {
+void TRubberbandMouseHandler::MouseMove(ui::ShiftState shift, int x, int y) {
   if (View().Centered()) return;
   if (!pressed_) {
     if (visible_) {
-      const int hit = HitTest(X, Y);
+      const int hit = HitTest(x, y);
       ui::SetControlCursor(View().InnerImage(), hit == kNoGrabHandle ? ui::crDefault : GrabHandleToCursor(hit));
     }
     return;
   }
-  if (!(Shift & ui::ssLeft)) return;
-  QPoint point = KeptInside(X, Y);
+  if (!(shift & ui::ssLeft)) return;
+  QPoint point = KeptInside(x, y);
   if (band_movement_ == 3) {
-    const int dx = X - last_x_, dy = Y - last_y_;
-    last_x_ = X;
-    last_y_ = Y;
+    const int dx = x - last_x_, dy = y - last_y_;
+    last_x_ = x;
+    last_y_ = y;
     EraseBand();
     const QPoint p1 = KeptInside(x1_ + dx, y1_ + dy), p2 = KeptInside(x2_ + dx, y2_ + dy);
     x1_ = p1.x(), y1_ = p1.y(), x2_ = p2.x(), y2_ = p2.y();

@@ -31,12 +31,12 @@ inline constexpr int kNoGrabHandle = -1;
 
 // Raise base::Exception "Invalid GrabHandle, GrabHandleToBandMovement" or
 // "Invalid GrabHandle, GrabHandleToCursor" outside 0..8.
-int GrabHandleToBandMovement(int GrabHandle);
-int GrabHandleToCursor(int GrabHandle);
+int GrabHandleToBandMovement(int grab_handle);
+int GrabHandleToCursor(int grab_handle);
 
 class TRubberbandMouseHandler : public TMouseHandler {
  public:
-  explicit TRubberbandMouseHandler(TImageScrollBox& View);
+  explicit TRubberbandMouseHandler(TImageScrollBox& view);
   ~TRubberbandMouseHandler() override;
 
   // When visible: erased and reported as (0, 0, 0, 0).
@@ -45,21 +45,21 @@ class TRubberbandMouseHandler : public TMouseHandler {
   // The band as it is now, not normalised: P1 top left, P2 bottom right.
   QRect Band() const { return QRect(QPoint(x1_, y1_), QPoint(x2_, y2_)); }
   // Shows the band from P1 to P2 (display copy coordinates) and reports it.
-  void SetBand(QPoint P1, QPoint P2);
+  void SetBand(QPoint p1, QPoint p2);
   // The handle at a point of the display copy, kNoGrabHandle for none.
-  int HitTest(int X, int Y) const;
+  int HitTest(int x, int y) const;
 
   void BeforeRedraw() override;
   void AfterRedraw() override;
-  void MouseDown(ui::MouseButton Button, ui::ShiftState Shift, int X, int Y) override;
-  void MouseMove(ui::ShiftState Shift, int X, int Y) override;
-  void MouseUp(ui::MouseButton Button, ui::ShiftState Shift, int X, int Y) override;
+  void MouseDown(ui::MouseButton button, ui::ShiftState shift, int x, int y) override;
+  void MouseMove(ui::ShiftState shift, int x, int y) override;
+  void MouseUp(ui::MouseButton button, ui::ShiftState shift, int x, int y) override;
 
  private:
   void DrawBand();
   void EraseBand();
   void Report() const;
-  QPoint KeptInside(int X, int Y) const;
+  QPoint KeptInside(int x, int y) const;
 
   QPointer<TPaintOverlay> overlay_;
   int x1_ = 0, y1_ = 0, x2_ = 0, y2_ = 0;

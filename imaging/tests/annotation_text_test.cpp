@@ -1,4 +1,4 @@
-#include "imaging/annotation_text.h"
+#include "imaging/formats/annotation_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "imaging/anti_alias_transform.h"
+#include "imaging/transforms/anti_alias_transform.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ TEST(AntiAlias, PartlyCoveredBytesCountTheirOwnBitsOnly) {
   g.ScanLine(0)[0] = 0xFF;
   const auto out = Reduced(g, 3, 1);
   EXPECT_EQ(out->PaletteIndex(0, 0), 255);
-  EXPECT_EQ(out->PaletteIndex(1, 0), 153);  // 3 x 255 div 5
+  EXPECT_EQ(out->PaletteIndex(1, 0), 153);  // 3 * 255 / 5
   EXPECT_EQ(out->PaletteIndex(2, 0), 0);
 }
 

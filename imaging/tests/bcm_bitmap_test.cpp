@@ -1,4 +1,4 @@
-#include "imaging/bcm_bitmap.h"
+#include "imaging/formats/bcm_bitmap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "imaging/bcm_codec.h"
+#include "imaging/formats/bcm_codec.h"
 
 #include <gtest/gtest.h>
 

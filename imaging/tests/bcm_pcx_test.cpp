@@ -1,4 +1,4 @@
-#include "imaging/bcm_pcx.h"
+#include "imaging/formats/bcm_pcx.h"
 
 #include <gtest/gtest.h>
 

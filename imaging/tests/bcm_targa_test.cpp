@@ -1,4 +1,4 @@
-#include "imaging/bcm_targa.h"
+#include "imaging/formats/bcm_targa.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "imaging/bcm_codec.h"
 #include "imaging/dib_graphic.h"
+#include "imaging/formats/bcm_codec.h"
 #include "imaging/tests/reference_tools.h"
 #include "platform/base/stream.h"
 

@@ -5,10 +5,10 @@
 
 #include <thread>
 
-#include "imaging/jpeg_graphic.h"
-#include "imaging/png_graphic.h"
+#include "imaging/formats/jpeg_graphic.h"
+#include "imaging/formats/png_graphic.h"
+#include "imaging/formats/tiff_graphic.h"
 #include "imaging/tests/codec_test_support.h"
-#include "imaging/tiff_graphic.h"
 
 namespace imaging {
 namespace {

@@ -21,7 +21,7 @@
 namespace imaging::testing {
 
 // Pixel (x, y): a smooth gradient with a little texture for true colour
-// (so lossy coders have something to keep), index (x * 7 + y * 3) mod the
+// (so lossy coders have something to keep), index (x * 7 + y * 3) % the
 // palette size for paletted formats.
 // (Graphic's own NewImage runs, so a class that adds to it is served.)
 template <class Graphic>

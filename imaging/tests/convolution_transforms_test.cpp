@@ -1,4 +1,4 @@
-#include "imaging/convolution_transforms.h"
+#include "imaging/transforms/convolution_transforms.h"
 
 #include <gtest/gtest.h>
 

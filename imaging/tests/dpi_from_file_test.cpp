@@ -1,4 +1,4 @@
-#include "imaging/dpi_from_file.h"
+#include "imaging/formats/dpi_from_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "imaging/geometric_transforms.h"
+#include "imaging/transforms/geometric_transforms.h"
 
 #include <gtest/gtest.h>
 

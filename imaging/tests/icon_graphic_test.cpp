@@ -1,9 +1,9 @@
-#include "imaging/icon_graphic.h"
+#include "imaging/formats/icon_graphic.h"
 
 #include <gtest/gtest.h>
 
-#include "imaging/bcm_io.h"
-#include "imaging/ico_file.h"
+#include "imaging/formats/bcm_io.h"
+#include "imaging/formats/ico_file.h"
 #include "imaging/tests/bcm_test_util.h"
 #include "imaging/tests/probe_harness.h"
 #include "testing/temp_dir.h"

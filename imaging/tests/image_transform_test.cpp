@@ -1,4 +1,4 @@
-#include "imaging/image_transform.h"
+#include "imaging/transforms/image_transform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "imaging/jpeg_graphic.h"
+#include "imaging/formats/jpeg_graphic.h"
 
 #include <gtest/gtest.h>
 
+#include "imaging/formats/jpeg_glue.h"
 #include "imaging/graphic_registry.h"
 #include "imaging/imaging_limits.h"
-#include "imaging/jpeg_glue.h"
 #include "imaging/tests/codec_test_support.h"
 #include "imaging/tests/probe_harness.h"
 #include "testing/temp_dir.h"

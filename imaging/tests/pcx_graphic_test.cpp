@@ -1,9 +1,9 @@
-#include "imaging/pcx_graphic.h"
+#include "imaging/formats/pcx_graphic.h"
 
 #include <gtest/gtest.h>
 
-#include "imaging/bcm_graphic.h"
-#include "imaging/bcm_io.h"
+#include "imaging/formats/bcm_graphic.h"
+#include "imaging/formats/bcm_io.h"
 #include "imaging/tests/bcm_test_util.h"
 #include "imaging/tests/probe_harness.h"
 

@@ -1,4 +1,4 @@
-#include "imaging/png_graphic.h"
+#include "imaging/formats/png_graphic.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 
 #include <thread>
 
-#include "imaging/codec_warnings.h"
+#include "imaging/formats/codec_warnings.h"
+#include "imaging/formats/icon_graphic.h"
 #include "imaging/graphic_registry.h"
-#include "imaging/icon_graphic.h"
 #include "imaging/imaging_limits.h"
 #include "imaging/tests/codec_test_support.h"
 #include "imaging/tests/probe_harness.h"

@@ -15,7 +15,7 @@
 
 namespace imaging::testing {
 
-using ProbeFunction = bool (*)(base::TStream& Stream);
+using ProbeFunction = bool (*)(base::TStream& stream);
 
 // Every prefix of 0..needed-1 bytes of sample, after a few lead bytes (so a
 // probe that seeks back by a fixed count instead of to its start shows up):

@@ -1,10 +1,10 @@
-#include "imaging/quantize.h"
+#include "imaging/transforms/quantize.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "imaging/image_transform.h"
+#include "imaging/transforms/image_transform.h"
 
 namespace imaging {
 namespace {

@@ -10,7 +10,7 @@
 #include <condition_variable>
 #include <thread>
 
-#include "imaging/bitmap_graphic.h"
+#include "imaging/formats/bitmap_graphic.h"
 #include "imaging/graphic_registry.h"
 #include "imaging/tests/codec_test_support.h"
 #include "testing/temp_dir.h"

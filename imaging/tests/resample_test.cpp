@@ -1,4 +1,4 @@
-#include "imaging/resample.h"
+#include "imaging/transforms/resample.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "imaging/stretch.h"
+#include "imaging/transforms/stretch.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "imaging/dib_graphic.h"
-#include "imaging/image_transform.h"
+#include "imaging/transforms/image_transform.h"
 
 namespace imaging::testing {
 

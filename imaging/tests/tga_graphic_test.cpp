@@ -1,8 +1,8 @@
-#include "imaging/tga_graphic.h"
+#include "imaging/formats/tga_graphic.h"
 
 #include <gtest/gtest.h>
 
-#include "imaging/bcm_io.h"
+#include "imaging/formats/bcm_io.h"
 #include "imaging/tests/bcm_test_util.h"
 #include "imaging/tests/probe_harness.h"
 

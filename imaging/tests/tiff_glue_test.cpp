@@ -1,4 +1,4 @@
-#include "imaging/tiff_glue.h"
+#include "imaging/formats/tiff_glue.h"
 
 #include <gtest/gtest.h>
 

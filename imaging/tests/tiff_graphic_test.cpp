@@ -1,12 +1,12 @@
-#include "imaging/tiff_graphic.h"
+#include "imaging/formats/tiff_graphic.h"
 
 #include <gtest/gtest.h>
 
 #include "imaging/graphic_registry.h"
-#include "imaging/image_transform.h"
 #include "imaging/imaging_limits.h"
 #include "imaging/tests/codec_test_support.h"
 #include "imaging/tests/probe_harness.h"
+#include "imaging/transforms/image_transform.h"
 #include "testing/temp_dir.h"
 
 namespace imaging {
@@ -162,6 +162,7 @@ TEST_F(TiffFixtures, CompressionsReadAsTheirStoredValue) {
     EXPECT_EQ(g.Compression(), compression) << name;
   }
   EXPECT_EQ(ErrorOf([] { Ours("rgb_lzw"); }), "LZW compression not supported");
+  EXPECT_THROW(RaiseLzwNotSupported(), EDedaravuError);
   EXPECT_EQ(ErrorOf([] { Ours("rgb_zip"); }), "ETiffError Unsupported compression tag, 8");
 }
 

@@ -1,4 +1,4 @@
-#include "imaging/tone_transforms.h"
+#include "imaging/transforms/tone_transforms.h"
 
 #include <gtest/gtest.h>
 
@@ -118,7 +118,7 @@ TEST(ConvertToGray, WhiteIs255AndResultUsesTheGrayPalette) {
   log.ExpectConvention();
   EXPECT_EQ(out.ImageFormat(), ifGray256);
   EXPECT_EQ(out.PaletteIndex(0, 0), 255);
-  EXPECT_EQ(out.PaletteIndex(1, 0), 76);  // 255 x 299 div 1000
+  EXPECT_EQ(out.PaletteIndex(1, 0), 76);  // 255 * 299 / 1000
 }
 
 }  // namespace

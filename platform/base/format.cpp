@@ -109,56 +109,85 @@ double StrToFloat(const std::string& s) {
   return value;
 }
 
+namespace {
+
+const char* const kShortMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kLongMonths[12] = {"January", "February", "March",     "April",
+                                     "May",     "June",     "July",      "August",
+                                     "September", "October", "November", "December"};
+const char* const kShortDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+const char* const kLongDays[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                  "Thursday", "Friday", "Saturday"};
+
+char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+// Length of the run of format[i]'s letter, in either case.
+size_t RunOf(const std::string& format, size_t i) {
+  const char c = Lower(format[i]);
+  size_t n = 0;
+  while (i + n < format.size() && Lower(format[i + n]) == c) ++n;
+  return n;
+}
+
+bool StartsWithNoCase(const std::string& format, size_t i, const char* word) {
+  for (size_t k = 0; word[k] != 0; ++k)
+    if (i + k >= format.size() || Lower(format[i + k]) != word[k]) return false;
+  return true;
+}
+
+}  // namespace
+
 std::string FormatDateTime(const std::string& format, TDateTime value) {
-  int y, mo, d, h, mi, sec, ms;
-  DecodeDate(value, y, mo, d);
-  DecodeTime(value, h, mi, sec, ms);
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
+  DecodeDate(value, year, month, day);
+  DecodeTime(value, hour, minute, second, msec);
+  const int week_day = DayOfWeek(value) - 1;
+  const bool twelve_hours = format.find("am/pm") != std::string::npos ||
+                            format.find("AM/PM") != std::string::npos;
   std::string out;
+  // "m" or "mm" straight after an hour (no other date or time letter between)
+  // means minutes.
   bool after_hour = false;
-  size_t i = 0;
-  auto run = [&](char c) {
-    size_t n = 0;
-    while (i + n < format.size() && std::tolower(static_cast<unsigned char>(format[i + n])) == c) ++n;
-    return n;
-  };
-  while (i < format.size()) {
-    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(format[i])));
+  for (size_t i = 0; i < format.size();) {
+    const char c = Lower(format[i]);
     if (format[i] == '"' || format[i] == '\'') {
-      const size_t close = format.find(format[i], i + 1);
-      const size_t stop = close == std::string::npos ? format.size() : close;
-      out += format.substr(i + 1, stop - i - 1);
-      i = stop + 1;
+      const size_t end = format.find(format[i], i + 1);
+      out += format.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
+      i = end == std::string::npos ? format.size() : end + 1;
       continue;
     }
-    size_t n = 0;
-    if (c == 'y') {
-      n = run('y');
-      out += n <= 2 ? Pad(y % 100, 2) : Pad(y, 4);
-    } else if (c == 'm') {
-      n = std::min<size_t>(run('m'), 2);
-      const int v = after_hour ? mi : mo;
-      out += n == 2 ? Pad(v, 2) : std::to_string(v);
-      after_hour = false;
-    } else if (c == 'd') {
-      n = std::min<size_t>(run('d'), 2);
-      out += n == 2 ? Pad(d, 2) : std::to_string(d);
-    } else if (c == 'h') {
-      n = std::min<size_t>(run('h'), 2);
-      out += n == 2 ? Pad(h, 2) : std::to_string(h);
-      after_hour = true;
-    } else if (c == 'n') {
-      n = std::min<size_t>(run('n'), 2);
-      out += n == 2 ? Pad(mi, 2) : std::to_string(mi);
-    } else if (c == 's') {
-      n = std::min<size_t>(run('s'), 2);
-      out += n == 2 ? Pad(sec, 2) : std::to_string(sec);
-    } else if (c == 'z') {
-      n = run('z');
-      out += n >= 3 ? Pad(ms, 3) : std::to_string(ms);
-    } else {
-      n = 1;
-      out += format[i];
+    if (StartsWithNoCase(format, i, "am/pm")) {
+      out += hour < 12 ? format.substr(i, 2)
+                       : (std::isupper(static_cast<unsigned char>(format[i])) ? "PM" : "pm");
+      i += 5;
+      continue;
     }
+    const bool letter = c == 'd' || c == 'm' || c == 'y' || c == 'h' || c == 'n' || c == 's' || c == 'z';
+    const size_t n = letter ? RunOf(format, i) : 1;
+    switch (c) {
+      case 'y': out += n <= 2 ? Pad(year % 100, 2) : Pad(year, 4); break;
+      case 'm':
+        if (after_hour && n <= 2) out += Pad(minute, n == 2 ? 2 : 1);
+        else if (n <= 2) out += Pad(month, n == 2 ? 2 : 1);
+        else out += n == 3 ? kShortMonths[month - 1] : kLongMonths[month - 1];
+        break;
+      case 'd':
+        if (n <= 2) out += Pad(day, n == 2 ? 2 : 1);
+        else out += n == 3 ? kShortDays[week_day] : kLongDays[week_day];
+        break;
+      case 'h': {
+        const int h = twelve_hours ? (hour % 12 == 0 ? 12 : hour % 12) : hour;
+        out += Pad(h, n >= 2 ? 2 : 1);
+        break;
+      }
+      case 'n': out += Pad(minute, n >= 2 ? 2 : 1); break;
+      case 's': out += Pad(second, n >= 2 ? 2 : 1); break;
+      case 'z': out += Pad(msec, n >= 3 ? 3 : 1); break;
+      default: out += format[i]; break;
+    }
+    if (c == 'h') after_hour = true;
+    else if (letter && c != 'z') after_hour = false;
     i += n;
   }
   return out;

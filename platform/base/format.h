@@ -39,8 +39,12 @@ std::string DateTimeToStr(TDateTime value);
 TDateTime StrToDate(const std::string& s);
 TDateTime StrToDateTime(const std::string& s);
 
-// Picture letters: yyyy yy mm m dd d hh h nn n ss s zzz,
-// case-insensitive; "mm" after an hour means minutes; text in quotes stays.
+// A date and time under a picture, letters in either case: yy yyyy, m mm
+// (month number), mmm mmmm (month name), d dd (day), ddd dddd (weekday name),
+// h hh, n nn (minutes), s ss, z zzz (milliseconds); "m" or "mm" straight
+// after an hour means minutes; am/pm writes the half of the day and makes the
+// hours count 1..12; text in double or single quotes is copied without them;
+// any other character is copied.
 std::string FormatDateTime(const std::string& format, TDateTime value);
 
 }  // namespace base

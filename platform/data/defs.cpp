@@ -36,17 +36,35 @@ const TIndexDef* TIndexDefs::Find(const std::string& name) const {
   return i < 0 ? nullptr : &items_[static_cast<size_t>(i)];
 }
 
-std::vector<std::string> SplitNames(const std::string& names) {
-  std::vector<std::string> out;
+int SplitNames(const std::string& text, std::vector<std::string>& list) {
+  if (text.empty()) return 0;
+  auto is_separator = [](char c) { return c == ',' || c == ';'; };
+  int count = 0;
   size_t start = 0;
-  while (start <= names.size()) {
-    size_t end = names.find(';', start);
-    if (end == std::string::npos) end = names.size();
-    const std::string part = base::Trim(names.substr(start, end - start));
-    if (!part.empty()) out.push_back(part);
-    start = end + 1;
+  bool in_separator = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (is_separator(text[i])) {
+      if (!in_separator) {
+        list.push_back(base::Trim(text.substr(start, i - start)));
+        ++count;
+        in_separator = true;
+      }
+    } else if (in_separator) {
+      in_separator = false;
+      start = i;
+    }
   }
-  return out;
+  if (!in_separator) {
+    list.push_back(base::Trim(text.substr(start)));
+    ++count;
+  }
+  return count;
+}
+
+std::vector<std::string> SplitNames(const std::string& text) {
+  std::vector<std::string> list;
+  SplitNames(text, list);
+  return list;
 }
 
 const TIndexDef* TIndexDefs::FindForFields(const std::string& fields) const {

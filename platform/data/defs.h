@@ -59,7 +59,12 @@ class TIndexDefs {
   std::vector<TIndexDef> items_;
 };
 
-// "A;B; C" -> {"A", "B", "C"}; empty parts are dropped.
-std::vector<std::string> SplitNames(const std::string& names);
+// A list of field names: names separated by ',' or ';', each trimmed; a run
+// of separators counts as one, so "A,;B" holds two names and "A, ;B"
+// three (the middle one blank). Appends the names to list and answers how
+// many were appended.
+int SplitNames(const std::string& text, std::vector<std::string>& list);
+// The same, as a new list.
+std::vector<std::string> SplitNames(const std::string& text);
 
 }  // namespace data

@@ -9,6 +9,7 @@
 #include <QScreen>
 
 #include "platform/base/fs.h"
+#include "platform/base/installed_hook.h"
 #include "platform/base/strings.h"
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
@@ -16,10 +17,12 @@
 namespace ui {
 namespace {
 
-DialogHook& Hook() {
-  static DialogHook hook;
+base::TInstalledHook<DialogHook>& InstalledHook() {
+  static base::TInstalledHook<DialogHook> hook;
   return hook;
 }
+
+DialogHook Hook() { return InstalledHook().Get(); }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -71,7 +74,7 @@ int RunBox(const DialogRequest& r) {
 }
 
 int Ask(DialogRequest& request) {
-  if (Hook()) return Hook()(request);
+  if (const DialogHook hook = Hook()) return hook(request);
   return RunBox(request);
 }
 
@@ -83,11 +86,12 @@ std::string StripExt(const std::string& ext) {
 
 }  // namespace
 
-void SetDialogHook(DialogHook hook) { Hook() = std::move(hook); }
+void SetDialogHook(DialogHook hook) { InstalledHook().Set(std::move(hook)); }
 
 bool AskHook(DialogRequest& request, int& result) {
-  if (!Hook()) return false;
-  result = Hook()(request);
+  const DialogHook hook = Hook();
+  if (!hook) return false;
+  result = hook(request);
   return true;
 }
 
@@ -143,8 +147,8 @@ bool InputQuery(const std::string& caption, const std::string& prompt, std::stri
   request.text = prompt;
   request.buttons = mbOKCancel;
   request.value = value;
-  if (Hook()) {
-    if (Hook()(request) != mrOk) return false;
+  if (const DialogHook hook = Hook()) {
+    if (hook(request) != mrOk) return false;
     value = request.value;
     return true;
   }
@@ -199,13 +203,13 @@ bool FileDialog::Confirmed(const std::string& chosen) const {
 
 bool FileDialog::Execute(QWidget* parent) {
   std::vector<std::string> chosen;
-  if (Hook()) {
+  if (const DialogHook hook = Hook()) {
     DialogRequest request;
     request.kind = save_ ? DialogRequest::FileSave : DialogRequest::FileOpen;
     request.caption = title_;
     request.text = filter_;
     request.value = file_name_;
-    if (Hook()(request) != mrOk || request.value.empty()) return false;
+    if (hook(request) != mrOk || request.value.empty()) return false;
     chosen.push_back(WithDefaultExt(request.value));
   } else {
     QFileDialog dialog(parent ? parent : QApplication::activeWindow(), Q(title_), Q(initial_dir_));

@@ -6,13 +6,14 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "platform/base/installed_hook.h"
 #include "platform/ui/application.h"
 
 namespace ui {
 namespace {
 
-ExceptionSink& Sink() {
-  static ExceptionSink sink;
+base::TInstalledHook<ExceptionSink>& InstalledSink() {
+  static base::TInstalledHook<ExceptionSink> sink;
   return sink;
 }
 
@@ -44,11 +45,11 @@ void RunDueActions() {
 
 }  // namespace
 
-void SetExceptionSink(ExceptionSink sink) { Sink() = std::move(sink); }
+void SetExceptionSink(ExceptionSink sink) { InstalledSink().Set(std::move(sink)); }
 
 void ShowException(const std::string& message) {
-  if (Sink()) {
-    Sink()(message);
+  if (const ExceptionSink sink = InstalledSink().Get()) {
+    sink(message);
     return;
   }
   if (!qApp) return;

@@ -6,17 +6,17 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "imaging/bitmap_graphic.h"
-#include "imaging/dv_misc.h"
+#include "imaging/formats/bitmap_graphic.h"
+#include "imaging/formats/jpeg_graphic.h"
+#include "imaging/formats/platform_picture.h"
+#include "imaging/formats/png_graphic.h"
+#include "imaging/formats/tiff_graphic.h"
 #include "imaging/graphic_registry.h"
 #include "imaging/imaging_limits.h"
-#include "imaging/jpeg_graphic.h"
-#include "imaging/platform_picture.h"
-#include "imaging/png_graphic.h"
 #include "imaging/qt/tests/qt_test_application.h"
 #include "imaging/qt/tests/view_fixture.h"
+#include "imaging/temp_files.h"
 #include "imaging/tests/codec_test_support.h"
-#include "imaging/tiff_graphic.h"
 #include "platform/base/fs.h"
 #include "platform/ui/screen_cursor.h"
 #include "testing/temp_dir.h"

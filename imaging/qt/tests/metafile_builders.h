@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "imaging/bcm_io.h"
-#include "imaging/metafile_header.h"
+#include "imaging/formats/bcm_io.h"
+#include "imaging/formats/metafile_header.h"
 
 namespace imaging::testing {
 

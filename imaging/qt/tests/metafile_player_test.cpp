@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "imaging/metafile_graphic.h"
+#include "imaging/formats/metafile_graphic.h"
 #include "imaging/qt/tests/metafile_builders.h"
 #include "imaging/tests/bcm_test_util.h"
 #include "testing/temp_dir.h"

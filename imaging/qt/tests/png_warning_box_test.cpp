@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <thread>
 
-#include "imaging/codec_warnings.h"
+#include "imaging/formats/codec_warnings.h"
 #include "platform/ui/dialogs.h"
 
 namespace imaging {

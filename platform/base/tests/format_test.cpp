@@ -37,6 +37,43 @@ TEST_F(FormatTest, StrToFloatRefusesNonFiniteHexBlanksAndOverflow) {
   EXPECT_THROW(StrToFloat("1e999"), EConvertError);
 }
 
+TEST_F(FormatTest, StrToFloatAcceptsDecimalsAndRefusesNonNumbers) {
+  Use('.', '/', "m/d/yyyy");
+  EXPECT_DOUBLE_EQ(StrToFloat("12.5"), 12.5);
+  EXPECT_DOUBLE_EQ(StrToFloat("-3e2"), -300.0);
+  EXPECT_DOUBLE_EQ(StrToFloat(".5"), 0.5);
+  for (const char* bad : {"nan", "inf", "-Infinity", "0x1p3", "", " 1", "1 ", "1e", "--1", "1e99999"}) {
+    try {
+      StrToFloat(bad);
+      ADD_FAILURE() << bad;
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.Message(), std::string("'") + bad + "' is not a valid floating point value");
+    }
+  }
+}
+
+TEST(FormatDateTimeTest, PictureLetters) {
+  const TDateTime when = ComposeDateTime(EncodeDate(2024, 3, 7), EncodeTime(14, 5, 9, 42));
+  const TDateTime morning = ComposeDateTime(EncodeDate(2024, 3, 7), EncodeTime(0, 30, 0, 0));
+  const struct {
+    const char* picture;
+    TDateTime value;
+    const char* text;
+  } cases[] = {
+      {"dd/mm/yyyy", when, "07/03/2024"},
+      {"d mmm yy", when, "7 Mar 24"},
+      {"dddd d mmmm", when, "Thursday 7 March"},
+      {"ddd", when, "Thu"},
+      {"hh:nn:ss.zzz", when, "14:05:09.042"},
+      {"h:mm am/pm", when, "2:05 pm"},
+      {"h:mm AM/PM", morning, "12:30 AM"},
+      {"hh nn mm", when, "14 05 03"},  // a letter between the hour and "mm": the month
+      {"'mm' \"d\" yyyy", when, "mm d 2024"},
+      {"'open", when, "open"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatDateTime(c.picture, c.value), c.text) << c.picture;
+}
+
 TEST_F(FormatTest, ShortDatesRoundTrip) {
   Use('.', '.', "dd.mm.yyyy");
   const TDateTime d = EncodeDate(2005, 7, 4);

@@ -19,6 +19,12 @@ std::string ReadText(const std::string& path) {
   return std::string(m.Bytes().begin(), m.Bytes().end());
 }
 
+TEST(IncludeTrailingSlash, EndsEveryPathInOneSlash) {
+  EXPECT_EQ(IncludeTrailingSlash(""), "/");
+  EXPECT_EQ(IncludeTrailingSlash("/tmp/"), "/tmp/");
+  EXPECT_EQ(IncludeTrailingSlash("/tmp"), "/tmp/");
+}
+
 TEST(RenameTest, NeverReplacesAnExistingFile) {
   const test_support::TempDir dir;
   WriteText(dir / "a", "old a");

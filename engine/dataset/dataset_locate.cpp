@@ -1,0 +1,189 @@
+// Record search by key values: one condition per key field, candidates
+// from the most selective one (through an index when one serves), the
+// other conditions and the record's visibility checked on each, and the
+// candidate that comes first in the dataset's current order chosen.
+//
+// Locate options become filter options: case-insensitive gives
+// foCaseInsensitive, the absence of partial key gives foNoPartialCompare.
+// Lookup compares whole values, case-sensitively.
+#include <cstring>
+
+#include "engine/dataset/solo_dataset.h"
+#include "engine/table_manager/data_manager.h"
+#include "engine/table_manager/record_page_lock.h"
+#include "platform/base/exception.h"
+#include "platform/base/format.h"
+#include "platform/base/strings.h"
+#include "platform/data/defs.h"
+
+namespace engine {
+
+namespace {
+
+// The text a key value is prepared from; false for Null.
+bool KeyText(const base::Variant& v, std::string& text) {
+  switch (v.VarType()) {
+    case base::varNull: return false;
+    case base::varSmallint:
+    case base::varInteger:
+    case base::varByte:
+    case base::varWord: text = base::IntToStr(v.AsInt64()); return true;
+    case base::varSingle:
+    case base::varDouble:
+    case base::varCurrency: text = base::FloatToStr(v.AsDouble()); return true;
+    case base::varDate: text = base::DateTimeToStr(v.AsDateTime()); return true;
+    case base::varString:
+    case base::varInt64: text = v.AsString(); return true;
+    case base::varBoolean: text = v.AsBoolean() ? "true" : "false"; return true;
+    default:
+      throw base::Exception("TSoloDataset.PrepareAndLocate - Unsupported variant type " +
+                            std::to_string(static_cast<int>(v.VarType())));
+  }
+}
+
+TFilterOptions FromLocateOptions(data::TLocateOptions options) {
+  TFilterOptions o = 0;
+  if (options & data::loCaseInsensitive) o |= foCaseInsensitive;
+  if ((options & data::loPartialKey) == 0) o |= foNoPartialCompare;
+  return o;
+}
+
+}  // namespace
+
+bool TSoloDataset::Locate(const std::string& key_fields, const base::Variant& key_values,
+                          data::TLocateOptions options) {
+  CheckActive();
+  CheckBrowseMode();
+  TDatasetLock l(*this);
+  const int32_t r = PrepareAndLocate(key_fields, key_values, soEqual, FromLocateOptions(options));
+  if (r < 0) return false;
+  SetTablePositionByPhysRecNo(r);
+  Resync(true);
+  if (AfterScroll) AfterScroll(*this);
+  return true;
+}
+
+// The values are read from a copy of the record.
+base::Variant TSoloDataset::Lookup(const std::string& key_fields, const base::Variant& key_values,
+                                   const std::string& result_fields) {
+  CheckActive();
+  CheckBrowseMode();
+  TDatasetLock l(*this);
+  const int32_t r = PrepareAndLocate(key_fields, key_values, soEqual, foNoPartialCompare);
+  if (r < 0) return base::Variant::Null();
+  std::vector<std::string> names;
+  data::SplitNames(result_fields, names);
+  std::vector<base::Variant> values;
+  WithRecordAsCurrent(dm_->Records().GetRecordPtr(r), [&] {
+    for (const std::string& name : names) values.push_back(FieldByName(name).Value());
+  });
+  if (values.size() == 1) return values[0];
+  return base::Variant::Array(std::move(values));
+}
+
+int32_t TSoloDataset::PrepareAndLocate(const std::string& key_fields, const base::Variant& key_values,
+                                       uint8_t operation, TFilterOptions options) {
+  TDatasetLock l(*this);
+  if (dm_ == nullptr) return -1;
+  std::vector<std::string> names;
+  data::SplitNames(key_fields, names);
+  if (names.empty()) return -1;
+  std::vector<TSearchOperation> conditions(names.size());
+  bool has_null = false;
+  for (size_t i = 0; i < names.size(); ++i) {
+    TSearchOperation& c = conditions[i];
+    c.EntryKind = skCondition;
+    c.FieldName = names[i];
+    c.FieldNo = dm_->InternalGetFieldNo(names[i], true);
+    c.Operation = operation;
+    c.PartialCompare = (options & foNoPartialCompare) == 0;
+    if (key_values.IsArray() && i >= key_values.Elements().size())
+      throw base::EVariantError("Variant or safe array index out of bounds");
+    const base::Variant& v = key_values.IsArray() ? key_values.Elements()[i] : key_values;
+    std::string text;
+    if (!KeyText(v, text)) {
+      has_null = true;
+      continue;
+    }
+    PrepareValueBuffer(c.FieldNo, c.Operation, text, c.ValueBuffer);
+  }
+  if (has_null) return -1;
+  return FindFirstMatch(conditions, options);
+}
+
+int32_t TSoloDataset::FindFirstMatch(std::vector<TSearchOperation>& conditions, TFilterOptions options) {
+  TDatasetLock l(*this);
+  CheckVisibleList();
+  if (VisibleCount() == 0 || conditions.empty()) return -1;
+  TSlRecordsArray& cache = dm_->Records();
+  if (conditions.size() == 1 && IndexForCondition(conditions[0], options) < 0) {
+    // The list holds only records the filter selects; OnFilterRecord is
+    // asked too, since the cursor cannot rest on a record it rejects.
+    for (int32_t p = 0; p < VisibleCount(); ++p) {
+      const int32_t r = visible_records_[p];
+      TRecordPageLock page(cache, r);
+      const uint8_t* rec = cache.GetRecordPtr(r);
+      if (IsRecordMatches(conditions[0], options, rec) && AcceptedByEvent(rec)) return r;
+    }
+    return -1;
+  }
+  const size_t d = DrivingCondition(conditions, options);
+  int32_t count = 0;
+  std::vector<int32_t> candidates;
+  GetMatchedRecordsArray(conditions[d], options, count, candidates, 0);
+  std::vector<int32_t> kept;
+  for (int32_t r : candidates) {
+    TRecordPageLock page(cache, r);
+    bool match = true;
+    for (size_t i = 0; i < conditions.size() && match; ++i)
+      if (i != d) match = IsRecordMatches(conditions[i], options, cache.GetRecordPtr(r));
+    if (match && IsRecordVisible(cache.GetRecordPtr(r), true)) kept.push_back(r);
+  }
+  return FirstInViewOrder(kept);
+}
+
+// With one condition, it; else the first matching at most 5 % of the
+// table, or the one with the fewest matches (the earlier on a tie).
+size_t TSoloDataset::DrivingCondition(const std::vector<TSearchOperation>& conditions,
+                                      TFilterOptions options) {
+  if (conditions.size() == 1) return 0;
+  const int32_t limit = dm_->Header().RecordCount / 20;
+  size_t best = 0;
+  int32_t best_count = -1;
+  std::vector<int32_t> unused;
+  for (size_t i = 0; i < conditions.size(); ++i) {
+    int32_t count = 0;
+    GetMatchedRecordsArray(conditions[i], options, count, unused, 1);
+    if (count <= limit) return i;
+    if (best_count < 0 || count < best_count) {
+      best = i;
+      best_count = count;
+    }
+  }
+  return best;
+}
+
+// The kept candidate that comes first in the current order: by the view's
+// flags for many, by key comparison for a few (the earlier on equal keys).
+int32_t TSoloDataset::FirstInViewOrder(const std::vector<int32_t>& kept) {
+  if (kept.empty()) return -1;
+  if (kept.size() >= 10) {
+    TBitsArray flags(dm_->Header().RecordCount);
+    for (int32_t r : kept)
+      if (r >= 0 && r < flags.Count()) flags.SetBit(r, true);
+    for (int32_t p = 0; p < VisibleCount(); ++p)
+      if (visible_records_[p] < flags.Count() && flags.GetBit(visible_records_[p])) return visible_records_[p];
+    return -1;
+  }
+  const IndexHeaderType& index = dm_->Index(current_index_no_ < 0 ? 0 : current_index_no_);
+  TSlRecordsArray& cache = dm_->Records();
+  int32_t survivor = kept[0];
+  for (size_t i = 1; i < kept.size(); ++i) {
+    TRecordPageLock a(cache, survivor), b(cache, kept[i]);
+    if (dm_->CompareKeys(index, cache.GetRecordPtr(kept[i]), cache.GetRecordPtr(survivor)) < 0)
+      survivor = kept[i];
+  }
+  return survivor;
+}
+
+}  // namespace engine

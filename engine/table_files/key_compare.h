@@ -1,0 +1,48 @@
+// The one key comparison of the engine: two record images (stored records,
+// a record being placed, or key buffers laid out like records) over the
+// first key fields of an index.
+//
+// Per key field, in index order, the first that differs decides:
+//   record id (field number -1)  unsigned 32-bit, always ascending
+//   nulls                        both null equal; a null sorts before a value
+//   ftString                     locale collation of the 8-bit texts
+//   ftWideString                 UTF-16 code units (A-Z folded when ignoring case)
+//   ftSmallint/Integer/Largeint  signed; ftWord unsigned
+//   ftBoolean                    False before True
+//   ftFloat, ftCurrency          by value; NaN before every number, NaN = NaN
+//   ftDate                       day numbers (below 1 taken as 1)
+//   ftTime                       milliseconds since midnight
+//   ftDateTime                   milliseconds rounded half to even, in time order
+//   other types                  equal
+// The order of a field is reversed when it descends (its bit clear, or the
+// index's Descending flag); never for the record id.
+//
+// Date-times: exact mode calls two values equal only when their whole
+// milliseconds are; tolerant mode also when they lie less than 1e-8 days
+// apart. Both modes order non-equal values in time order, also before
+// 1899-12-30, so a search in exact mode finds keys in an index sorted
+// tolerantly.
+//
+// PartialKey: text key fields compare only as far as a's text reaches.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/table_files/index_header.h"
+#include "engine/table_files/table_format.h"
+
+namespace engine {
+
+struct TKeyOptions {
+  bool ExactDates = false;
+  bool IgnoreCase = false;
+  bool PartialKey = false;
+};
+
+// -1, 0 or +1: a (the probe) against b (the stored record).
+int32_t CompareIndexKeys(const uint8_t* a, const uint8_t* b, const IndexHeaderType& index,
+                         int32_t field_count, const TRecordLayout& layout,
+                         const std::vector<FieldHeaderType>& fields, TKeyOptions options = {});
+
+}  // namespace engine

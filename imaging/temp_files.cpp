@@ -1,0 +1,69 @@
+#include "imaging/temp_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "platform/base/exception.h"
+#include "platform/base/fs.h"
+
+namespace imaging {
+
+namespace {
+
+// A folder of our own: owned by us, not a link, writable by nobody else.
+bool IsPrivateFolder(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return false;
+  return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+}
+
+std::string MakePrivateFolder() {
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+      runtime != nullptr && *runtime == '/' && IsPrivateFolder(runtime))
+    return runtime;
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string tmp_root = base::IncludeTrailingSlash(tmp != nullptr && *tmp == '/' ? tmp : "/tmp");
+  // One folder per user, reused by later runs; when another user holds the
+  // name (or it is a link), a fresh random folder instead.
+  const std::string mine = tmp_root + "tarvel-" + std::to_string(geteuid());
+  if ((mkdir(mine.c_str(), 0700) == 0 || errno == EEXIST) && IsPrivateFolder(mine)) return mine;
+  std::string pattern = tmp_root + "tarvel-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr)
+    throw base::Exception("DvMisc.CreateTempFile.GetTempPath failed");
+  return pattern;
+}
+
+}  // namespace
+
+std::string TempFolder() {
+  static std::mutex mutex;
+  static std::string folder;
+  std::lock_guard lock(mutex);
+  if (folder.empty() || !IsPrivateFolder(folder)) folder = MakePrivateFolder();
+  return folder;
+}
+
+std::string CreateTempFile(const std::string& prefix, const std::string& extension) {
+  const std::string folder = base::IncludeTrailingSlash(TempFolder());
+  std::string ext = extension;
+  if (!ext.empty() && ext[0] != '.') ext = "." + ext;
+  for (int64_t n = 0;; ++n) {
+    std::string name = folder + prefix + std::to_string(n) + ext;
+    const int fd = open(name.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      close(fd);
+      return name;
+    }
+    if (errno != EEXIST)
+      throw base::EFOpenError("Cannot create file \"" + name + "\". " + std::strerror(errno));
+  }
+}
+
+}  // namespace imaging

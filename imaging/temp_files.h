@@ -1,0 +1,26 @@
+// Private temporary files of the imaging library.
+#pragma once
+
+#include <string>
+
+#include "platform/base/fs.h"
+
+namespace imaging {
+
+// Creates a new empty file "<folder>/<prefix><N><.extension>" exclusively
+// (mode 0600, never following a symbolic link) in a folder only this user can
+// write: $XDG_RUNTIME_DIR when usable, else the user's own folder
+// "tarvel-<uid>" (mode 0700) under the system's temporary folder. N counts
+// from 0 past names already taken. Answers the path of the created file; the
+// caller deletes it. Raises
+// base::Exception "DvMisc.CreateTempFile.GetTempPath failed" when no such
+// folder can be made, EFOpenError when the file cannot be created.
+std::string CreateTempFile(const std::string& prefix, const std::string& extension);
+
+// The path with one '/' at its end; an empty path gives "/".
+inline std::string AddBackslash(const std::string& path) { return base::IncludeTrailingSlash(path); }
+
+// The folder CreateTempFile uses (created on first use).
+std::string TempFolder();
+
+}  // namespace imaging
