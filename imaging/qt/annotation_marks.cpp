@@ -13,7 +13,9 @@
 namespace imaging {
 namespace {
 
-int ToScreen(int32_t value, double zoom) { return static_cast<int>(Round(static_cast<long double>(value) * zoom / 100)); }
+int ToScreen(int32_t value, double zoom) {
+  return static_cast<int>(Round(static_cast<long double>(value) * zoom / 100));
+}
 
 int32_t FromScreen(int value, double zoom) {
   return static_cast<int32_t>(Round(static_cast<long double>(value) * 100 / zoom));
@@ -81,8 +83,12 @@ void TGenericMark::SetSelected(bool value) {
     resizer_ = new TControlResizer(editor_.Surface());
     resizer_->SetBoxColor(ui::clBlue);
     resizer_->SetPopupMenu(editor_.PopupMenu());
-    resizer_->OnMoved = [this](TControlResizer*, QRect, QRect) { TakeResizerBounds(true, placed_); };
-    resizer_->OnResized = [this](TControlResizer*, QRect, QRect) { TakeResizerBounds(false, placed_); };
+    resizer_->OnMoved = [this](TControlResizer*, QRect, QRect) {
+      TakeResizerBounds(true, placed_);
+    };
+    resizer_->OnResized = [this](TControlResizer*, QRect, QRect) {
+      TakeResizerBounds(false, placed_);
+    };
   }
   if (!resizer_) return;
   if (value && visible_ && editor_.MarksVisible())
@@ -100,10 +106,13 @@ void TGenericMark::TakeResizerBounds(bool moved, QRect before) {
   const QRect b = bounds_;
   TAnnotationRect r = rect_;
   if (moved) {
-    const int dx = FromScreen(b.left() - before.left(), zoom_), dy = FromScreen(b.top() - before.top(), zoom_);
+    const int dx = FromScreen(b.left() - before.left(), zoom_),
+              dy = FromScreen(b.top() - before.top(), zoom_);
     r = {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
   } else {
-    const auto edge = [this](int now, int was, int32_t kept) { return now == was ? kept : FromScreen(now, zoom_); };
+    const auto edge = [this](int now, int was, int32_t kept) {
+      return now == was ? kept : FromScreen(now, zoom_);
+    };
     r = {edge(b.left(), before.left(), r.Left), edge(b.top(), before.top(), r.Top),
          edge(b.left() + b.width(), before.left() + before.width(), r.Right),
          edge(b.top() + b.height(), before.top() + before.height(), r.Bottom)};
@@ -155,12 +164,15 @@ QImage TStickNoteMark::CreateBitmap() const {
   const QRect note(0, 0, image.width() - s, image.height() - s);
   p.fillRect(note, ToQ(Color()));
   p.setPen(ToQ(Font().Color));
-  p.setFont(ToQFont(Font(), static_cast<int>(Round(static_cast<long double>(Font().Size) * PixelsPerInch() / 72))));
+  p.setFont(ToQFont(Font(), static_cast<int>(Round(static_cast<long double>(Font().Size) *
+                                                   PixelsPerInch() / 72))));
   p.drawText(note, Qt::TextWordWrap | Qt::TextExpandTabs, QString::fromStdString(Text()));
   return image;
 }
 
-TRectangleMark::TRectangleMark(TAnnotationsEditor* owner) : TGenericMark(owner) { SetColor(ui::clLime); }
+TRectangleMark::TRectangleMark(TAnnotationsEditor* owner) : TGenericMark(owner) {
+  SetColor(ui::clLime);
+}
 
 QImage TRectangleMark::CreateBitmap() const {
   if (filled_) return Blank(Rect(), ToQ(Color()));
@@ -236,7 +248,8 @@ QImage TTextMark::CreateBitmap() const {
   {
     QPainter p(&image);
     p.setPen(ToQ(Font().Color));
-    const long double points = static_cast<long double>(Font().Size) * Round(PixelsPerInch() / 96.0L);
+    const long double points =
+        static_cast<long double>(Font().Size) * Round(PixelsPerInch() / 96.0L);
     p.setFont(ToQFont(Font(), static_cast<int>(Round(points * PixelsPerInch() / 72))));
     p.drawText(image.rect(), Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(Text()));
   }

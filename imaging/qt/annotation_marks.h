@@ -146,7 +146,8 @@ class TTextualMark : public TGenericMark {
 
 class TStickNoteMark : public TTextualMark {
  public:
-  explicit TStickNoteMark(TAnnotationsEditor* owner) : TTextualMark(owner, ui::clYellow, "Stick Note") {}
+  explicit TStickNoteMark(TAnnotationsEditor* owner)
+      : TTextualMark(owner, ui::clYellow, "Stick Note") {}
   int32_t Kind() const override { return akStickNote; }
   QImage CreateBitmap() const override;
 };
@@ -269,9 +270,11 @@ class TAnnotationsEditor {
 
   std::function<void(TGenericMark* sender)> OnMarkClick;
   std::function<void(TGenericMark* sender)> OnMarkDblClick;
-  std::function<void(TGenericMark* sender, ui::MouseButton, ui::ShiftState, int x, int y)> OnMarkMouseDown;
+  std::function<void(TGenericMark* sender, ui::MouseButton, ui::ShiftState, int x, int y)>
+      OnMarkMouseDown;
   std::function<void(TGenericMark* sender, ui::ShiftState, int x, int y)> OnMarkMouseMove;
-  std::function<void(TGenericMark* sender, ui::MouseButton, ui::ShiftState, int x, int y)> OnMarkMouseUp;
+  std::function<void(TGenericMark* sender, ui::MouseButton, ui::ShiftState, int x, int y)>
+      OnMarkMouseUp;
 
  private:
   void Adopt(std::unique_ptr<TGenericMark> owned);

@@ -27,7 +27,8 @@ TAnnotationMouseHandler::TAnnotationMouseHandler(TImageScrollBox& view)
     : TMouseHandler(view), menu_(std::make_unique<ui::PopupMenu>()) {
   ui::SetControlCursor(view.InnerImage(), ui::crDefault);
   editor_.SetView(&view);
-  ui::AddMenuItem(menu_.get(), "PropertiesItem", "Properties...", [this](ui::MenuItem*) { ShowProperties(); });
+  ui::AddMenuItem(menu_.get(), "PropertiesItem", "Properties...",
+                  [this](ui::MenuItem*) { ShowProperties(); });
   ui::AddMenuItem(menu_.get(), "DeleteItem", "Delete", [this](ui::MenuItem*) { DeleteSelected(); });
   editor_.SetPopupMenu(menu_.get());
   editor_.OnMarkClick = [this](TGenericMark* mark) { MarkClick(mark); };
@@ -59,7 +60,8 @@ void TAnnotationMouseHandler::AfterRedraw() {
   editor_.SetZoom(View().ZoomPercent());
 }
 
-void TAnnotationMouseHandler::MouseDown(ui::MouseButton button, ui::ShiftState shift, int x, int y) {
+void TAnnotationMouseHandler::MouseDown(ui::MouseButton button, ui::ShiftState shift, int x,
+                                        int y) {
   if (View().Centered()) return;
   TGenericMark* mark = editor_.MarkAt({x, y});
   pressed_mark_ = mark;
@@ -80,7 +82,8 @@ void TAnnotationMouseHandler::MouseUp(ui::MouseButton button, ui::ShiftState shi
   pressed_mark_ = nullptr;
   if (!mark || editor_.IndexOf(mark) < 0) return;
   if (editor_.OnMarkMouseUp) editor_.OnMarkMouseUp(mark, button, shift, x, y);
-  if (button == ui::mbLeft && mark->BoundsRect().contains(x, y) && editor_.OnMarkClick) editor_.OnMarkClick(mark);
+  if (button == ui::mbLeft && mark->BoundsRect().contains(x, y) && editor_.OnMarkClick)
+    editor_.OnMarkClick(mark);
 }
 
 void TAnnotationMouseHandler::MouseMove(ui::ShiftState shift, int x, int y) {

@@ -25,15 +25,15 @@ namespace {
 
 ui::Edit* NumberEdit(QWidget* parent, int digits) {
   auto* edit = new ui::Edit(parent);
-  edit->setValidator(new QRegularExpressionValidator(
-      QRegularExpression(QString("\\d{0,%1}").arg(digits)), edit));
+  edit->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QString("\\d{0,%1}").arg(digits)), edit));
   return edit;
 }
 
 int32_t EditValue(const ui::Edit* edit) { return base::StrToInt(base::Trim(edit->Text())); }
 
-constexpr const char* kDirections[] = {"Horizontal - Top", "Vertical - Right", "Top Left - Bottom Right",
-                                       "Bottom Left - Top Right"};
+constexpr const char* kDirections[] = {"Horizontal - Top", "Vertical - Right",
+                                       "Top Left - Bottom Right", "Bottom Left - Top Right"};
 
 }  // namespace
 
@@ -194,7 +194,8 @@ void TAnnotationsPropertyDialog::Load(const TGenericMark& mark) {
 }
 
 void TAnnotationsPropertyDialog::Save(TGenericMark& mark) {
-  mark.SetRect({EditValue(EditLeft), EditValue(EditTop), EditValue(EditRight), EditValue(EditBottom)});
+  mark.SetRect(
+      {EditValue(EditLeft), EditValue(EditTop), EditValue(EditRight), EditValue(EditBottom)});
   mark.SetColor(color_);
   mark.SetVisible(CheckBoxVisible->Checked());
   if (auto* note = dynamic_cast<TStickNoteMark*>(&mark)) {

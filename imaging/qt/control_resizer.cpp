@@ -15,10 +15,11 @@ namespace {
 enum Edge : unsigned { kLeft = 1, kTop = 2, kRight = 4, kBottom = 8 };
 
 // The edges each grab box moves, in the boxes' order.
-constexpr std::array<unsigned, 8> kBoxEdges = {kLeft | kTop,  kLeft | kBottom, kRight | kBottom, kRight | kTop,
-                                               kTop,          kLeft,           kBottom,          kRight};
-constexpr std::array<int, 8> kBoxCursors = {ui::crSizeNWSE, ui::crSizeNESW, ui::crSizeNWSE, ui::crSizeNESW,
-                                            ui::crSizeNS,   ui::crSizeWE,   ui::crSizeNS,   ui::crSizeWE};
+constexpr std::array<unsigned, 8> kBoxEdges = {
+    kLeft | kTop, kLeft | kBottom, kRight | kBottom, kRight | kTop, kTop, kLeft, kBottom, kRight};
+constexpr std::array<int, 8> kBoxCursors = {ui::crSizeNWSE, ui::crSizeNESW, ui::crSizeNWSE,
+                                            ui::crSizeNESW, ui::crSizeNS,   ui::crSizeWE,
+                                            ui::crSizeNS,   ui::crSizeWE};
 
 QRect Shrunk(const QRect& r, int by) { return r.adjusted(by, by, -by, -by); }
 
@@ -27,18 +28,23 @@ QRect Shrunk(const QRect& r, int by) { return r.adjusted(by, by, -by, -by); }
 // One grab box: a square in the box colour that hands its drag to the resizer.
 class TControlResizer::TGrabBox : public QWidget {
  public:
-  TGrabBox(TControlResizer& owner, int index) : QWidget(owner.parentWidget()), owner_(owner), index_(index) {
+  TGrabBox(TControlResizer& owner, int index)
+      : QWidget(owner.parentWidget()), owner_(owner), index_(index) {
     ui::SetControlCursor(this, kBoxCursors[index]);
     hide();
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), ui::ToQColor(owner_.box_color_)); }
+  void paintEvent(QPaintEvent*) override {
+    QPainter(this).fillRect(rect(), ui::ToQColor(owner_.box_color_));
+  }
   void mousePressEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton && owner_.resizable_)
       owner_.BeginDrag(index_, mapToParent(event->position().toPoint()));
   }
-  void mouseMoveEvent(QMouseEvent* event) override { owner_.DragTo(mapToParent(event->position().toPoint())); }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    owner_.DragTo(mapToParent(event->position().toPoint()));
+  }
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton) owner_.EndDrag(mapToParent(event->position().toPoint()));
   }
@@ -113,8 +119,8 @@ void TControlResizer::PlaceBoxes() {
   const int l = r.left() - half, t = r.top() - half;
   const int rr = r.left() + r.width() - half, b = r.top() + r.height() - half;
   const int mx = r.left() + r.width() / 2 - half, my = r.top() + r.height() / 2 - half;
-  const std::array<QPoint, 8> at = {QPoint(l, t),   QPoint(l, b),  QPoint(rr, b),  QPoint(rr, t),
-                                    QPoint(mx, t),  QPoint(l, my), QPoint(mx, b),  QPoint(rr, my)};
+  const std::array<QPoint, 8> at = {QPoint(l, t),  QPoint(l, b),  QPoint(rr, b), QPoint(rr, t),
+                                    QPoint(mx, t), QPoint(l, my), QPoint(mx, b), QPoint(rr, my)};
   for (int i = 0; i < 8; ++i) {
     if (!boxes_[i]) continue;
     boxes_[i]->setGeometry(QRect(at[i], QSize(box_size_, box_size_)));
@@ -179,7 +185,8 @@ void TControlResizer::EndDrag(QPoint point) {
   if (mouseGrabber() == this) releaseMouse();
   frame_ = QRect();
   if (overlay_) overlay_->update();
-  if (!body || after.topLeft() != before.topLeft()) setGeometry(body ? QRect(after.topLeft(), before.size()) : after);
+  if (!body || after.topLeft() != before.topLeft())
+    setGeometry(body ? QRect(after.topLeft(), before.size()) : after);
   after = geometry();
   SetShown(true);
   raise();
@@ -208,7 +215,9 @@ void TControlResizer::mousePressEvent(QMouseEvent* event) {
   }
 }
 
-void TControlResizer::mouseMoveEvent(QMouseEvent* event) { DragTo(mapToParent(event->position().toPoint())); }
+void TControlResizer::mouseMoveEvent(QMouseEvent* event) {
+  DragTo(mapToParent(event->position().toPoint()));
+}
 
 void TControlResizer::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) EndDrag(mapToParent(event->position().toPoint()));

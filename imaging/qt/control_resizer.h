@@ -77,7 +77,8 @@ class TControlResizer : public QWidget {
   // The frame drawn while dragging (the parent's coordinates).
   QRect DragFrame() const { return frame_; }
 
-  using TControlResizerEvent = std::function<void(TControlResizer* sender, QRect old_bounds, QRect new_bounds)>;
+  using TControlResizerEvent =
+      std::function<void(TControlResizer* sender, QRect old_bounds, QRect new_bounds)>;
   TControlResizerEvent OnResizing;
   TControlResizerEvent OnResized;
   TControlResizerEvent OnMoving;

@@ -15,7 +15,8 @@ TPaintOverlay::TPaintOverlay(QWidget* parent) : QWidget(parent) {
 }
 
 bool TPaintOverlay::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+  if (watched == parentWidget() && event->type() == QEvent::Resize)
+    setGeometry(parentWidget()->rect());
   return false;
 }
 

@@ -30,7 +30,8 @@ void TQuickSelectMouseHandler::MouseDown(ui::MouseButton, ui::ShiftState, int x,
 void TQuickSelectMouseHandler::MouseMove(ui::ShiftState shift, int x, int y) {
   if (!pressed_ || !(shift & ui::ssLeft)) return;
   const TDibGraphic& display = View().DisplayGraphic();
-  end_ = QPoint(std::clamp(x, 0, std::max(0, display.Width() - 1)), std::clamp(y, 0, std::max(0, display.Height() - 1)));
+  end_ = QPoint(std::clamp(x, 0, std::max(0, display.Width() - 1)),
+                std::clamp(y, 0, std::max(0, display.Height() - 1)));
   if (overlay_) overlay_->update();
 }
 

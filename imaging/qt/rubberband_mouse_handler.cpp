@@ -15,9 +15,9 @@ namespace imaging {
 namespace {
 
 constexpr std::array<int, 9> kMovements = {0, 1, 0, 2, 0, 1, 0, 2, 3};
-constexpr std::array<int, 9> kCursors = {ui::crSizeNWSE, ui::crSizeNS, ui::crSizeNESW, ui::crSizeWE,
-                                         ui::crSizeNWSE, ui::crSizeNS, ui::crSizeNESW, ui::crSizeWE,
-                                         ui::crHandOpened};
+constexpr std::array<int, 9> kCursors = {ui::crSizeNWSE, ui::crSizeNS,   ui::crSizeNESW,
+                                         ui::crSizeWE,   ui::crSizeNWSE, ui::crSizeNS,
+                                         ui::crSizeNESW, ui::crSizeWE,   ui::crHandOpened};
 
 bool Near(int a, int b) { return std::abs(a - b) < 4; }
 bool Between(int v, int a, int b) { return v >= std::min(a, b) && v <= std::max(a, b); }
@@ -25,12 +25,14 @@ bool Between(int v, int a, int b) { return v >= std::min(a, b) && v <= std::max(
 }  // namespace
 
 int GrabHandleToBandMovement(int grab_handle) {
-  if (grab_handle < 0 || grab_handle > 8) throw base::Exception("Invalid GrabHandle, GrabHandleToBandMovement");
+  if (grab_handle < 0 || grab_handle > 8)
+    throw base::Exception("Invalid GrabHandle, GrabHandleToBandMovement");
   return kMovements[grab_handle];
 }
 
 int GrabHandleToCursor(int grab_handle) {
-  if (grab_handle < 0 || grab_handle > 8) throw base::Exception("Invalid GrabHandle, GrabHandleToCursor");
+  if (grab_handle < 0 || grab_handle > 8)
+    throw base::Exception("Invalid GrabHandle, GrabHandleToCursor");
   return kCursors[grab_handle];
 }
 
@@ -68,8 +70,10 @@ void TRubberbandMouseHandler::EraseBand() {
 void TRubberbandMouseHandler::Report() const {
   if (!View().OnRubberbandChange) return;
   QRect rect;
-  if (visible_) rect.setCoords(std::min(x1_, x2_), std::min(y1_, y2_), std::max(x1_, x2_), std::max(y1_, y2_));
-  else rect.setCoords(0, 0, 0, 0);
+  if (visible_)
+    rect.setCoords(std::min(x1_, x2_), std::min(y1_, y2_), std::max(x1_, x2_), std::max(y1_, y2_));
+  else
+    rect.setCoords(0, 0, 0, 0);
   View().OnRubberbandChange(rect);
 }
 
@@ -103,7 +107,8 @@ int TRubberbandMouseHandler::HitTest(int x, int y) const {
 
 QPoint TRubberbandMouseHandler::KeptInside(int x, int y) const {
   const TDibGraphic& display = View().DisplayGraphic();
-  return {std::clamp(x, 0, std::max(0, display.Width() - 1)), std::clamp(y, 0, std::max(0, display.Height() - 1))};
+  return {std::clamp(x, 0, std::max(0, display.Width() - 1)),
+          std::clamp(y, 0, std::max(0, display.Height() - 1))};
 }
 
 void TRubberbandMouseHandler::MouseDown(ui::MouseButton, ui::ShiftState, int x, int y) {
@@ -131,7 +136,8 @@ void TRubberbandMouseHandler::MouseMove(ui::ShiftState shift, int x, int y) {
   if (!pressed_) {
     if (visible_) {
       const int hit = HitTest(x, y);
-      ui::SetControlCursor(View().InnerImage(), hit == kNoGrabHandle ? ui::crDefault : GrabHandleToCursor(hit));
+      ui::SetControlCursor(View().InnerImage(),
+                           hit == kNoGrabHandle ? ui::crDefault : GrabHandleToCursor(hit));
     }
     return;
   }
@@ -187,7 +193,8 @@ void TRubberbandMouseHandler::AfterRedraw() {
       return static_cast<int>(static_cast<int64_t>(v) * now / before);
     };
     x1_ = scale(x1_, display.Width(), old_width_), x2_ = scale(x2_, display.Width(), old_width_);
-    y1_ = scale(y1_, display.Height(), old_height_), y2_ = scale(y2_, display.Height(), old_height_);
+    y1_ = scale(y1_, display.Height(), old_height_),
+    y2_ = scale(y2_, display.Height(), old_height_);
   }
   old_width_ = display.Width();
   old_height_ = display.Height();

@@ -82,7 +82,8 @@ TEST_F(AnnotationMode, TextWrittenInTheModeRebuildsTheMarks) {
   EXPECT_EQ(view_->Annotations(), "") << "no marks, no text";
   view_->SetAnnotations("(1)(2)(10)(20)(900)(70)(1)(65280)(1)(1)(4)");
   ASSERT_EQ(Editor().Count(), 1);
-  EXPECT_EQ(Editor().Items(0)->Rect(), (TAnnotationRect{10, 20, 400, 70})) << "clipped to the picture";
+  EXPECT_EQ(Editor().Items(0)->Rect(), (TAnnotationRect{10, 20, 400, 70}))
+      << "clipped to the picture";
   EXPECT_THROW(view_->SetAnnotations("(2)(2)(1)(2)(3)(4)(1)(0)(1)(1)(4)(3)(5"), base::Exception);
   ASSERT_EQ(Editor().Count(), 2) << "the marks added before the error stay";
   EXPECT_EQ(Editor().Items(1)->Kind(), akLine);
@@ -147,8 +148,9 @@ TEST_F(AnnotationMode, HighlightDarkensThePictureAndAFilledRectangleCoversIt) {
   EXPECT_NE(painted.pixelColor(20, 20), painted.pixelColor(50, 40)) << "the picture shows through";
   EXPECT_EQ(painted.pixelColor(110, 20), QColor(255, 255, 0));
   EXPECT_EQ(painted.pixelColor(140, 40), QColor(255, 255, 0));
-  EXPECT_EQ(painted.pixelColor(200, 40).rgb(), qRgb(display.Pixels(200, 40).rgbRed, display.Pixels(200, 40).rgbGreen,
-                                                    display.Pixels(200, 40).rgbBlue))
+  EXPECT_EQ(painted.pixelColor(200, 40).rgb(),
+            qRgb(display.Pixels(200, 40).rgbRed, display.Pixels(200, 40).rgbGreen,
+                 display.Pixels(200, 40).rgbBlue))
       << "outside the marks the picture";
 }
 

@@ -37,7 +37,8 @@ class QuickSelectMode : public testing::ShownView {
     part.height = rect.height() - 1;
     for (int y = rect.top(); y < rect.bottom(); ++y)
       for (int x = rect.left(); x < rect.right(); ++x)
-        for (int c = 0; c < 3; ++c) part.rgb.push_back(all.rgb[(static_cast<size_t>(y) * all.width + x) * 3 + c]);
+        for (int c = 0; c < 3; ++c)
+          part.rgb.push_back(all.rgb[(static_cast<size_t>(y) * all.width + x) * 3 + c]);
     return part;
   }
   std::optional<Selection> selected_;

@@ -36,8 +36,9 @@ class RubberbandMode : public testing::ShownView {
 
 TEST(GrabHandles, MapToMovementAndCursorAndRefuseOthers) {
   const int movements[] = {0, 1, 0, 2, 0, 1, 0, 2, 3};
-  const int cursors[] = {ui::crSizeNWSE, ui::crSizeNS, ui::crSizeNESW, ui::crSizeWE, ui::crSizeNWSE,
-                         ui::crSizeNS,   ui::crSizeNESW, ui::crSizeWE, ui::crHandOpened};
+  const int cursors[] = {ui::crSizeNWSE, ui::crSizeNS,   ui::crSizeNESW,
+                         ui::crSizeWE,   ui::crSizeNWSE, ui::crSizeNS,
+                         ui::crSizeNESW, ui::crSizeWE,   ui::crHandOpened};
   for (int handle = 0; handle <= 8; ++handle) {
     EXPECT_EQ(GrabHandleToBandMovement(handle), movements[handle]) << handle;
     EXPECT_EQ(GrabHandleToCursor(handle), cursors[handle]) << handle;
@@ -64,12 +65,23 @@ TEST_F(RubberbandMode, HitTestFindsCornersBeforeEdgesAndTheInside) {
     QPoint at;
     int handle;
   } cases[] = {
-      {{52, 42}, 0},    {{148, 118}, 4},   {{147, 43}, 2},   {{53, 117}, 6},  {{100, 38}, 1},
-      {{100, 123}, 5},  {{47, 80}, 7},     {{152, 80}, 3},   {{100, 80}, 8},  {{54, 80}, 8},
-      {{100, 44}, 8},   {{100, 36}, kNoGrabHandle},          {{200, 80}, kNoGrabHandle},
+      {{52, 42}, 0},
+      {{148, 118}, 4},
+      {{147, 43}, 2},
+      {{53, 117}, 6},
+      {{100, 38}, 1},
+      {{100, 123}, 5},
+      {{47, 80}, 7},
+      {{152, 80}, 3},
+      {{100, 80}, 8},
+      {{54, 80}, 8},
+      {{100, 44}, 8},
+      {{100, 36}, kNoGrabHandle},
+      {{200, 80}, kNoGrabHandle},
       {{160, 130}, kNoGrabHandle},
   };
-  for (const auto& c : cases) EXPECT_EQ(band_->HitTest(c.at.x(), c.at.y()), c.handle) << c.at.x() << "," << c.at.y();
+  for (const auto& c : cases)
+    EXPECT_EQ(band_->HitTest(c.at.x(), c.at.y()), c.handle) << c.at.x() << "," << c.at.y();
 }
 
 TEST_F(RubberbandMode, DrawnMovedAndResizedBandIsReportedNormalised) {
@@ -85,7 +97,8 @@ TEST_F(RubberbandMode, DrawnMovedAndResizedBandIsReportedNormalised) {
   EXPECT_EQ(reports_.back(), Coords(20, 5, 150, 100)) << "the top edge moves only Y1";
 
   Drag(Image(), {80, 60}, {{380, 60}});
-  EXPECT_EQ(reports_.back(), Coords(320, 5, 399, 100)) << "each corner stops at the picture's border";
+  EXPECT_EQ(reports_.back(), Coords(320, 5, 399, 100))
+      << "each corner stops at the picture's border";
 }
 
 TEST_F(RubberbandMode, ClickWithoutDragLeavesNoBandAndReportsNothing) {

@@ -42,7 +42,8 @@ class ShownView : public ::testing::Test {
 
 inline void SendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button,
                       Qt::MouseButtons held) {
-  QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)), button, held, Qt::NoModifier);
+  QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)), button, held,
+                    Qt::NoModifier);
   QApplication::sendEvent(target, &event);
 }
 
