@@ -4,7 +4,7 @@
 #include "editor/program_database.h"
 #include "platform/base/fs.h"
 #include "platform/base/strings.h"
-#include "storage/byte_utils.h"
+#include "storage/crypto/cipher_bytes.h"
 
 namespace editor {
 

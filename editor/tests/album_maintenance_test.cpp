@@ -6,7 +6,7 @@
 #include "engine/table_manager/data_manager.h"
 #include "platform/base/fs.h"
 #include "platform/base/strings.h"
-#include "storage/plain_file_system.h"
+#include "storage/files/plain_file_system.h"
 
 namespace editor_test {
 namespace {
@@ -109,10 +109,10 @@ TEST_F(AlbumMaintenanceTest, RepairOfADamagedAlbumShowsTheLogAndKeepsTheTable) {
     storage::TAbstractFile* dat = pfs->OpenFile("PICTURES.dat", false, false, false);
     const int64_t at = layout.RecordOffset(1) + layout.NullOffset;
     uint8_t flags = 0;
-    dat->Seek(at, 0);
+    dat->Seek(at, base::TSeekOrigin::soBeginning);
     ASSERT_EQ(dat->Read(&flags, 1), 1);
     flags |= 1;
-    dat->Seek(at, 0);
+    dat->Seek(at, base::TSeekOrigin::soBeginning);
     ASSERT_EQ(dat->Write(&flags, 1), 1);
     pfs->CloseFile(dat);
     slots.Slot2.Close();
