@@ -139,6 +139,8 @@ TMain_F::TMain_F(TEditorPaths paths, std::vector<std::string> arguments)
   StatusBar->AddPanel(400);
   StatusBar->AddPanel(100, Qt::AlignHCenter);
   StatusBar->AddPanel(170);
+  // The panels' fixed widths must not hold the window at its old width.
+  StatusBar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   layout->addWidget(StatusBar);
 
   BuildMenus();
@@ -291,7 +293,11 @@ void TMain_F::FormDestroy() {
 
 void TMain_F::FormResize() {
   if (StatusBar->PanelCount() < 3) return;
-  StatusBar->SetPanelWidth(0, std::max(0, Width() - 270));
+  // The bar's own margins and spacing come off the first panel, or the
+  // panels would ask for more than the window's width and grow it.
+  const int panels = StatusBar->PanelWidth(0) + StatusBar->PanelWidth(1) + StatusBar->PanelWidth(2);
+  const int extra = std::max(0, StatusBar->minimumSizeHint().width() - panels);
+  StatusBar->SetPanelWidth(0, std::max(0, Width() - 270 - extra));
   StatusBar->SetPanelWidth(1, 100);
   StatusBar->SetPanelWidth(2, 170);
 }

@@ -18,6 +18,7 @@
 #include "platform/ui/keys.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/page_control.h"
+#include "platform/ui/panels.h"
 #include "platform/ui/section_list_box.h"
 #include "platform/ui/tests/test_application.h"
 
@@ -143,6 +144,21 @@ TEST_F(MainWindowTest, FirstStartCreatesTheProgramDatabaseAndExitWritesTheSettin
   EXPECT_EQ(m.Grid()->CellCount(), m.Thumbs.DisplayCountWidth * m.Thumbs.DisplayCountHeight);
   Close();
   EXPECT_EQ(base::ReadProfileString(Ini(), "MAINF", "Windowstate", ""), "1");
+}
+
+// The status panels follow the window's width and never widen the window.
+TEST_F(MainWindowTest, StatusPanelsFollowTheWidthWithoutGrowingTheWindow) {
+  Open();
+  w->SetWindowState(ui::wsNormal);
+  w->Show();
+  w->SetWidth(700);
+  QTest::qWait(200);
+  EXPECT_EQ(w->Width(), 700);
+  EXPECT_EQ(w->StatusBar->PanelWidth(1), 100);
+  EXPECT_EQ(w->StatusBar->PanelWidth(2), 170);
+  EXPECT_LE(w->StatusBar->PanelWidth(0), 430);
+  EXPECT_GT(w->StatusBar->PanelWidth(0), 380);
+  w->Hide();
 }
 
 TEST_F(MainWindowTest, NonNumericThumbSizeStartsWithTheDefault) {
