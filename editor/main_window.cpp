@@ -57,7 +57,9 @@ TMain_F::TMain_F(TEditorPaths paths, std::vector<std::string> arguments)
     : Settings(paths.SettingsFile, paths.ProgramFolder),
       Db(paths.ProgramFolder),
       Nav(Db),
-      Slots(*this),
+      PasswordForm(std::make_unique<TPassword_F>(this)),
+      Prompts(*PasswordForm, *this),
+      Slots(Prompts),
       arguments_(std::move(arguments)) {
   RegisterPictureFormats();
   SetCaption("Tarvel Photo Album");
@@ -419,24 +421,6 @@ void TMain_F::LoadAlbumRecords(const std::string& album) {
   SyncTabs();
 }
 
-void TMain_F::Message(Box box, const std::string& text) {
-  if (box == Box::Info) {
-    ShowInfo(text);
-  } else {
-    ui::ShowMessage(text);
-  }
-}
-
-bool TMain_F::AskPassword(const std::string& caption, std::string& password) {
-  if (!password_form_) password_form_ = std::make_unique<TPassword_F>(this);
-  TPassword_F& f = *password_form_;
-  f.SetCaption(caption);
-  f.ShowModal();
-  password = f.Password_T->text().toStdString();
-  f.Password_T->clear();
-  return f.Tag() == 1;
-}
-
 std::string TMain_F::LabelText(const AList& entry) const {
   switch (Thumbs.ThumbViewOption) {
     case 1:
@@ -655,25 +639,26 @@ void TMain_F::PageControl1Change() {
   ShowThumbs(PageControl1->ActivePageIndex());
 }
 
-void TMain_F::MenuThumbSortCaptionClick(ui::MenuItem* sender) {
-  ui::MenuItem* items[] = {MenuThumbSortCaption, MenuThumbSortFilename, MenuThumbSortDate};
+int TMain_F::CheckOne(ui::MenuItem* const (&items)[3], const ui::MenuItem* sender) {
+  int chosen = -1;
   for (int k = 0; k < 3; ++k) {
-    const bool on = items[k] == sender;
-    items[k]->SetChecked(on);
-    if (on) Thumbs.ThumbSortOrder = k;
+    items[k]->SetChecked(items[k] == sender);
+    if (items[k] == sender) chosen = k;
   }
+  return chosen;
+}
+
+void TMain_F::MenuThumbSortCaptionClick(ui::MenuItem* sender) {
+  const int k = CheckOne({MenuThumbSortCaption, MenuThumbSortFilename, MenuThumbSortDate}, sender);
+  if (k >= 0) Thumbs.ThumbSortOrder = k;
   Records.ThumbSortOrder = Thumbs.ThumbSortOrder;
   Settings.Write("THUMBS", "ThumbSortOrder", base::IntToStr(Thumbs.ThumbSortOrder));
   TabFullRefresh();
 }
 
 void TMain_F::MenuViewCaption1Click(ui::MenuItem* sender) {
-  ui::MenuItem* items[] = {MenuViewCaption1, MenuViewFilename1, MenuViewDate1};
-  for (int k = 0; k < 3; ++k) {
-    const bool on = items[k] == sender;
-    items[k]->SetChecked(on);
-    if (on) Thumbs.ThumbViewOption = k;
-  }
+  const int k = CheckOne({MenuViewCaption1, MenuViewFilename1, MenuViewDate1}, sender);
+  if (k >= 0) Thumbs.ThumbViewOption = k;
   Settings.Write("THUMBS", "ThumbViewOption", base::IntToStr(Thumbs.ThumbViewOption));
   if (PageControl1->PageCount() > 0) {
     ClearImages();

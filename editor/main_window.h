@@ -24,6 +24,7 @@
 
 #include <QImage>
 
+#include "editor/album_prompts.h"
 #include "editor/album_slots.h"
 #include "editor/navigation_list.h"
 #include "editor/picture_records.h"
@@ -49,7 +50,6 @@ class StatusBar;
 
 namespace editor {
 
-class TPassword_F;
 class TThumbnailOptions_F;
 
 struct TEditorPaths {
@@ -57,7 +57,7 @@ struct TEditorPaths {
   std::string SettingsFile;
 };
 
-class TMain_F : public ui::Form, public TNavigationHost, public TAlbumPrompts {
+class TMain_F : public ui::Form, public TNavigationHost {
   Q_OBJECT
 
  public:
@@ -98,6 +98,8 @@ class TMain_F : public ui::Form, public TNavigationHost, public TAlbumPrompts {
   int LastThumb = 0;
   TProgramDatabase Db;
   TNavigationList Nav;
+  std::unique_ptr<TPassword_F> PasswordForm;
+  TFormAlbumPrompts Prompts;
   TAlbumSlots Slots;
   TPictureRecords Records;
   // Raised by every ClearAll: a drawing of an older list stops.
@@ -147,13 +149,11 @@ class TMain_F : public ui::Form, public TNavigationHost, public TAlbumPrompts {
   void LoadAlbumRecords(const std::string& album) override;
   int PictureCount() override { return static_cast<int>(Records.PictureList.size()); }
 
-  // TAlbumPrompts.
-  void Message(Box box, const std::string& text) override;
-  bool AskPassword(const std::string& caption, std::string& password) override;
-
  private:
   void BuildMenus();
   void SyncTabs();
+  // Checks the item of the three that is the sender; answers its place, -1 for none.
+  static int CheckOne(ui::MenuItem* const (&items)[3], const ui::MenuItem* sender);
   std::string LabelText(const AList& entry) const;
   // Thumbnail of a folder picture into ThumbBitmap; notes from its cache row.
   bool FolderThumb(const AList& entry, bool& notes);
@@ -167,7 +167,6 @@ class TMain_F : public ui::Form, public TNavigationHost, public TAlbumPrompts {
 
   std::unordered_map<std::string, data::TBookmark> album_rows_;
   std::vector<std::string> arguments_;
-  std::unique_ptr<TPassword_F> password_form_;
   std::unique_ptr<TThumbnailOptions_F> options_form_;
   ui::ImageList icons_;
   uint64_t generation_ = 0;
