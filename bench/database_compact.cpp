@@ -14,12 +14,11 @@
 #include <string>
 #include <utility>
 
+#include "bench/album_table.h"
 #include "bench/blob_workload.h"
 #include "bench/ratio.h"
 #include "engine/database/database.h"
-#include "engine/dataset/solo_table.h"
 #include "engine/engine_state.h"
-#include "storage/compression.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -30,39 +29,17 @@ using Values = bench::TBlobValues<std::string>;
 bool Deleted(int key) { return key % 10 < 3; }
 
 void MakeAlbum(const std::string& file, const Values& v, int n) {
-  {
-    engine::TSoloDatabase db;
-    db.SetDatabaseName("bench");
-    db.SetDatabaseFileName(file);
-    db.Open();
-    engine::TSoloTable t;
-    t.SetDatabaseName("bench");
-    t.SetTableName("PICTURES");
-    t.FieldDefs().Add("KEY", data::ftInteger, 0, true);
-    t.FieldDefs().Add("PHOTO", data::ftBlob);
-    t.FieldDefs().Add("THUMB", data::ftBlob);
-    t.IndexDefs().Add("ByKey", "KEY", data::ixUnique);
-    t.SetBLOBCompression(storage::clFastest);
+  bench::WithAlbumTable(file, [&](engine::TSoloTable& t) {
     t.CreateTable();
     t.Open();
-    std::string photo, thumb;
-    for (int i = 0; i < n; ++i) {
-      v.Get(i, photo, thumb);
-      t.Append();
-      t.SetFieldValues("KEY", i);
-      t.SetFieldValues("PHOTO", std::move(photo));
-      t.SetFieldValues("THUMB", std::move(thumb));
-      t.Post();
-    }
+    bench::AppendPictures(t, v, n);
     for (t.First(); !t.Eof();) {
       if (Deleted(t.FieldValues("KEY").AsInteger()))
         t.Delete();
       else
         t.Next();
     }
-    t.Close();
-  }
-  engine::ShutdownEngine();
+  });
 }
 
 void MakeSqlite(const std::string& file, const Values& v, int n) {
