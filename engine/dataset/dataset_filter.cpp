@@ -178,7 +178,7 @@ void TSoloDataset::PrepareValueBuffer(int32_t field_no, uint8_t& operation, cons
   const TRecordLayout& layout = dm_->Layout();
   const FieldHeaderType* field = field_no >= 0 ? &dm_->Fields().at(static_cast<size_t>(field_no)) : nullptr;
   value_buffer.assign(static_cast<size_t>(layout.RecordSize), 0);
-  const bool text_field = field != nullptr && (field->FieldType == ftString || field->FieldType == ftWideString);
+  const bool text_field = IsTextField(field_no);
   // A pattern is matched as text; the record id has none.
   if (!value.empty() && IsLike(operation) && !text_field)
     throw base::Exception(std::string(head) + "'like / not like' operation call with not string field!");
@@ -218,6 +218,39 @@ void TSoloDataset::PrepareValueBuffer(int32_t field_no, uint8_t& operation, cons
     }
     case ftLargeint: Store<int64_t>(place, base::StrToInt64(value)); break;
     default: throw base::Exception(std::string(head) + "unsupported field type!");
+  }
+}
+
+bool TSoloDataset::IsTextField(int32_t field_no) const {
+  if (field_no < 0) return false;
+  const TFieldType type = dm_->Fields().at(static_cast<size_t>(field_no)).FieldType;
+  return type == ftString || type == ftWideString;
+}
+
+// A key value stored at its field's place in its own type: numbers keep
+// their bits and dates their milliseconds, where text would round them.
+void TSoloDataset::PrepareKeyBuffer(int32_t field_no, const base::Variant& key,
+                                    std::vector<uint8_t>& value_buffer) {
+  const FieldHeaderType* field = field_no >= 0 ? &dm_->Fields().at(static_cast<size_t>(field_no)) : nullptr;
+  const TRecordLayout& layout = dm_->Layout();
+  value_buffer.assign(static_cast<size_t>(layout.RecordSize), 0);
+  if (field == nullptr) {
+    Store<int32_t>(value_buffer.data() + layout.DataSize, key.AsInteger());
+    return;
+  }
+  uint8_t* place = value_buffer.data() + layout.FieldOffsets[static_cast<size_t>(field_no)];
+  switch (field->FieldType) {
+    case ftSmallint: Store<int16_t>(place, static_cast<int16_t>(key.AsInt64())); break;
+    case ftWord: Store<uint16_t>(place, static_cast<uint16_t>(key.AsInt64())); break;
+    case ftInteger: Store<int32_t>(place, static_cast<int32_t>(key.AsInt64())); break;
+    case ftLargeint: Store<int64_t>(place, key.AsInt64()); break;
+    case ftBoolean: Store<uint16_t>(place, key.AsBoolean() ? 1 : 0); break;
+    case ftFloat:
+    case ftCurrency: Store<double>(place, key.AsDouble()); break;
+    case ftDate:
+    case ftTime:
+    case ftDateTime: ConvertDateTimeToField(field->FieldType, place, key.AsDateTime()); break;
+    default: throw base::Exception("Error in TSoloDataSet.PrepareValueBuffer - unsupported field type!");
   }
 }
 

@@ -3,6 +3,10 @@
 // other conditions and the record's visibility checked on each, and the
 // candidate that comes first in the dataset's current order chosen.
 //
+// Keys are compared in the field's type: a typed key is stored as it is
+// (double bits, milliseconds of a date), a text key is parsed as a filter
+// value would be, and a key for a text field is its text.
+//
 // Locate options become filter options: case-insensitive gives
 // foCaseInsensitive, the absence of partial key gives foNoPartialCompare.
 // Lookup compares whole values, case-sensitively.
@@ -26,8 +30,10 @@ bool KeyText(const base::Variant& v, std::string& text) {
     case base::varNull: return false;
     case base::varSmallint:
     case base::varInteger:
+    case base::varShortInt:
     case base::varByte:
-    case base::varWord: text = base::IntToStr(v.AsInt64()); return true;
+    case base::varWord:
+    case base::varLongWord: text = base::IntToStr(v.AsInt64()); return true;
     case base::varSingle:
     case base::varDouble:
     case base::varCurrency: text = base::FloatToStr(v.AsDouble()); return true;
@@ -105,7 +111,10 @@ int32_t TSoloDataset::PrepareAndLocate(const std::string& key_fields, const base
       has_null = true;
       continue;
     }
-    PrepareValueBuffer(c.FieldNo, c.Operation, text, c.ValueBuffer);
+    if (v.StringValue() != nullptr || IsTextField(c.FieldNo))
+      PrepareValueBuffer(c.FieldNo, c.Operation, text, c.ValueBuffer);
+    else
+      PrepareKeyBuffer(c.FieldNo, v, c.ValueBuffer);
   }
   if (has_null) return -1;
   return FindFirstMatch(conditions, options);
@@ -164,7 +173,8 @@ size_t TSoloDataset::DrivingCondition(const std::vector<TSearchOperation>& condi
 }
 
 // The kept candidate that comes first in the current order: by the view's
-// flags for many, by key comparison for a few (the earlier on equal keys).
+// flags for many, by their view positions for a few, so that equal keys
+// also give the first in the view.
 int32_t TSoloDataset::FirstInViewOrder(const std::vector<int32_t>& kept) {
   if (kept.empty()) return -1;
   if (kept.size() >= 10) {
@@ -175,13 +185,13 @@ int32_t TSoloDataset::FirstInViewOrder(const std::vector<int32_t>& kept) {
       if (visible_records_[p] < flags.Count() && flags.GetBit(visible_records_[p])) return visible_records_[p];
     return -1;
   }
-  const IndexHeaderType& index = dm_->Index(current_index_no_ < 0 ? 0 : current_index_no_);
-  TSlRecordsArray& cache = dm_->Records();
-  int32_t survivor = kept[0];
-  for (size_t i = 1; i < kept.size(); ++i) {
-    TRecordPageLock a(cache, survivor), b(cache, kept[i]);
-    if (dm_->CompareKeys(index, cache.GetRecordPtr(kept[i]), cache.GetRecordPtr(survivor)) < 0)
-      survivor = kept[i];
+  int32_t survivor = -1, survivor_pos = -1;
+  for (int32_t r : kept) {
+    const int32_t p = FindViewPosition(r);
+    if (p >= 0 && (survivor_pos < 0 || p < survivor_pos)) {
+      survivor = r;
+      survivor_pos = p;
+    }
   }
   return survivor;
 }
