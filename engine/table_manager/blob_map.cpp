@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/table_files/byte_image.h"
+#include "platform/base/le_bytes.h"
 #include "engine/table_manager/blob_store.h"
 #include "platform/base/exception.h"
 #include "storage/compression.h"
@@ -40,8 +40,7 @@ void TBlobStore::LoadHeaders() {
   std::vector<uint8_t> packed(static_cast<size_t>(size));
   table_.BlobMapFile->SetPosition(0);
   table_.BlobMapFile->ReadBuffer(packed.data(), size);
-  int32_t length;
-  std::memcpy(&length, packed.data(), 4);
+  const int32_t length = base::le::I32(packed.data());
   if (length < kBlobFileHeaderSize || length > (1 << 30)) Damaged(table_.TableName);
   std::vector<uint8_t> image;
   int32_t got = length;
@@ -49,7 +48,7 @@ void TBlobStore::LoadHeaders() {
                                    storage::clFastest, got) ||
       got != length)
     Damaged(table_.TableName);
-  TImageReader r(image.data(), image.size(), "Error in TSoloDataManager.LoadBLOBHeaders - "
+  base::TImageReader r(image.data(), image.size(), "Error in TSoloDataManager.LoadBLOBHeaders - "
                                              "BLOB map damaged, table " + table_.TableName);
   BlobFileHeaderType& h = file_header_;
   h.BlockSize = r.I32();
@@ -101,7 +100,7 @@ void TBlobStore::LoadHeaders() {
 void TBlobStore::SaveHeaders(bool force) {
   if (!force && (table_.ReadOnly || !table_.HasBLOBFields)) return;
   BlobFileHeaderType& h = file_header_;
-  TImageWriter w;
+  base::TImageWriter w;
   if (h.RecordCount == 0) {
     h.FreeCount = 0;
     free_list_.SetCount(0);

@@ -507,10 +507,7 @@ void TImageScrollBox::DoNewGraphic(TDibGraphic& graphic) {
 
 void TImageScrollBox::SaveToStream(base::TStream& stream, const std::string& extension) {
   std::unique_ptr<TDibGraphic> picture = CreateDibGraphicByName(extension);
-  BeginHourglass();
-  struct End {
-    ~End() { EndHourglass(); }
-  } end;
+  THourglassScope hourglass;
   picture->Assign(graphic_.get());
   if (auto* tiff = dynamic_cast<TTiffGraphic*>(picture.get())) tiff->SetAnnotationText(Annotations());
   if (OnBeforeSave) OnBeforeSave(this, *picture);
