@@ -136,11 +136,12 @@ int32_t TSoloDataset::FindFirstMatch(std::vector<TSearchOperation>& conditions, 
     }
     return -1;
   }
+  std::vector<int32_t> kept;
+  if (KeyIndexCandidates(conditions, options, kept)) return FirstInViewOrder(kept);
   const size_t d = DrivingCondition(conditions, options);
   int32_t count = 0;
   std::vector<int32_t> candidates;
   GetMatchedRecordsArray(conditions[d], options, count, candidates, 0);
-  std::vector<int32_t> kept;
   for (int32_t r : candidates) {
     TRecordPageLock page(cache, r);
     bool match = true;
@@ -149,6 +150,60 @@ int32_t TSoloDataset::FindFirstMatch(std::vector<TSearchOperation>& conditions, 
     if (match && IsRecordVisible(cache.GetRecordPtr(r), true)) kept.push_back(r);
   }
   return FirstInViewOrder(kept);
+}
+
+// Whole-value equalities on the leading fields of an ascending index, in
+// its order (CATEGORY;FILENAME over FNAMECAT): one key search gives the
+// run of equal keys, whose visible records are kept. False when no index
+// serves so.
+bool TSoloDataset::KeyIndexCandidates(const std::vector<TSearchOperation>& conditions,
+                                      TFilterOptions options, std::vector<int32_t>& kept) {
+  if (conditions.size() < 2) return false;
+  std::string names;
+  for (const TSearchOperation& c : conditions) {
+    if (c.Operation != soEqual || c.PartialCompare || !IsExactKeyField(c.FieldNo)) return false;
+    names += (names.empty() ? "" : ";") + c.FieldName;
+  }
+  const int32_t index_no = FindIndexForFields(names, "", (options & foCaseInsensitive) == 0);
+  if (index_no < 0 || index_no >= dm_->IndexCount() || dm_->Index(index_no).Descending != 0 ||
+      (dm_->Index(index_no).Options & ixDescending) != 0)
+    return false;
+  // A case-sensitive index would leave out the other spellings.
+  if ((options & foCaseInsensitive) != 0 && (dm_->Index(index_no).Options & ixCaseInsensitive) == 0) return false;
+  // Each value buffer is zero outside its own field's place and holds no
+  // null flag, so together they make the key record.
+  std::vector<uint8_t> key(conditions[0].ValueBuffer.size(), 0);
+  for (const TSearchOperation& c : conditions)
+    for (size_t i = 0; i < key.size() && i < c.ValueBuffer.size(); ++i) key[i] |= c.ValueBuffer[i];
+  const int32_t k = static_cast<int32_t>(conditions.size());
+  TManagerLock l(*dm_);
+  TSlRecordsArray& cache = dm_->Records();
+  const TSlIntArray& a = dm_->IndexArray(index_no);
+  const int32_t n = dm_->Header().RecordCount;
+  for (int32_t p = FindKeyPosition(key.data(), index_no, k, false, true);
+       p >= 0 && p < n && CompareKeyAtPosition(key.data(), index_no, p, k) == 0; ++p) {
+    const int32_t r = a[p];
+    TRecordPageLock page(cache, r);
+    const uint8_t* rec = cache.GetRecordPtr(r);
+    bool match = true;
+    for (size_t i = 0; i < conditions.size() && match; ++i) match = IsRecordMatches(conditions[i], options, rec);
+    if (match && IsRecordVisible(rec, true)) kept.push_back(r);
+  }
+  return true;
+}
+
+// Text and integers: the index orders them as the conditions compare them.
+bool TSoloDataset::IsExactKeyField(int32_t field_no) const {
+  if (field_no < 0) return false;
+  switch (dm_->Fields().at(static_cast<size_t>(field_no)).FieldType) {
+    case ftString:
+    case ftWideString:
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftLargeint: return true;
+    default: return false;
+  }
 }
 
 // With one condition, it; else the first matching at most 5 % of the

@@ -286,6 +286,9 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase, public TSea
   bool AcceptedByEvent(const uint8_t* record);
   data::TGetResult StepCursor(data::TGetMode mode);
   int32_t IndexForCondition(const TSearchOperation& condition, TFilterOptions options);
+  bool IsExactKeyField(int32_t field_no) const;
+  bool KeyIndexCandidates(const std::vector<TSearchOperation>& conditions, TFilterOptions options,
+                          std::vector<int32_t>& kept);
   size_t DrivingCondition(const std::vector<TSearchOperation>& conditions, TFilterOptions options);
   int32_t FirstInViewOrder(const std::vector<int32_t>& kept);
   void CollectFindList();

@@ -153,11 +153,18 @@ TEST_F(DatasetLocate, EqualKeysGiveTheFirstInTheView) {
   t.Edit();
   t.SetFieldValues("CRC", 12);
   t.Post();
-  t.Last();
-  ASSERT_TRUE(t.Locate("CATEGORY;FILENAME", Variant::Array({"Travel", "IMG_1.JPG"}), 0));
-  const std::string caption = t.FieldValues("CAPTION").AsString();
-  t.Prior();
-  EXPECT_NE(t.FieldValues("FILENAME").AsString(), "IMG_1.JPG") << caption;
+  // Case-insensitive, the key search runs through FNAMECAT's equal keys.
+  const struct {
+    const char* file;
+    data::TLocateOptions options;
+  } cases[] = {{"IMG_1.JPG", 0}, {"img_1.jpg", data::loCaseInsensitive}};
+  for (const auto& c : cases) {
+    t.Last();
+    ASSERT_TRUE(t.Locate("CATEGORY;FILENAME", Variant::Array({"Travel", c.file}), c.options)) << c.file;
+    const std::string caption = t.FieldValues("CAPTION").AsString();
+    t.Prior();
+    EXPECT_NE(t.FieldValues("FILENAME").AsString(), "IMG_1.JPG") << caption << " " << c.file;
+  }
 }
 
 TEST_F(DatasetLocate, ScrollEventsOnlyOnSuccess) {
