@@ -169,6 +169,7 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase, public TSea
   void SetFieldData(data::TField* field, const void* buffer) override;
   std::unique_ptr<base::TStream> CreateBlobStream(data::TField* field,
                                                   data::TBlobStreamMode mode) override;
+  std::string BlobBytes(data::TField* field) override;
   // The dataset's stream of a BLOB field for the current record; nullptr when
   // there is no record buffer.
   base::TMemoryStream* InternalCreateBLOBStream(data::TField* field, data::TBlobStreamMode mode);

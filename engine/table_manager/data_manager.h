@@ -184,6 +184,8 @@ class TSoloDataManager {
   void DeleteBLOBValue(int32_t field_no, int32_t rec_no);
   // Replaces the stream's content with the value; position 0 afterwards.
   void ReadBLOBValue(base::TStream* stream, int32_t field_no, int32_t rec_no);
+  // The value as bytes of its own, with no stream in between.
+  std::string ReadBLOBBytes(int32_t field_no, int32_t rec_no);
   void WriteBLOBValue(base::TStream* stream, int32_t field_no, int32_t rec_no);
   static bool IsStreamGraphic(base::TStream& stream) { return TBlobStore::IsStreamGraphic(stream); }
 

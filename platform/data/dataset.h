@@ -105,6 +105,10 @@ class TDataSet {
   virtual bool GetFieldData(const TField* field, void* buffer) = 0;
   virtual void SetFieldData(TField* field, const void* buffer) = 0;
   virtual std::unique_ptr<base::TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) = 0;
+  // The whole value of a non-null BLOB field of the current record: read
+  // through its stream here; a dataset that can decode the stored value
+  // straight into the bytes overrides it.
+  virtual std::string BlobBytes(TField* field);
 
   // --- filtering and search ---
   // Filter is a plain text until the engine next builds its view;
