@@ -1,6 +1,5 @@
 #include "storage/compression.h"
 
-#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -90,13 +89,9 @@ struct TZlibLevel1::Streams {
   z_stream inflater{};
   bool deflater_ready = false;
   bool inflater_ready = false;
-  // The whole-buffer decoder of exact-size values: the same stream format,
-  // the same checks (header, Adler-32), some three times zlib's speed.
-  libdeflate_decompressor* exact = nullptr;
   ~Streams() {
     if (deflater_ready) deflateEnd(&deflater);
     if (inflater_ready) inflateEnd(&inflater);
-    if (exact != nullptr) libdeflate_free_decompressor(exact);
   }
 };
 
@@ -154,14 +149,8 @@ bool TZlibLevel1::InflateWithin(const uint8_t* in, size_t in_size, uint8_t* out,
 }
 
 bool TZlibLevel1::Inflate(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size) {
-  if (in_size > kMaxChunk || out_size > kMaxChunk || out_size == 0) return false;
-  if (z_->exact == nullptr) {
-    z_->exact = libdeflate_alloc_decompressor();
-    if (z_->exact == nullptr) throw std::bad_alloc();
-  }
-  // No size out: a stream of any other length than out_size is refused.
-  return libdeflate_zlib_decompress(z_->exact, in, in_size, out, out_size, nullptr) ==
-         LIBDEFLATE_SUCCESS;
+  size_t produced = 0;
+  return InflateWithin(in, in_size, out, out_size, produced) && produced == out_size;
 }
 
 }  // namespace storage
