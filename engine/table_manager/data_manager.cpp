@@ -243,7 +243,12 @@ int TSoloDataManager::InternalOpenTable() {
     LoadIndexesFromDisk();
     if (table_.Header.RecordIdKind != kRecordIdAutoInc && table_.Header.RecordIdKind != kRecordIdHidden)
       table_.Header.RecordIdKind = kRecordIdAutoInc;
-    if (table_.Header.Version < 2.199) ConvertToCurrentTable();
+    // A read-only open reads an old table in its own layout.
+    if (table_.Header.Version < 2.199 && !table_.ReadOnly) {
+      ConvertToCurrentTable();
+      CloseTable(false);
+      return InternalOpenTable();
+    }
     if (table_.HasBLOBFields && blob_.FileHeader().RecordCount > table_.Header.RecordCount) {
       blob_.FileHeader().RecordCount = table_.Header.RecordCount;  // surplus map records go
       blob_.Map().SetCount(table_.Header.RecordCount);

@@ -190,15 +190,6 @@ bool TSoloDataManager::IsTableEncrypted() {
   return encrypted;
 }
 
-void TSoloDataManager::ConvertToCurrentTable() {
-  TManagerLock l(*this);
-  if (table_.ReadOnly)
-    throw base::Exception(
-        "Error in TSoloDataManager.ConvertToCurrentTable - table is in ReadOnly mode!");
-  throw base::Exception("Error in TSoloDataManager.ConvertToCurrentTable - tables of version " +
-                        VersionText(table_.Header.Version) + " cannot be converted here");
-}
-
 int32_t TSoloDataManager::InternalGetFieldNo(const std::string& field_name,
                                              bool raise_if_missing) const {
   if (base::SameText(field_name, table_.Header.RecordIdFieldName)) return -1;
