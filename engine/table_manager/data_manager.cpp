@@ -90,6 +90,7 @@ int TSoloDataManager::ConnectDataset(TSoloDatasetBase* ds) {
   cache_size_ = ds->CacheSize();
   SetPassword(ds->Password());
   cache_disabled_ = ds->CacheDisabled();
+  exclusive_ = ds->Exclusive();
   int result = kOpenFailed;
   try {
     store_mode_ = DetectFileStoreMode();
@@ -149,7 +150,7 @@ storage::TAbstractFile* TSoloDataManager::OpenOne(const std::string& ext, bool c
                                                   bool was_read_only) {
   storage::TAbstractFile* f = nullptr;
   try {
-    f = database_manager_->OpenFile(FileName(ext), store_mode_, create, false, table_.ReadOnly);
+    f = database_manager_->OpenFile(FileName(ext), store_mode_, create, exclusive_, table_.ReadOnly);
   } catch (const std::exception&) {
     throw base::Exception("TSoloDataManager.OpenFiles - can not open file " +
                           Quoted(FileName(ext)) + ", bCreated = " + (create ? "1" : "0") +

@@ -268,6 +268,7 @@ class TSoloDataManager {
   bool cur_encrypted_ = false;
   bool repairing_ = false;
   bool converting_old_blobs_ = false;
+  bool exclusive_ = false;  // the files are opened without sharing
   int32_t cache_size_ = 1000;
   bool cache_disabled_ = false;
   bool table_ready_ = false;
