@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench/ratio.h"
-#include "storage/solo_file_system.h"
+#include "storage/container/solo_file_system.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -37,17 +37,17 @@ std::string Name(int i) { return "photo" + std::to_string(i) + ".jpg"; }
 
 std::unique_ptr<storage::TSoloFileSystem> Open(const std::string& path, uint16_t mode,
                                                const std::string& password) {
-  return std::make_unique<storage::TSoloFileSystem>(path, mode, false, password, "", "", false,
-                                                    4096, 8, -1);
+  return std::make_unique<storage::TSoloFileSystem>(
+      path, mode, storage::TContainerOptions{.password = password});
 }
 
 void WriteContainer(const std::string& path, const std::string& password,
                     const std::vector<std::vector<uint8_t>>& photos,
                     std::unique_ptr<storage::TSoloFileSystem>& keep) {
   std::filesystem::remove(path);
-  keep = Open(path, 0xFFFF, password);
+  keep = Open(path, storage::omCreate, password);
   for (int i = 0; i < kFiles; ++i) {
-    const int32_t h = keep->FileOpen(Name(i), 0xFFFF);
+    const int32_t h = keep->FileOpen(Name(i), storage::omCreate);
     const int32_t wrote = keep->FileWrite(h, photos[size_t(i)].data(), int32_t(kFileSize));
     if (wrote != int32_t(kFileSize)) {
       std::fprintf(stderr, "write of %s failed: %d bytes, error %d\n", Name(i).c_str(), wrote,
@@ -60,7 +60,7 @@ void WriteContainer(const std::string& path, const std::string& password,
 
 void ReadContainer(storage::TSoloFileSystem& fs, std::vector<uint8_t>& buffer) {
   for (int i = 0; i < kFiles; ++i) {
-    const int32_t h = fs.FileOpen(Name(i), 0);
+    const int32_t h = fs.FileOpen(Name(i), storage::omRead);
     if (fs.FileRead(h, buffer.data(), int32_t(kFileSize)) != int32_t(kFileSize)) std::abort();
     fs.FileClose(h);
   }
@@ -104,7 +104,7 @@ int main() {
         },
         2);
     fs.reset();
-    fs = Open(path, 0, password);
+    fs = Open(path, storage::omRead, password);
     const double read = bench::BestSeconds([&] { ReadContainer(*fs, buffer); }, 2);
     fs.reset();
     std::filesystem::remove(path);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bench/ratio.h"
-#include "storage/solo_file_system.h"
+#include "storage/container/solo_file_system.h"
 #include "testing/processes.h"
 #include "testing/temp_dir.h"
 
@@ -21,12 +21,12 @@ constexpr int kFiles = 50;
 constexpr int kFileSize = 10 * 1000 * 1000;
 
 void MakeContainer(const std::string& path) {
-  storage::TSoloFileSystem fs(path, 0xFFFF, false, "", "", "", false, 4096, 8, -1);
+  storage::TSoloFileSystem fs(path, storage::omCreate);
   std::mt19937_64 rng(7);
   std::vector<uint64_t> photo(kFileSize / 8);
   for (int i = 0; i < kFiles; ++i) {
     for (auto& w : photo) w = rng();
-    const int32_t h = fs.FileOpen("p" + std::to_string(i) + ".jpg", 0xFFFF);
+    const int32_t h = fs.FileOpen("p" + std::to_string(i) + ".jpg", storage::omCreate);
     fs.FileWrite(h, photo.data(), kFileSize);
     fs.FileClose(h);
   }
@@ -53,7 +53,7 @@ int main() {
     reference = std::min(reference, Seconds([&] { test_support::RunProgram({"cp", pristine, copy}); }));
     std::filesystem::remove(work);
     std::filesystem::copy_file(pristine, work);
-    storage::TSoloFileSystem fs(work, 2, false, "", "", "", false, 4096, 8, -1);
+    storage::TSoloFileSystem fs(work, storage::omReadWrite);
     std::string log;
     bool done = false;
     ours = std::min(ours, Seconds([&] { done = fs.RepairFile(log, false); }));

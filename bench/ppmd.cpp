@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench/ratio.h"
-#include "storage/ppmd.h"
+#include "storage/ppmd/ppmd.h"
 
 namespace {
 

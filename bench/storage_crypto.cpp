@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "bench/ratio.h"
-#include "storage/crc.h"
-#include "storage/rijndael.h"
+#include "storage/crypto/crc.h"
+#include "storage/crypto/rijndael.h"
 
 namespace {
 

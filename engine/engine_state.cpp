@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "engine/database/database_manager.h"
-#include "storage/solo_plain_file_system.h"
+#include "storage/files/solo_plain_file_system.h"
 
 namespace engine {
 

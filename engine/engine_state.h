@@ -20,7 +20,7 @@
 #include "engine/database/session.h"
 #include "engine/table_manager/data_manager_registry.h"
 #include "platform/base/lock.h"
-#include "storage/pfs_manager.h"
+#include "storage/files/pfs_manager.h"
 
 namespace engine {
 

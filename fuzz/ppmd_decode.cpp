@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "storage/ppmd.h"
+#include "storage/ppmd/ppmd.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2 || size > (1u << 20)) return 0;

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/dataset/like_match.h"
 #include "storage/collation.h"
 #include "storage/compression.h"
-#include "storage/like_match.h"
-#include "storage/string_format.h"
+#include "storage/crypto/string_format.h"
 
 namespace {
 
@@ -45,8 +45,8 @@ void Compare(const uint8_t* data, size_t size) {
   const std::string s = all.substr(0, split);
   const std::string pattern = split == std::string::npos ? "" : all.substr(split + 1);
   const std::string p = pattern.substr(0, pattern.find('\0'));
-  storage::MatchLikePattern(s.c_str(), p.c_str(), true);
-  storage::MatchLikePattern(s.c_str(), p.c_str(), false);
+  engine::MatchLikePattern(s.c_str(), p.c_str(), true);
+  engine::MatchLikePattern(s.c_str(), p.c_str(), false);
   const int32_t forward = storage::CollateCompareText(s.c_str(), p.c_str());
   const int32_t backward = storage::CollateCompareText(p.c_str(), s.c_str());
   if ((forward > 0) != (backward < 0)) __builtin_trap();

@@ -28,4 +28,14 @@ void EndHourglass();
 int HourglassDepth();
 void SetHourglassHandler(std::function<void(bool busy)> handler);
 
+// The hourglass for the life of a scope: Begin on construction, End on
+// destruction, also when the scope is left by an exception.
+class THourglassScope {
+ public:
+  THourglassScope() { BeginHourglass(); }
+  ~THourglassScope() { EndHourglass(); }
+  THourglassScope(const THourglassScope&) = delete;
+  THourglassScope& operator=(const THourglassScope&) = delete;
+};
+
 }  // namespace imaging

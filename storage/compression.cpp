@@ -4,10 +4,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <new>
 
 #include "platform/base/exception.h"
-#include "storage/ppmd.h"
+#include "storage/ppmd/ppmd.h"
 
 namespace storage {
 namespace {
@@ -15,27 +16,16 @@ namespace {
 constexpr int kZlibLevel = 1;
 constexpr int kZlibWindowBits = 15;
 constexpr int kZlibMemoryLevel = 8;
+constexpr size_t kMaxChunk = std::numeric_limits<uInt>::max();
 
 bool DeflateLevel1(const uint8_t* in, int32_t in_size, std::vector<uint8_t>& out,
                    int32_t& out_size) {
-  z_stream z{};
-  if (deflateInit2(&z, kZlibLevel, Z_DEFLATED, kZlibWindowBits, kZlibMemoryLevel,
-                   Z_DEFAULT_STRATEGY) != Z_OK) {
-    return false;
-  }
-  const uLong bound = deflateBound(&z, static_cast<uLong>(in_size));
-  bool done = false;
-  if (bound <= static_cast<uLong>(INT32_MAX)) {
-    out.assign(bound, 0);
-    z.next_in = const_cast<Bytef*>(in);
-    z.avail_in = static_cast<uInt>(in_size);
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(bound);
-    done = deflate(&z, Z_FINISH) == Z_STREAM_END;
-  }
-  const uLong written = z.total_out;
-  deflateEnd(&z);
-  if (!done) return false;
+  TZlibLevel1 coder;
+  const size_t bound = coder.Bound(size_t(in_size));
+  if (bound > size_t(INT32_MAX)) return false;
+  out.assign(bound, 0);
+  size_t written = 0;
+  if (!coder.Deflate(in, size_t(in_size), out.data(), written)) return false;
   out.resize(written);
   out_size = static_cast<int32_t>(written);
   return true;
@@ -46,24 +36,9 @@ bool DeflateLevel1(const uint8_t* in, int32_t in_size, std::vector<uint8_t>& out
 // does not end.
 bool InflateBounded(const uint8_t* in, int32_t in_size, std::vector<uint8_t>& out,
                     int32_t& out_size) {
-  z_stream z{};
-  if (inflateInit2(&z, kZlibWindowBits) != Z_OK) return false;
-  z.next_in = const_cast<Bytef*>(in);
-  z.avail_in = static_cast<uInt>(in_size);
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  int result = inflate(&z, Z_FINISH);
-  if (result != Z_STREAM_END && z.avail_out == 0) {
-    // Full: only an end of stream with no further byte is acceptable.
-    uint8_t extra;
-    z.next_out = &extra;
-    z.avail_out = 1;
-    result = inflate(&z, Z_FINISH);
-    if (z.avail_out == 0) result = Z_DATA_ERROR;
-  }
-  const uLong produced = std::min<uLong>(z.total_out, out.size());
-  inflateEnd(&z);
-  if (result != Z_STREAM_END) return false;
+  TZlibLevel1 coder;
+  size_t produced = 0;
+  if (!coder.InflateWithin(in, size_t(in_size), out.data(), out.size(), produced)) return false;
   out_size = static_cast<int32_t>(produced);
   return out_size > 0;
 }
@@ -99,6 +74,83 @@ bool slDecompressBuffer(const void* in, int32_t in_size, std::vector<uint8_t>& o
     out_size = 0;
     return false;
   }
+}
+
+uint8_t* TScratch::Get(size_t size) {
+  if (size > capacity_) {
+    data_.reset(new uint8_t[size]);
+    capacity_ = size;
+  }
+  return data_.get();
+}
+
+struct TZlibLevel1::Streams {
+  z_stream deflater{};
+  z_stream inflater{};
+  bool deflater_ready = false;
+  bool inflater_ready = false;
+  ~Streams() {
+    if (deflater_ready) deflateEnd(&deflater);
+    if (inflater_ready) inflateEnd(&inflater);
+  }
+};
+
+TZlibLevel1::TZlibLevel1() : z_(std::make_unique<Streams>()) {}
+TZlibLevel1::~TZlibLevel1() = default;
+
+size_t TZlibLevel1::Bound(size_t size) { return compressBound(static_cast<uLong>(size)) + 64; }
+
+bool TZlibLevel1::Deflate(const uint8_t* in, size_t size, uint8_t* out, size_t& out_size) {
+  z_stream& z = z_->deflater;
+  if (size > kMaxChunk / 2) return false;
+  if (!z_->deflater_ready) {
+    if (deflateInit2(&z, kZlibLevel, Z_DEFLATED, kZlibWindowBits, kZlibMemoryLevel,
+                     Z_DEFAULT_STRATEGY) != Z_OK)
+      return false;
+    z_->deflater_ready = true;
+  } else if (deflateReset(&z) != Z_OK) {
+    return false;
+  }
+  z.next_in = const_cast<Bytef*>(in);
+  z.avail_in = static_cast<uInt>(size);
+  z.next_out = out;
+  z.avail_out = static_cast<uInt>(Bound(size));
+  const bool done = deflate(&z, Z_FINISH) == Z_STREAM_END;
+  out_size = z.total_out;
+  return done;
+}
+
+bool TZlibLevel1::InflateWithin(const uint8_t* in, size_t in_size, uint8_t* out, size_t capacity,
+                                size_t& produced) {
+  z_stream& z = z_->inflater;
+  produced = 0;
+  if (in_size > kMaxChunk || capacity > kMaxChunk || capacity == 0) return false;
+  if (!z_->inflater_ready) {
+    if (inflateInit2(&z, kZlibWindowBits) != Z_OK) return false;
+    z_->inflater_ready = true;
+  } else if (inflateReset(&z) != Z_OK) {
+    return false;
+  }
+  z.next_in = const_cast<Bytef*>(in);
+  z.avail_in = static_cast<uInt>(in_size);
+  z.next_out = out;
+  z.avail_out = static_cast<uInt>(capacity);
+  int result = inflate(&z, Z_FINISH);
+  if (result != Z_STREAM_END && z.avail_out == 0) {
+    // Full: only an end of stream with no further byte is acceptable.
+    uint8_t extra;
+    z.next_out = &extra;
+    z.avail_out = 1;
+    result = inflate(&z, Z_FINISH);
+    if (z.avail_out == 0) result = Z_DATA_ERROR;
+  }
+  produced = std::min<size_t>(z.total_out, capacity);
+  return result == Z_STREAM_END;
+}
+
+bool TZlibLevel1::Inflate(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size) {
+  size_t produced = 0;
+  return InflateWithin(in, in_size, out, out_size, produced) && produced == out_size;
 }
 
 }  // namespace storage

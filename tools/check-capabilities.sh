@@ -24,6 +24,8 @@ done <<'LIST'
 /usr/bin/tiffcp|libtiff-tools
 /usr/bin/pngcheck|pngcheck
 /usr/bin/emf2svg-conv|emf2svg
+/usr/bin/pdftoppm|poppler-utils
+/usr/bin/pdfinfo|poppler-utils
 LIST
 
 /usr/bin/python3 -c 'from PIL import Image' 2>/dev/null ||

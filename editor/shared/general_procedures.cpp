@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "platform/base/format.h"
 #include "platform/base/fs.h"
 #include "platform/base/strings.h"
 
@@ -99,6 +100,19 @@ void SetFileDateTime(const std::string& file_name, base::TDateTime value) {
   times[1].tv_sec = static_cast<time_t>(base::DateTimeToUnix(base::FileDateToDateTime(dos)));
   times[1].tv_nsec = 0;
   utimensat(AT_FDCWD, file_name.c_str(), times, 0);
+}
+
+bool GetFileDateTime(const std::string& file_name, base::TDateTime& value, int64_t& size) {
+  struct stat st;
+  if (stat(file_name.c_str(), &st) != 0) return false;
+  // Whole seconds: the value is stored in milliseconds and compared later.
+  value = base::UnixToDateTime(static_cast<int64_t>(st.st_mtime));
+  size = static_cast<int64_t>(st.st_size);
+  return true;
+}
+
+std::string FileSizeText(int64_t size) {
+  return base::FormatFloat2(static_cast<double>(static_cast<uint32_t>(size)) / 1000.0);
 }
 
 void CenterRectOver(FormRect& form, const FormRect& over, int screen_width, int screen_height) {

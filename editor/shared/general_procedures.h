@@ -33,6 +33,13 @@ bool IsImageFile(const std::string& file_name);
 // date-time, in the DOS form's 2-second steps; dates outside 1980-2107 and
 // every failure leave the file as it is.
 void SetFileDateTime(const std::string& file_name, base::TDateTime value);
+// The last-write time (local) and the size of a file or folder; false when
+// it cannot be found. On Linux it also stands for the creation time, which
+// cannot be set.
+bool GetFileDateTime(const std::string& file_name, base::TDateTime& value, int64_t& size);
+// The size text of a picture: the low 32 bits of the byte count, unsigned,
+// in thousands with two decimals ("%0.2f", the locale's separator).
+std::string FileSizeText(int64_t size);
 
 // Where a dialog goes over another window: the pure placement rule.
 struct FormRect {

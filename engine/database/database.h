@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/database/database_link.h"
-#include "storage/plain_file_system.h"
+#include "storage/files/plain_file_system.h"
 
 namespace engine {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "storage/plain_file_system.h"
+#include "storage/files/plain_file_system.h"
 
 namespace engine {
 

@@ -6,9 +6,9 @@
 #include "engine/database/maintenance_support.h"
 #include "engine/engine_state.h"
 #include "platform/base/exception.h"
-#include "storage/sfx_program.h"
-#include "storage/solo_file_system.h"
-#include "storage/solo_plain_file_system.h"
+#include "storage/container/sfx_program.h"
+#include "storage/container/solo_file_system.h"
+#include "storage/files/solo_plain_file_system.h"
 
 namespace engine {
 

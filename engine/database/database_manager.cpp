@@ -39,8 +39,6 @@ class TFileHold {
   storage::TAbstractFile* file_;
 };
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
-
 }  // namespace
 
 TSoloDatabaseManager::TSoloDatabaseManager(TDatabaseLink* db, TDatabaseManagerHost& host)
@@ -171,7 +169,7 @@ storage::TAbstractFile* TSoloDatabaseManager::OpenFile(const std::string& file_n
                                                        bool exclusive, bool read_only) {
   storage::TAbstractPlainFileSystem* pfs = GetPFS(mode);
   if (pfs == nullptr)
-    throw base::Exception("TSoloDatabaseManager.OpenFile - store " + Quoted(name_) +
+    throw base::Exception("TSoloDatabaseManager.OpenFile - store " + base::Quoted(name_) +
                           " cannot be opened");
   const bool loads_copy = AdjustedMode(mode) == fsmMemory && store_mode_ != fsmMemory;
   if (!loads_copy || create || pfs->FindOpenFile(file_name) != nullptr)
@@ -220,7 +218,7 @@ void TSoloDatabaseManager::SaveFile(const std::string& file_name) {
   storage::TAbstractPlainFileSystem* mem = GetPFS(fsmMemory);
   storage::TAbstractPlainFileSystem* own = GetPFS(0);
   if (mem == nullptr || own == nullptr || mem == own)
-    throw base::Exception("TSoloDatabaseManager.SaveFile - no store for " + Quoted(file_name));
+    throw base::Exception("TSoloDatabaseManager.SaveFile - no store for " + base::Quoted(file_name));
   TFileHold copy(*mem, mem->OpenFile(file_name, false, false, true));
   TFileHold target(*own, own->OpenFile(file_name, true, false, false));
   target->CopyFrom(*copy, 0);
@@ -234,10 +232,10 @@ void TSoloDatabaseManager::CreateDatabase() {
   const std::string dir = base::ExtractFileDir(base::NormalizePath(name_));
   if (!base::DirectoryExists(dir))
     throw base::Exception("TSoloDatabaseManager.CreateDatabase - Cannot create database file " +
-                          Quoted(name_) + " as the directory " + Quoted(dir) + " does not exist");
+                          base::Quoted(name_) + " as the directory " + base::Quoted(dir) + " does not exist");
   if (!host_.PFSManager().CreateSoloFile(name_, GetPassword(), in_memory_, file_mode_))
     throw base::Exception("TSoloDatabaseManager.CreateDatabase - Cannot create database file " +
-                          Quoted(name_));
+                          base::Quoted(name_));
 }
 
 bool TSoloDatabaseManager::DatabaseExists() {

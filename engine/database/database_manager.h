@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "platform/base/lock.h"
-#include "storage/abstract_file.h"
-#include "storage/pfs_manager.h"
-#include "storage/plain_file_system.h"
+#include "storage/files/abstract_file.h"
+#include "storage/files/pfs_manager.h"
+#include "storage/files/plain_file_system.h"
 
 namespace engine {
 

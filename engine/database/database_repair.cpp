@@ -16,7 +16,8 @@
 #include "engine/table_manager/data_manager.h"
 #include "engine/table_manager/table_password.h"
 #include "platform/base/exception.h"
-#include "storage/solo_file_system.h"
+#include "platform/base/strings.h"
+#include "storage/container/solo_file_system.h"
 
 namespace engine {
 
@@ -24,14 +25,12 @@ namespace {
 
 const char kCRLF[] = "\r\n";
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
-
 // Asks until the typed password opens the encrypted table; false when the
 // question was cancelled.
 bool AskUntilTableOpens(TSoloTable& table) {
   TFlagHold attach(table, TDatabaseFlag::dfTableOperation);
   TManagerHold m(table.TableName(), table.DatabaseManager());
-  while (AskTablePassword(*m, Quoted(table.TableName()))) {
+  while (AskTablePassword(*m, base::Quoted(table.TableName()))) {
     table.SetPassword(m->Password());
     if (m->CheckPassword()) return true;
   }
@@ -66,7 +65,7 @@ bool RepairTables(TSoloDatabase& db, std::string& log, bool delete_bad_tables) {
       std::string table_log;
       if (!RepairOneTable(table, table_log)) {
         clean = false;
-        log += "Table " + Quoted(names[i]) + " repaired with errors. Error log:" + kCRLF +
+        log += "Table " + base::Quoted(names[i]) + " repaired with errors. Error log:" + kCRLF +
                table_log + kCRLF;
         if (delete_bad_tables) {
           table.DeleteTable();

@@ -3,8 +3,8 @@
 #include "engine/database/database_manager.h"
 #include "engine/engine_state.h"
 #include "platform/base/exception.h"
-#include "storage/solo_file_system.h"
-#include "storage/solo_plain_file_system.h"
+#include "storage/container/solo_file_system.h"
+#include "storage/files/solo_plain_file_system.h"
 
 namespace engine {
 

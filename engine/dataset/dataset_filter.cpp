@@ -15,7 +15,7 @@
 #include "platform/base/format.h"
 #include "platform/base/strings.h"
 #include "platform/data/field.h"
-#include "storage/like_match.h"
+#include "engine/dataset/like_match.h"
 
 namespace engine {
 
@@ -230,11 +230,11 @@ bool TSoloDataset::IsRecordMatches(const TSearchOperation& condition, TFilterOpt
     const int32_t off = dm_->Layout().FieldOffsets[static_cast<size_t>(condition.FieldNo)];
     bool m;
     if (f.FieldType == ftWideString) {
-      m = storage::MatchLikePatternW(FieldWideText(record + off, f.FieldSize).c_str(),
+      m = engine::MatchLikePatternW(FieldWideText(record + off, f.FieldSize).c_str(),
                                      FieldWideText(condition.ValueBuffer.data() + off, f.FieldSize).c_str(),
                                      ignore_case);
     } else {
-      m = storage::MatchLikePattern(FieldText(record + off, f.FieldSize).c_str(),
+      m = engine::MatchLikePattern(FieldText(record + off, f.FieldSize).c_str(),
                                     FieldText(condition.ValueBuffer.data() + off, f.FieldSize).c_str(),
                                     ignore_case);
     }

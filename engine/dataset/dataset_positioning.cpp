@@ -14,8 +14,6 @@ namespace engine {
 
 namespace {
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
-
 }  // namespace
 
 // --- the list ---
@@ -313,14 +311,14 @@ void TSoloDataset::OpenIndex(const std::string& index_name, int32_t index_no) {
   if (index_no != -1) {
     if (index_no < 0 || index_no >= dm_->IndexCount())
       throw base::Exception("Error in TSoloDataSet.OpenIndex - index number " +
-                            Quoted(std::to_string(index_no)) + " not found!");
+                            base::Quoted(std::to_string(index_no)) + " not found!");
     current_index_no_ = index_no;
   } else {
     int32_t found = -1;
     for (int32_t i = 0; i < dm_->IndexCount() && found < 0; ++i)
       if (base::SameText(dm_->Index(i).IndexName, index_name)) found = i;
     if (found < 0)
-      throw base::Exception("Error in TSoloDataSet.OpenIndex - index " + Quoted(index_name) +
+      throw base::Exception("Error in TSoloDataSet.OpenIndex - index " + base::Quoted(index_name) +
                             " not found!");
     current_index_no_ = found;
   }

@@ -7,12 +7,11 @@
 #include "engine/dataset/solo_dataset.h"
 #include "engine/table_manager/data_manager.h"
 #include "platform/base/exception.h"
+#include "platform/base/strings.h"
 
 namespace engine {
 
 namespace {
-
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 // Holds back the table manager's automatic flushing for a scope.
 class TAutoFlushHold {
@@ -56,8 +55,8 @@ void TSoloDataset::CheckUniqueKeys(uint8_t* rec, bool fresh_id_on_collision, con
     const int32_t found_id = RecordIdOf(dm_->Records().GetRecordPtr(dm_->IndexArray(i)[p]));
     if (found_id != RecordIdOf(rec))
       throw data::EDatabaseError(std::string("TSoloDataSet.") + method + " - key violation.\r\n" +
-                                 "Table name = " + Quoted(table_name_) + ".\r\n" +
-                                 "Unique index name = " + Quoted(ix.IndexName) + ".");
+                                 "Table name = " + base::Quoted(table_name_) + ".\r\n" +
+                                 "Unique index name = " + base::Quoted(ix.IndexName) + ".");
   }
 }
 

@@ -11,8 +11,6 @@ namespace {
 // "like"; indexes are TSearchOperator values.
 const char* const kOperators[] = {"=", "<>", "<=", ">=", "<", ">", "like", "not like", "is null", "is not null"};
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
-
 bool IsNameChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
@@ -34,7 +32,7 @@ void TSearchParser::SetExpression(const std::string& expression) {
     const size_t end = pos;
     SkipBlanks(pos);
     if (pos < expression_.size())
-      throw base::Exception("End of line expected, but " + Quoted(Rest(end)) + " found");
+      throw base::Exception("End of line expected, but " + base::Quoted(Rest(end)) + " found");
   } catch (...) {
     operations_.clear();
     throw;
@@ -103,8 +101,8 @@ void TSearchParser::ParseFactor(size_t& pos) {
   operations_.back().EntryKind = skOpenBracket;
   ParseOrTerm(pos);
   if (!MatchToken(pos, ")"))
-    throw base::Exception("Closing bracket " + Quoted(")") + " expected, but " + Quoted(Rest(pos)) +
-                          " found");
+    throw base::Exception("Closing bracket " + base::Quoted(")") + " expected, but " +
+                          base::Quoted(Rest(pos)) + " found");
   if (operations_.size() == open + 2 && operations_.back().EntryKind == skCondition) {
     // One condition in brackets stands for itself.
     operations_[open] = std::move(operations_.back());
@@ -127,7 +125,7 @@ void TSearchParser::ParseCondition(size_t& pos) {
     }
   }
   if (!found)
-    throw base::Exception("Operator expected, but " + Quoted(Rest(pos)) + "  found");
+    throw base::Exception("Operator expected, but " + base::Quoted(Rest(pos)) + "  found");
   std::string value;
   if (op.Operation != soIsNull && op.Operation != soIsNotNull) value = ParseValue(pos, op);
   host_.PrepareValueBuffer(op.FieldNo, op.Operation, value, op.ValueBuffer);
@@ -139,11 +137,11 @@ std::string TSearchParser::ParseFieldName(size_t& pos) {
   if (MatchToken(pos, "[")) {
     const size_t close = expression_.find(']', pos);
     if (close == std::string::npos)
-      throw base::Exception("Closing square bracket " + Quoted("]") + " expected, but not found in " +
-                            Quoted(Rest(pos)));
+      throw base::Exception("Closing square bracket " + base::Quoted("]") +
+                            " expected, but not found in " + base::Quoted(Rest(pos)));
     const std::string inside = expression_.substr(pos, close - pos);
     const std::string name = base::Trim(inside);
-    if (name.empty()) throw base::Exception("Invalid field name " + Quoted(inside));
+    if (name.empty()) throw base::Exception("Invalid field name " + base::Quoted(inside));
     pos = close + 1;
     return name;
   }
@@ -177,11 +175,12 @@ std::string TSearchParser::ParseValue(size_t& pos, TSearchOperation& op) {
       pos += 5;
       return "false";
     }
-    throw base::Exception("Unexpected meet of " + Quoted(Rest(pos)) + "  found");
+    throw base::Exception("Unexpected meet of " + base::Quoted(Rest(pos)) + "  found");
   }
   const size_t start = pos;
   while (pos < expression_.size() && IsNumberChar(expression_[pos])) ++pos;
-  if (pos == start) throw base::Exception("Number expected, but " + Quoted(Rest(pos)) + "  found");
+  if (pos == start)
+    throw base::Exception("Number expected, but " + base::Quoted(Rest(pos)) + "  found");
   return expression_.substr(start, pos - start);
 }
 

@@ -18,8 +18,6 @@ namespace engine {
 
 namespace {
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
-
 }  // namespace
 
 TDatasetLock::TDatasetLock(const TSoloDataset& ds) : session_(ds.GetSession()) {
@@ -124,7 +122,7 @@ void TSoloDataset::OpenTable() {
   }();
   if (r != kOpenOk) {
     table_opened_ = false;
-    const std::string head = "TSoloDataset.OpenTable - table " + Quoted(table_name_);
+    const std::string head = "TSoloDataset.OpenTable - table " + base::Quoted(table_name_);
     if (r == kOpenNoTable) throw base::Exception(head + " does not exist.");
     if (r == kOpenWrongPassword) throw base::Exception("TSoloDataset.OpenTable - invalid password.");
     if (r == kOpenFailed)
@@ -176,7 +174,7 @@ void TSoloDataset::InternalOpen() {
     } else if (!index_field_names_.empty()) {
       const int32_t n = FindIndexForFields(index_field_names_, "*", true);
       if (n < 0)
-        throw base::Exception("Index for fields " + Quoted(index_field_names_) + " does not exist.");
+        throw base::Exception("Index for fields " + base::Quoted(index_field_names_) + " does not exist.");
       OpenIndex("", n);
     }
   } catch (...) {

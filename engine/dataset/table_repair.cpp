@@ -33,8 +33,6 @@ namespace {
 
 constexpr size_t kMaxDefinitionName = 253;
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
-
 // A field whose value cannot be copied is emptied; the record goes on.
 void ClearField(TSoloDataset& ds, data::TField& field) {
   try {
@@ -83,7 +81,7 @@ bool TSoloDataset::InternalRepairTable(std::string& log) {
   if (Active()) throw base::Exception("Error in TSoloDataset.InternalRepairTable - table is opened.");
   if (!Exists())
     throw base::Exception("Error in TSoloDataset.InternalRepairTable - table " +
-                          Quoted(table_name_) + " does not exist.");
+                          base::Quoted(table_name_) + " does not exist.");
   TFlagHold attach(*this, TDatabaseFlag::dfRepair);
   TDatasetLock lock(*this);
   if (TManagerHold(table_name_, database_manager_)->DatasetCount() > 0)
@@ -142,7 +140,7 @@ bool TSoloDataset::InternalRepairTable(std::string& log) {
     backup.DeleteTable();
   else
     log += "Errors occured while repairing table. Original table is copied as " +
-           Quoted(backup_name);
+           base::Quoted(backup_name);
   Close();
   DoProgress(100);
   return result;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/table_files/free_memory.h"
+#include "platform/base/memory.h"
 #include "platform/base/datetime.h"
 #include "platform/base/exception.h"
 
@@ -12,7 +12,7 @@ namespace engine {
 TSlBufferLogArray::TSlBufferLogArray(storage::TAbstractFile* table_file,
                                      storage::TAbstractFile* blob_file, int32_t block_size,
                                      int32_t header_length, int32_t count)
-    : MemoryLimit(AvailablePhysicalMemory() / 20 + 1),
+    : MemoryLimit(base::AvailablePhysicalMemory() / 20 + 1),
       TickCount([] { return base::GetTickCount(); }),
       rule_(1000, 1000, 10000),
       table_file_(table_file),
@@ -80,7 +80,7 @@ void TSlBufferLogArray::FlushBlob(const BufferLogEntryType& e) {
   for (int32_t i = 0; i < e.Parts->Count(); ++i) {
     const BlobPartType& run = (*e.Parts)[i];
     const int64_t bytes = static_cast<int64_t>(run.BlockCount) * block_size_;
-    blob_file_->Seek(static_cast<int64_t>(run.FirstBlock) * block_size_, 0);
+    blob_file_->Seek(static_cast<int64_t>(run.FirstBlock) * block_size_, base::TSeekOrigin::soBeginning);
     const int64_t written = blob_file_->Write(data + offset, bytes);
     if (written < bytes)
       throw base::Exception("TSlBufferLogArray.FlushBuffers - error writing data to blob file, "
@@ -92,7 +92,7 @@ void TSlBufferLogArray::FlushBlob(const BufferLogEntryType& e) {
 void TSlBufferLogArray::FlushRecord(const BufferLogEntryType& e) {
   const int32_t size = buffers_.Size(e.BufferIndex);
   const int64_t target = static_cast<int64_t>(e.Position) * size + header_length_;
-  if (table_file_->GetPosition() != target) table_file_->Seek(target, 0);
+  if (table_file_->GetPosition() != target) table_file_->Seek(target, base::TSeekOrigin::soBeginning);
   const int64_t written = table_file_->Write(buffers_.Buffer(e.BufferIndex), size);
   if (written < size)
     throw base::Exception("TSlBufferLogArray.FlushBuffers - error writing data to table file, "

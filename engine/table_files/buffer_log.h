@@ -20,7 +20,7 @@
 #include "engine/table_files/blob_arrays.h"
 #include "engine/table_files/buffers_array.h"
 #include "engine/table_files/growth_rule.h"
-#include "storage/abstract_file.h"
+#include "storage/files/abstract_file.h"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
 #include "engine/table_files/index_file.h"
 
-#include "engine/table_files/byte_image.h"
+#include "platform/base/le_bytes.h"
 
 namespace engine {
 
@@ -8,7 +8,7 @@ namespace {
 
 size_t NameWidth(double version) { return version <= 4.499 ? 21 : 256; }
 
-std::unique_ptr<IndexHeaderType> ParseDefinition(TImageReader& r, double version,
+std::unique_ptr<IndexHeaderType> ParseDefinition(base::TImageReader& r, double version,
                                                  int64_t max_fields) {
   auto d = std::make_unique<IndexHeaderType>();
   d->IndexName = r.ShortString(NameWidth(version));
@@ -34,7 +34,7 @@ TIndexFileContent ParseIndexFile(const std::vector<uint8_t>& bytes, double table
                                  int32_t table_field_count) {
   TIndexFileContent c;
   if (bytes.size() < kIndexFileHeaderSize) return c;
-  TImageReader r(bytes.data(), bytes.size(), "short index file");
+  base::TImageReader r(bytes.data(), bytes.size(), "short index file");
   c.ChangeCounter = r.I32();
   c.IndexCount = r.I32();
   c.Version = r.F64();
@@ -59,7 +59,7 @@ std::vector<uint8_t> IndexFileImage(int32_t change_counter, double version,
                                     const std::vector<const IndexHeaderType*>& definitions,
                                     const std::vector<const TSlIntArray*>& arrays,
                                     int32_t record_count) {
-  TImageWriter w;
+  base::TImageWriter w;
   w.I32(change_counter);
   w.I32(static_cast<int32_t>(definitions.size()));
   w.F64(version);

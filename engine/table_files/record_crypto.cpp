@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "platform/base/exception.h"
-#include "storage/hash.h"
-#include "storage/rijndael.h"
+#include "storage/crypto/hash.h"
+#include "storage/crypto/rijndael.h"
 
 namespace engine {
 

@@ -6,6 +6,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+
+#include "platform/base/le_bytes.h"
 #endif
 
 namespace engine {
@@ -112,8 +114,8 @@ bool ReadStoredZlibStream(const uint8_t* in, size_t in_size, uint8_t* out, size_
   for (bool last = false; !last;) {
     if (at + 5 > in_size || (in[at] & 0xFE) != 0) return false;  // only stored blocks
     last = (in[at] & 1) != 0;
-    const size_t n = in[at + 1] | in[at + 2] << 8;
-    const size_t nn = in[at + 3] | in[at + 4] << 8;
+    const size_t n = base::le::U16(in + at + 1);
+    const size_t nn = base::le::U16(in + at + 3);
     at += 5;
     if ((n ^ nn) != 0xFFFF || at + n > in_size || done + n > out_size) return false;
     if (n > 0) std::memcpy(out + done, in + at, n);

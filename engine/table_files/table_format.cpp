@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/table_files/byte_image.h"
+#include "platform/base/le_bytes.h"
 
 namespace engine {
 
@@ -14,13 +14,13 @@ constexpr size_t kOldFieldHeaderSize = 32;
 
 double DoubleAt(const std::vector<uint8_t>& head, size_t offset) {
   double d = 0;
-  if (head.size() >= offset + 8) std::memcpy(&d, head.data() + offset, 8);
+  if (head.size() >= offset + 8) d = base::le::F64(head.data() + offset);
   return d;
 }
 
 int32_t Int32At(const std::vector<uint8_t>& head, size_t offset) {
   int32_t v = 0;
-  if (head.size() >= offset + 4) std::memcpy(&v, head.data() + offset, 4);
+  if (head.size() >= offset + 4) v = base::le::I32(head.data() + offset);
   return v;
 }
 
@@ -57,7 +57,7 @@ double DetectTableVersion(const std::vector<uint8_t>& head, int64_t file_size) {
 
 TableHeaderType ParseTableHeader(const uint8_t* data, size_t size, double version,
                                  const std::string& msg) {
-  TImageReader r(data, size, msg);
+  base::TImageReader r(data, size, msg);
   TableHeaderType h;
   const bool old = UsesOldHeader(version);
   h.LastRecordId = r.I32();
@@ -76,7 +76,7 @@ TableHeaderType ParseTableHeader(const uint8_t* data, size_t size, double versio
 
 FieldHeaderType ParseFieldHeader(const uint8_t* data, size_t size, double version,
                                  const std::string& msg) {
-  TImageReader r(data, size, msg);
+  base::TImageReader r(data, size, msg);
   FieldHeaderType f;
   f.FieldName = r.ShortString(NameWidth(version));
   f.FieldType = static_cast<TFieldType>(r.U8());
@@ -89,7 +89,7 @@ FieldHeaderType ParseFieldHeader(const uint8_t* data, size_t size, double versio
 
 std::vector<uint8_t> TableHeadersImage(const TableHeaderType& h,
                                        const std::vector<FieldHeaderType>& fields) {
-  TImageWriter w;
+  base::TImageWriter w;
   const bool old = UsesOldHeader(h.Version);
   w.I32(h.LastRecordId);
   w.ShortString(h.RecordIdFieldName, h.Version <= 4.499 ? 24 : 256);

@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "engine/table_files/field_types.h"
-#include "storage/abstract_file.h"
+#include "storage/files/abstract_file.h"
 
 namespace engine {
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/table_files/byte_image.h"
+#include "platform/base/le_bytes.h"
 #include "engine/table_manager/blob_store.h"
 #include "platform/base/exception.h"
 #include "storage/compression.h"
@@ -50,8 +50,7 @@ void TBlobStore::LoadHeaders() {
     std::vector<uint8_t> packed(static_cast<size_t>(size));
     table_.BlobMapFile->SetPosition(0);
     table_.BlobMapFile->ReadBuffer(packed.data(), size);
-    int32_t length;
-    std::memcpy(&length, packed.data(), 4);
+    const int32_t length = base::le::I32(packed.data());
     if (length < kBlobFileHeaderSize || length > (1 << 30)) Damaged(table_.TableName);
     int32_t got = length;
     if (!storage::slDecompressBuffer(packed.data() + 4, static_cast<int32_t>(size - 4), image,
@@ -60,7 +59,7 @@ void TBlobStore::LoadHeaders() {
       Damaged(table_.TableName);
   }
   const int64_t length = static_cast<int64_t>(image.size());
-  TImageReader r(image.data(), image.size(), "Error in TSoloDataManager.LoadBLOBHeaders - "
+  base::TImageReader r(image.data(), image.size(), "Error in TSoloDataManager.LoadBLOBHeaders - "
                                              "BLOB map damaged, table " + table_.TableName);
   BlobFileHeaderType& h = file_header_;
   h.BlockSize = r.I32();
@@ -112,7 +111,7 @@ void TBlobStore::LoadHeaders() {
 void TBlobStore::SaveHeaders(bool force) {
   if (!force && (table_.ReadOnly || !table_.HasBLOBFields)) return;
   BlobFileHeaderType& h = file_header_;
-  TImageWriter w;
+  base::TImageWriter w;
   if (h.RecordCount == 0) {
     h.FreeCount = 0;
     free_list_.SetCount(0);

@@ -19,7 +19,7 @@
 #include "engine/table_manager/blob_store.h"
 #include "platform/base/exception.h"
 #include "storage/compression.h"
-#include "storage/rijndael.h"
+#include "storage/crypto/rijndael.h"
 
 namespace engine {
 

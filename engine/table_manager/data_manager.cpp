@@ -13,8 +13,6 @@ namespace engine {
 
 namespace {
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
-
 }  // namespace
 
 TSoloDataManager::TSoloDataManager(const std::string& table_name,
@@ -81,7 +79,7 @@ int TSoloDataManager::ConnectDataset(TSoloDatasetBase* ds) {
     if (table_.Header.Encrypted != 0 && ds->Password() != table_.Password) {
       datasets_.pop_back();
       throw base::Exception("TSoloDataManager.ConnectDataset - Inavlid password for table " +
-                            Quoted(table_.TableName));
+                            base::Quoted(table_.TableName));
     }
     if (table_.ReadOnly && !ds->ReadOnly() && !forced_read_only_) ReopenReadWrite(ds);
     if (forced_read_only_) ds->SetReadOnly(true);
@@ -153,7 +151,7 @@ storage::TAbstractFile* TSoloDataManager::OpenOne(const std::string& ext, bool c
     f = database_manager_->OpenFile(FileName(ext), store_mode_, create, exclusive_, table_.ReadOnly);
   } catch (const std::exception&) {
     throw base::Exception("TSoloDataManager.OpenFiles - can not open file " +
-                          Quoted(FileName(ext)) + ", bCreated = " + (create ? "1" : "0") +
+                          base::Quoted(FileName(ext)) + ", bCreated = " + (create ? "1" : "0") +
                           ", ReadOnly = " + (table_.ReadOnly ? "1" : "0"));
   }
   // One file that can only be read makes the whole table read-only, so that

@@ -45,7 +45,7 @@
 #include "engine/table_manager/table_state.h"
 #include "platform/base/lock.h"
 #include "platform/base/stream.h"
-#include "storage/abstract_file.h"
+#include "storage/files/abstract_file.h"
 
 namespace engine {
 

@@ -11,8 +11,6 @@ namespace engine {
 
 namespace {
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
-
 }  // namespace
 
 TDataManagerRegistry::TDataManagerRegistry() = default;
@@ -24,7 +22,7 @@ TSoloDataManager* TDataManagerRegistry::Acquire(const std::string& table_name,
   if (database_manager == nullptr)
     throw base::Exception("slGetDataManager - nil pointer to DatabaseManager.");
   if (!TSoloDataManager::IsValidTableName(table_name))
-    throw base::Exception("slGetDataManager - Invalid table name " + Quoted(table_name));
+    throw base::Exception("slGetDataManager - Invalid table name " + base::Quoted(table_name));
   base::TLockGuard g(lock_);
   for (auto it = managers_.rbegin(); it != managers_.rend(); ++it) {
     TSoloDataManager* m = it->get();

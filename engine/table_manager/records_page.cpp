@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "engine/table_files/free_memory.h"
+#include "platform/base/memory.h"
 #include "platform/base/datetime.h"
 #include "platform/base/exception.h"
 
@@ -96,7 +96,7 @@ void TRecordsPage::ReadRecords(int32_t first_rec_no, int32_t count) {
       std::memcpy(dest, pending, static_cast<size_t>(RecordSize));
     } else {
       const int64_t at = layout.RecordOffset(r);
-      if (position != at) file->Seek(at, 0);
+      if (position != at) file->Seek(at, base::TSeekOrigin::soBeginning);
       if (file->Read(dest, RecordSize) != RecordSize)
         PageError("ReadRecords", "record " + std::to_string(r) + " read error");
       position = at + RecordSize;
@@ -123,7 +123,7 @@ TSlRecordsArray::TSlRecordsArray(TRecordSource source, bool cache_disabled)
 void TSlRecordsArray::InitPages() {
   const int32_t records = source_.Table.Header.RecordCount;
   const uint64_t room =
-      AvailablePhysicalMemory() / 3 / static_cast<uint64_t>(source_.Table.Layout.RecordSize);
+      base::AvailablePhysicalMemory() / 3 / static_cast<uint64_t>(source_.Table.Layout.RecordSize);
   if (static_cast<uint64_t>(records) > room || cache_disabled_) large_pages_ = false;
   if (large_pages_) {
     const int32_t size = source_.CacheSize;

@@ -14,8 +14,6 @@ namespace {
 
 constexpr const char* kTableExts[] = {".bdf", ".bif", ".idx", ".dat"};
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
-
 int32_t StoredSize(const TFieldDef& f) {
   auto sized = [&f](int32_t extra, const char* what) {
     if (f.Size < 1)
@@ -94,7 +92,7 @@ void TSoloDataManager::CreateTable(const std::vector<TFieldDef>& field_defs,
   auto name_check = [](const std::string& name, const char* what, const char* what_cap) {
     if (name.size() > 253)
       throw base::Exception(std::string(what_cap) + " name must have <= 253 chars. Please "
-                            "shorten " + what + " name " + Quoted(name));
+                            "shorten " + what + " name " + base::Quoted(name));
   };
   for (const TFieldDef& f : field_defs) name_check(f.Name, "field", "Field");
   for (const TIndexDef& ix : index_defs) {
@@ -106,9 +104,9 @@ void TSoloDataManager::CreateTable(const std::vector<TFieldDef>& field_defs,
       ". Make sure that the name doen't contain a period (.),bracket ([]) leading or trailing "
       "space, or non-printable character such as a carriage return";
   for (const TFieldDef& f : field_defs)
-    if (!IsValidName(f.Name)) throw base::Exception("Invalid field name " + Quoted(f.Name) + kInvalidTail);
+    if (!IsValidName(f.Name)) throw base::Exception("Invalid field name " + base::Quoted(f.Name) + kInvalidTail);
   for (const TIndexDef& ix : index_defs)
-    if (!IsValidName(ix.Name)) throw base::Exception("Invalid index name " + Quoted(ix.Name) + kInvalidTail);
+    if (!IsValidName(ix.Name)) throw base::Exception("Invalid index name " + base::Quoted(ix.Name) + kInvalidTail);
   cache_size_ = cache_size;
   opened_ = false;
   InitTableInfo();
@@ -154,7 +152,7 @@ void TSoloDataManager::RenameTable(const std::string& new_name) {
   TManagerLock l(*this);
   if (!IsValidTableName(new_name))
     throw base::Exception("Error in TSoloDataManager.RenameTable - invalid table name " +
-                          Quoted(new_name));
+                          base::Quoted(new_name));
   for (const char* ext : kTableExts) {
     const std::string old_file = FileName(ext), new_file = new_name + ext;
     const bool other = !base::SameText(old_file, new_file) &&

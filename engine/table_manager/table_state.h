@@ -14,7 +14,7 @@
 
 #include "engine/table_files/buffer_log.h"
 #include "engine/table_files/table_format.h"
-#include "storage/abstract_file.h"
+#include "storage/files/abstract_file.h"
 
 namespace engine {
 

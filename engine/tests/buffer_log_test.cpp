@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/base/exception.h"
-#include "storage/memory_plain_file_system.h"
+#include "storage/files/memory_plain_file_system.h"
 
 namespace engine {
 namespace {
@@ -106,8 +106,11 @@ class FullDiskFile : public storage::TAbstractFile {
   void Flush() override {}
   void Open(bool) override {}
   int64_t Read(void*, int64_t) override { return 0; }
-  int64_t Seek(int64_t offset, int origin) override {
-    pos = (origin == 0 ? 0 : origin == 1 ? pos : static_cast<int64_t>(bytes.size())) + offset;
+  int64_t Seek(int64_t offset, base::TSeekOrigin origin) override {
+    pos = (origin == base::TSeekOrigin::soBeginning ? 0
+           : origin == base::TSeekOrigin::soCurrent ? pos
+                                                    : static_cast<int64_t>(bytes.size())) +
+          offset;
     return pos;
   }
   int64_t Write(const void* buffer, int64_t count) override {

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "engine_fixture.h"
-#include "storage/pfs_manager.h"
+#include "storage/files/pfs_manager.h"
 
 namespace engine_test {
 namespace {

@@ -17,9 +17,9 @@
 #include "engine/engine_state.h"
 #include "engine/table_manager/table_password.h"
 #include "engine_fixture.h"
-#include "storage/part_file.h"
-#include "storage/solo_file_system.h"
-#include "storage/solo_plain_file_system.h"
+#include "storage/container/huge_file.h"
+#include "storage/container/solo_file_system.h"
+#include "storage/files/solo_plain_file_system.h"
 
 namespace engine_test {
 namespace {
@@ -382,10 +382,10 @@ TEST_F(DatabaseMaintenance, RepairReportsATableThatLostRecords) {
     storage::TAbstractFile* dat = pfs->OpenFile("PICTURES.dat", false, false, false);
     const int64_t at = layout.RecordOffset(1) + layout.NullOffset;
     uint8_t flags = 0;
-    dat->Seek(at, 0);
+    dat->Seek(at, base::TSeekOrigin::soBeginning);
     ASSERT_EQ(dat->Read(&flags, 1), 1);
     flags |= 1;  // FILENAME null
-    dat->Seek(at, 0);
+    dat->Seek(at, base::TSeekOrigin::soBeginning);
     ASSERT_EQ(dat->Write(&flags, 1), 1);
     pfs->CloseFile(dat);
     db->Close();

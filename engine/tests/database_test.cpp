@@ -8,7 +8,7 @@
 #include "engine_fixture.h"
 #include "platform/base/exception.h"
 #include "platform/base/fs.h"
-#include "storage/solo_file_system.h"
+#include "storage/container/solo_file_system.h"
 #include "storage/tests/fake_container.h"
 
 namespace engine_test {
@@ -214,7 +214,7 @@ TEST_F(Database, EncryptedOfADisconnectedComponentReadsTheContainerHeader) {
   TempDir dir;
   for (const std::string password : {"", "secret"}) {
     const std::string file = dir / ("c" + std::to_string(password.size()) + ".alb");
-    { storage::TSoloFileSystem make(file, 0xFFFF, false, password, "", "", false, 4096, 8, -1); }
+    { storage::TSoloFileSystem make(file, storage::omCreate, {.password = password}); }
     TSoloDatabase db;
     db.SetDatabaseFileName(file);
     EXPECT_EQ(db.Encrypted(), !password.empty());

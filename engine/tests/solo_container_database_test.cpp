@@ -4,7 +4,7 @@
 
 #include "engine/database/database.h"
 #include "engine_fixture.h"
-#include "storage/solo_plain_file_system.h"
+#include "storage/files/solo_plain_file_system.h"
 #include "storage/tests/python_reference.h"
 
 namespace engine_test {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/base/le_bytes.h"
+
 namespace base { class TStream; }
 
 namespace imaging {
@@ -39,20 +41,11 @@ inline bool BcmWriteAll(BcmFd fd, const void* buffer, int64_t count) {
   return BcmWrite(fd, buffer, count) == count;
 }
 
-// Little-endian fields of the file structures.
-inline uint16_t LoadLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-inline uint32_t LoadLe32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-inline void StoreLe16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void StoreLe32(uint8_t* p, uint32_t v) {
-  StoreLe16(p, v);
-  StoreLe16(p + 2, v >> 16);
-}
+// Little-endian fields of the file structures, by the names the codecs use.
+inline constexpr auto LoadLe16 = &base::le::U16;
+inline constexpr auto LoadLe32 = &base::le::U32;
+inline constexpr auto StoreLe16 = &base::le::PutU16;
+inline constexpr auto StoreLe32 = &base::le::PutU32;
 
 // Percentage of position within min..max (0 when the range is empty), held to
 // 0..100; the callback hears it only when it differs from `last`.

@@ -6,6 +6,7 @@
 #include "imaging/formats/ico_file.h"
 #include "imaging/formats/png_graphic.h"
 #include "imaging/graphic_registry.h"
+#include "platform/base/le_bytes.h"
 
 namespace imaging {
 namespace {
@@ -47,8 +48,8 @@ void TIconGraphic::ReadPngImage(const std::vector<uint8_t>& png) {
 bool TIconGraphic::CanLoadFromStream(base::TStream& stream) {
   uint8_t head[22];
   if (!PeekBytes(stream, head, sizeof head)) return false;
-  const int type = head[2] | head[3] << 8;
-  const int count = head[4] | head[5] << 8;
+  const int type = base::le::U16(head + 2);
+  const int count = base::le::U16(head + 4);
   return (type == 0 || type == 1) && count > 0 && IconSide(head[6]) && IconSide(head[7]);
 }
 

@@ -63,7 +63,17 @@ class TImageScrollBox::TInnerImage : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.drawImage(0, 0, view_.display_image_);
+    TMouseHandler* handler = view_.handler_;
+    if (!handler || !handler->PaintsOverPicture()) {
+      painter.drawImage(0, 0, view_.display_image_);
+      return;
+    }
+    QImage buffer = view_.display_image_.convertToFormat(QImage::Format_RGB32);
+    {
+      QPainter over(&buffer);
+      handler->PaintOverPicture(over);
+    }
+    painter.drawImage(0, 0, buffer);
   }
   // The view's hook has seen the event already; the view itself must not
   // see it again in its own coordinates.
@@ -226,6 +236,7 @@ void TImageScrollBox::SetMouseHandler(TMouseHandler* handler) {
 
 void TImageScrollBox::SetMouseMode(TMouseMode value) {
   if (value == mouse_mode_) return;
+  if (handler_ && handler_->HoldsAnnotations()) handler_->WriteAnnotations(annotations_);
   if (value == mmDrag) {
     SetMouseHandler(new TDragMouseHandler(*this));
     handler_owned_ = true;
@@ -233,6 +244,8 @@ void TImageScrollBox::SetMouseMode(TMouseMode value) {
     const TMouseHandlerFactory& factory = HandlerFactories()[value];
     SetMouseHandler(factory ? factory(*this) : nullptr);
     handler_owned_ = true;
+    mouse_mode_ = value;
+    if (handler_ && handler_->HoldsAnnotations()) handler_->ReadAnnotations(annotations_);
   } else if (value == mmNone) {
     SetMouseHandler(nullptr);
     ui::SetControlCursor(inner_, ui::crDefault);
@@ -430,6 +443,7 @@ void TImageScrollBox::LoadFromStreamByExtension(base::TStream& stream, const std
 
 void TImageScrollBox::LoadByExtension(base::TStream& stream, const std::string& extension, int image_index,
                                       bool stream_is_the_named_file) {
+  if (handler_) handler_->HideBand();
   // The old picture goes first, so two full pictures never meet in memory.
   graphic_ = std::make_unique<TDibGraphic>();
   const std::string ext = CleanExtension(extension);
@@ -498,6 +512,16 @@ void TImageScrollBox::LoadFromStream(base::TStream& stream, int image_index) {
   TakeNewGraphic(ReadPicture(cls, stream, image_index));
 }
 
+const std::string& TImageScrollBox::Annotations() {
+  if (handler_ && handler_->HoldsAnnotations()) handler_->WriteAnnotations(annotations_);
+  return annotations_;
+}
+
+void TImageScrollBox::SetAnnotations(const std::string& value) {
+  if (handler_ && handler_->HoldsAnnotations()) handler_->ReadAnnotations(value);
+  annotations_ = value;
+}
+
 void TImageScrollBox::DoNewGraphic(TDibGraphic& graphic) {
   if (OnNewGraphic) OnNewGraphic(graphic);
   if (auto* tiff = dynamic_cast<TTiffGraphic*>(&graphic)) SetAnnotations(tiff->AnnotationText());
@@ -507,10 +531,7 @@ void TImageScrollBox::DoNewGraphic(TDibGraphic& graphic) {
 
 void TImageScrollBox::SaveToStream(base::TStream& stream, const std::string& extension) {
   std::unique_ptr<TDibGraphic> picture = CreateDibGraphicByName(extension);
-  BeginHourglass();
-  struct End {
-    ~End() { EndHourglass(); }
-  } end;
+  THourglassScope hourglass;
   picture->Assign(graphic_.get());
   if (auto* tiff = dynamic_cast<TTiffGraphic*>(picture.get())) tiff->SetAnnotationText(Annotations());
   if (OnBeforeSave) OnBeforeSave(this, *picture);
@@ -543,6 +564,7 @@ void TImageScrollBox::Clear() {
   graphic_->FreeImage();
   file_name_.clear();
   SetAnnotations("");
+  if (handler_) handler_->HideBand();
   DoNewGraphic(*graphic_);
   Redraw(true);
 }

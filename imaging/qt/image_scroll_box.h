@@ -126,8 +126,11 @@ class TImageScrollBox : public QAbstractScrollArea {
   // Frees the previous handler when the view owns it.
   void SetMouseHandler(TMouseHandler* handler);
 
-  const std::string& Annotations() const { return annotations_; }
-  void SetAnnotations(const std::string& value) { annotations_ = value; }
+  // In annotation mode the text is the handler's marks: read it takes them
+  // back into text, write rebuilds them (the text is stored only when that
+  // succeeded).
+  const std::string& Annotations();
+  void SetAnnotations(const std::string& value);
 
   // image_index 0 loads all frames, n the n-th image (1-based).
   void LoadFromFile(const std::string& file_name, int image_index);

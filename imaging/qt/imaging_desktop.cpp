@@ -9,6 +9,10 @@
 #include "imaging/arithmetic.h"
 #include "imaging/dib_graphic.h"
 #include "imaging/progress.h"
+#include "imaging/qt/annotation_mouse_handler.h"
+#include "imaging/qt/image_scroll_box.h"
+#include "imaging/qt/quick_select_mouse_handler.h"
+#include "imaging/qt/rubberband_mouse_handler.h"
 #include "platform/ui/screen_cursor.h"
 
 namespace imaging {
@@ -49,6 +53,15 @@ void InstallImagingDesktop() {
     if (!OnGuiThread()) return nullptr;
     return std::make_unique<TQtFrameTimer>(std::move(on_tick));
   });
+  TImageScrollBox::SetMouseHandlerFactory(
+      mmQuickSelect,
+      [](TImageScrollBox& view) -> TMouseHandler* { return new TQuickSelectMouseHandler(view); });
+  TImageScrollBox::SetMouseHandlerFactory(
+      mmRubberband,
+      [](TImageScrollBox& view) -> TMouseHandler* { return new TRubberbandMouseHandler(view); });
+  TImageScrollBox::SetMouseHandlerFactory(
+      mmAnnotations,
+      [](TImageScrollBox& view) -> TMouseHandler* { return new TAnnotationMouseHandler(view); });
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const auto dpi = [](qreal v) { return static_cast<uint16_t>(v > 0 && v < 65536 ? Round(v) : 96); };
     SetScreenDpi(dpi(screen->logicalDotsPerInchX()), dpi(screen->logicalDotsPerInchY()));

@@ -1,6 +1,7 @@
 // What the Qt-free imaging library gets from the desktop: the busy cursor of
 // its hourglass nesting, the frame timer of animated pictures and the screen
-// resolution. Installed once at program start, after the QGuiApplication
+// resolution; and the picture view's quick-select, rubber-band and
+// annotation modes. Installed once at program start, after the QGuiApplication
 // exists.
 #pragma once
 

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <exception>
 
+#include "platform/base/le_bytes.h"
+
 namespace imaging {
 
 class ERecordShort : public std::exception {
@@ -25,16 +27,9 @@ class TRecordView {
     if (!Has(offset, count)) throw ERecordShort();
     return data_ + offset;
   }
-  uint32_t U32(size_t at) const {
-    const uint8_t* p = Bytes(at, 4);
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-  }
+  uint32_t U32(size_t at) const { return base::le::U32(Bytes(at, 4)); }
   int32_t I32(size_t at) const { return static_cast<int32_t>(U32(at)); }
-  uint16_t U16(size_t at) const {
-    const uint8_t* p = Bytes(at, 2);
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-  }
+  uint16_t U16(size_t at) const { return base::le::U16(Bytes(at, 2)); }
   int16_t I16(size_t at) const { return static_cast<int16_t>(U16(at)); }
   uint8_t U8(size_t at) const { return *Bytes(at, 1); }
   float F32(size_t at) const {

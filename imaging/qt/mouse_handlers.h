@@ -6,8 +6,12 @@
 // the picture follows the hand), the view for the rest.
 #pragma once
 
+#include <string>
+
 #include "platform/ui/input_events.h"
 #include "platform/ui/keys.h"
+
+class QPainter;
 
 namespace imaging {
 
@@ -29,6 +33,18 @@ class TMouseHandler {
   virtual void MouseDown(ui::MouseButton button, ui::ShiftState shift, int x, int y);
   virtual void MouseUp(ui::MouseButton button, ui::ShiftState shift, int x, int y);
   virtual void MouseMove(ui::ShiftState shift, int x, int y);
+
+  // What the view asks of the modes that have it. Objects painted with the
+  // picture: the painter works on a copy of the display copy, so raster
+  // operations see the picture's pixels.
+  virtual bool PaintsOverPicture() const { return false; }
+  virtual void PaintOverPicture(QPainter&) {}
+  // A mode that holds the view's annotation text as marks while it lasts.
+  virtual bool HoldsAnnotations() const { return false; }
+  virtual void WriteAnnotations(std::string&) {}
+  virtual void ReadAnnotations(const std::string&) {}
+  // Before the picture is replaced or cleared.
+  virtual void HideBand() {}
 
  protected:
   bool pressed_ = false;

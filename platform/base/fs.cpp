@@ -175,11 +175,23 @@ std::string IncludeTrailingSlash(const std::string& path) {
   return !path.empty() && path.back() == '/' ? path : path + "/";
 }
 
-bool MatchesMask(const std::string& name, const std::string& mask) {
-  // Iterative wildcard match with one back-tracking point.
+namespace {
+thread_local uint64_t g_mask_steps = 0;
+}  // namespace
+
+uint64_t MaskMatchSteps() { return g_mask_steps; }
+
+bool MatchesMask(const std::string& name, const std::string& mask, TMaskRules rules) {
+  if (rules.star_dot_star_matches_all && mask == "*.*") return true;
+  const auto same = [&](char a, char b) {
+    return a == b || (rules.ignore_case && LowerCaseChar(a) == LowerCaseChar(b));
+  };
+  // On a mismatch the last '*' takes one more character and the mask resumes
+  // after it: an earlier '*' never needs to, since the later one covers it.
   size_t n = 0, m = 0, star = std::string::npos, resume = 0;
   while (n < name.size()) {
-    if (m < mask.size() && (mask[m] == '?' || LowerCaseChar(mask[m]) == LowerCaseChar(name[n]))) {
+    ++g_mask_steps;
+    if (m < mask.size() && mask[m] != '*' && (mask[m] == '?' || same(mask[m], name[n]))) {
       ++n;
       ++m;
     } else if (m < mask.size() && mask[m] == '*') {

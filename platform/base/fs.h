@@ -48,8 +48,20 @@ std::string ExtractFileExt(const std::string& path);   // ".ext" or ""
 std::string ChangeFileExt(const std::string& path, const std::string& ext);
 std::string IncludeTrailingSlash(const std::string& path);
 
-// '*' and '?' wildcards, letters compared without regard to ASCII case.
-bool MatchesMask(const std::string& name, const std::string& mask);
+// How MatchesMask reads a mask.
+struct TMaskRules {
+  bool ignore_case = true;  // only the ASCII letters fold
+  // "*.*" matches every name, one without a dot too (a container's directory
+  // search); otherwise it asks for a dot like any other mask.
+  bool star_dot_star_matches_all = false;
+};
+
+// '*' and '?' wildcards. One pass with a single resume point (the last '*'
+// seen), so the work grows with name and mask length, never exponentially.
+bool MatchesMask(const std::string& name, const std::string& mask, TMaskRules rules = {});
+// The characters MatchesMask has compared on this thread so far: tests bound
+// the matcher's work by it.
+uint64_t MaskMatchSteps();
 
 struct DirEntry {
   std::string name;

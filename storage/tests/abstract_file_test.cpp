@@ -1,4 +1,4 @@
-#include "storage/abstract_file.h"
+#include "storage/files/abstract_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,10 +8,10 @@
 
 #include "platform/base/exception.h"
 #include "platform/base/fs.h"
-#include "storage/disk_file.h"
-#include "storage/disk_plain_file_system.h"
-#include "storage/memory_file.h"
-#include "storage/memory_plain_file_system.h"
+#include "storage/files/disk_file.h"
+#include "storage/files/disk_plain_file_system.h"
+#include "storage/files/memory_file.h"
+#include "storage/files/memory_plain_file_system.h"
 #include "testing/temp_dir.h"
 
 namespace storage {

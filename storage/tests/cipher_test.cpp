@@ -1,4 +1,4 @@
-#include "storage/cipher.h"
+#include "storage/crypto/cipher.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/base/stream.h"
-#include "storage/rijndael.h"
+#include "storage/crypto/rijndael.h"
 
 namespace storage {
 namespace {

@@ -135,6 +135,38 @@ TEST(Compression, DamagedOrShortStreamsAnswerFalse) {
   EXPECT_FALSE(slDecompressBuffer(garbage, 8, out, clFastest, out_size));
 }
 
+// A table manager keeps one coder for all its values: after any value, a
+// failed inflate among them, it makes slCompressBuffer's bytes and reads its
+// own streams back exactly.
+TEST(Compression, ReusedCoderMakesTheBytesOfAFreshOne) {
+  TZlibLevel1 coder;
+  TScratch packed;
+  std::vector<uint8_t> plain;
+  for (size_t n : {size_t(70000), size_t(0), size_t(1), size_t(5000), size_t(300000)}) {
+    const auto data = Sample(n);
+    std::vector<uint8_t> fresh;
+    int32_t fresh_size = 0;
+    ASSERT_TRUE(slCompressBuffer(n ? data.data() : reinterpret_cast<const uint8_t*>(""), int32_t(n),
+                                 fresh, clFastest, fresh_size));
+    size_t made = 0;
+    uint8_t* out = packed.Get(coder.Bound(n));
+    ASSERT_TRUE(coder.Deflate(data.data(), n, out, made)) << n;
+    ASSERT_EQ(std::vector<uint8_t>(out, out + made), fresh) << n;
+    if (n == 0) continue;
+    const uint8_t garbage[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    plain.assign(n, 0);
+    EXPECT_FALSE(coder.Inflate(garbage, 8, plain.data(), n));
+    EXPECT_FALSE(coder.Inflate(out, made, plain.data(), n - 1)) << "more bytes than room";
+    plain.assign(n + 1, 0);
+    EXPECT_FALSE(coder.Inflate(out, made, plain.data(), n + 1)) << "fewer bytes than asked";
+    size_t produced = 0;
+    EXPECT_TRUE(coder.InflateWithin(out, made, plain.data(), n + 1, produced));
+    EXPECT_EQ(produced, n);
+    ASSERT_TRUE(coder.Inflate(out, made, plain.data(), n));
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), plain.begin())) << n;
+  }
+}
+
 TEST(Compression, InterfaceContract) {
   const auto data = Sample(100);
   std::vector<uint8_t> out = {42};

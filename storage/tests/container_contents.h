@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/solo_file_system.h"
+#include "storage/container/solo_file_system.h"
 #include "storage/tests/container_fixture.h"
 
 namespace container_test {
@@ -41,8 +41,10 @@ inline std::string Error(const std::function<void()>& f) {
 inline std::unique_ptr<storage::TSoloFileSystem> OpenContainer(
     const std::string& path, uint16_t mode, const std::string& password = "",
     int32_t page_size = 4096, int64_t part_size = -1) {
-  return std::make_unique<storage::TSoloFileSystem>(path, mode, false, password, "", "", false,
-                                                    page_size, 8, part_size);
+  return std::make_unique<storage::TSoloFileSystem>(
+      path, mode,
+      storage::TContainerOptions{
+          .password = password, .page_size = page_size, .part_size = part_size});
 }
 
 inline void WriteAll(storage::TSoloFileSystem& fs, const TContents& contents) {
@@ -50,7 +52,7 @@ inline void WriteAll(storage::TSoloFileSystem& fs, const TContents& contents) {
     if (const size_t cut = name.rfind('\\'); cut != std::string::npos) {
       ASSERT_TRUE(fs.ForceDirectories(name.substr(0, cut))) << name;
     }
-    const int32_t h = fs.FileOpen(name, 0xFFFF);
+    const int32_t h = fs.FileOpen(name, storage::omCreate);
     ASSERT_GE(h, 0) << name;
     if (!data.empty()) {
       ASSERT_EQ(fs.FileWrite(h, data.data(), int32_t(data.size())), int32_t(data.size()));
@@ -60,7 +62,7 @@ inline void WriteAll(storage::TSoloFileSystem& fs, const TContents& contents) {
 }
 
 inline std::vector<uint8_t> ReadAll(storage::TSoloFileSystem& fs, const std::string& name) {
-  const int32_t h = fs.FileOpen(name, 0);
+  const int32_t h = fs.FileOpen(name, storage::omRead);
   EXPECT_GE(h, 0) << name;
   if (h < 0) return {};
   std::vector<uint8_t> data(size_t(std::max<int64_t>(0, fs.FileGetSize(h))));

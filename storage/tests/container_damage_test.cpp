@@ -8,8 +8,8 @@
 #include <random>
 
 #include "platform/base/exception.h"
-#include "storage/le_bytes.h"
-#include "storage/solo_file_system.h"
+#include "platform/base/le_bytes.h"
+#include "storage/container/solo_file_system.h"
 #include "storage/tests/container_fixture.h"
 
 namespace {
@@ -26,14 +26,14 @@ constexpr int kRounds = 300;
 #endif
 
 void BuildContainer(const std::string& path) {
-  TSoloFileSystem fs(path, 0xFFFF, false, "", "", "", false, 600, 2, -1);
+  TSoloFileSystem fs(path, storage::omCreate, {.page_size = 600, .extent_page_count = 2});
   fs.ForceDirectories("d1/d2");
   const int64_t sizes[] = {0, 1, 567, 568, 569, 142 * 568 + 1, 3000};
   int n = 0;
   for (const char* folder : {"", "d1/", "d1/d2/"}) {
     for (int64_t size : sizes) {
       const std::string name = std::string(folder) + "f" + std::to_string(n++);
-      const int32_t h = fs.FileOpen(name, 0xFFFF);
+      const int32_t h = fs.FileOpen(name, storage::omCreate);
       const auto data = container_test::RandomData(size_t(size), uint32_t(n));
       fs.FileWrite(h, data.data(), int32_t(data.size()));
       fs.FileClose(h);
@@ -49,12 +49,12 @@ int32_t Hostile(std::mt19937& rng, int32_t total) {
 
 // One structural change, written back with a valid checksum.
 void Damage(const std::string& path, std::mt19937& rng) {
-  TPageFileManager pf(path, 2, "", "", "", false, 600, 2, -1);
+  TPageFileManager pf(path, storage::omReadWrite, {.page_size = 600, .extent_page_count = 2});
   const int32_t total = pf.Header().TotalPageCount();
   const int32_t kind = int32_t(rng() % 3);
   if (kind == 0) {
     const int offsets[] = {28, 32, 36, 40, 44, 48};
-    storage::le::PutI32(pf.Header().Bytes() + offsets[rng() % 6], Hostile(rng, total));
+    base::le::PutI32(pf.Header().Bytes() + offsets[rng() % 6], Hostile(rng, total));
     pf.SaveHeader();
     return;
   }
@@ -74,10 +74,12 @@ void Damage(const std::string& path, std::mt19937& rng) {
       const int fields[] = {0, 4, 8, 36, 40, 220, 221, 222};
       const int at = fields[rng() % 8];
       if (at >= 220) page.Data[size_t(at)] = uint8_t(rng() % 3);
-      else if (at == 4) storage::le::PutI64(page.Data.data() + 4, int64_t(rng()) * int64_t(rng() % 4096));
-      else storage::le::PutI32(page.Data.data() + at, Hostile(rng, total));
+      else if (at == 4)
+        base::le::PutI64(page.Data.data() + 4, int64_t(rng()) * int64_t(rng() % 4096));
+      else
+        base::le::PutI32(page.Data.data() + at, Hostile(rng, total));
     } else {
-      storage::le::PutI32(page.Data.data() + 4 * (rng() % 142), Hostile(rng, total));
+      base::le::PutI32(page.Data.data() + 4 * (rng() % 142), Hostile(rng, total));
     }
     pf.WritePage(page, page_no, size);
     return;
@@ -85,7 +87,7 @@ void Damage(const std::string& path, std::mt19937& rng) {
 }
 
 void Exercise(const std::string& path) {
-  TSoloFileSystem fs(path, 2, false, "", "", "", false, 600, 2, -1);
+  TSoloFileSystem fs(path, storage::omReadWrite, {.page_size = 600, .extent_page_count = 2});
   std::vector<std::string> names;
   for (const char* folder : {"/", "/d1/", "/d1/d2/"}) {
     storage::TSearchRec sr;
@@ -95,17 +97,17 @@ void Exercise(const std::string& path) {
   }
   std::vector<uint8_t> buffer(100000);
   for (const std::string& name : names) {
-    const int32_t h = fs.FileOpen(name, 2);
+    const int32_t h = fs.FileOpen(name, storage::omReadWrite);
     if (h < 0) continue;
     const int64_t size = fs.FileGetSize(h);
     fs.FileRead(h, buffer.data(), int32_t(std::min<int64_t>(size, int64_t(buffer.size()))));
-    fs.FileSeek(h, 0, std::max<int64_t>(0, size / 2));
+    fs.FileSeek(h, base::TSeekOrigin::soBeginning, std::max<int64_t>(0, size / 2));
     fs.FileWrite(h, buffer.data(), 700);
     fs.FileSetSize(h, std::max<int64_t>(0, size / 3));
     fs.FileClose(h);
   }
   for (size_t i = 0; i < names.size(); i += 3) fs.DeleteFile(names[i]);
-  const int32_t h = fs.FileOpen("/new.dat", 0xFFFF);
+  const int32_t h = fs.FileOpen("/new.dat", storage::omCreate);
   if (h >= 0) fs.FileWrite(h, buffer.data(), 5000);
 }
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/base/exception.h"
-#include "storage/crc.h"
-#include "storage/part_file.h"
+#include "storage/container/huge_file.h"
+#include "storage/crypto/crc.h"
 #include "storage/tests/python_reference.h"
 #include "testing/temp_dir.h"
 

@@ -8,7 +8,8 @@
 #include <random>
 
 #include "platform/base/exception.h"
-#include "storage/solo_file_system.h"
+#include "platform/base/le_bytes.h"
+#include "storage/container/solo_file_system.h"
 #include "storage/tests/container_fixture.h"
 
 namespace {
@@ -39,22 +40,26 @@ std::string PrintGeometry(const testing::TestParamInfo<Geometry>& info) {
 std::unique_ptr<TSoloFileSystem> Open(const std::string& path, uint16_t mode,
                                       const std::string& password, const Geometry& g,
                                       storage::TPartFileFactory factory = nullptr) {
-  return std::make_unique<TSoloFileSystem>(path, mode, false, password, "", "", false, g.page_size,
-                                           g.extent, -1, std::move(factory));
+  return std::make_unique<TSoloFileSystem>(
+      path, mode,
+      storage::TContainerOptions{.password = password,
+                                 .page_size = g.page_size,
+                                 .extent_page_count = g.extent,
+                                 .factory = std::move(factory)});
 }
 
 void WriteAt(TSoloFileSystem& fs, const std::string& name, int64_t position,
              const std::vector<uint8_t>& data, bool create = false) {
-  const int32_t h = fs.FileOpen(name, create ? 0xFFFF : 2);
+  const int32_t h = fs.FileOpen(name, create ? storage::omCreate : storage::omReadWrite);
   ASSERT_GE(h, 0) << name;
-  ASSERT_EQ(fs.FileSeek(h, 0, position), position);
+  ASSERT_EQ(fs.FileSeek(h, base::TSeekOrigin::soBeginning, position), position);
   ASSERT_EQ(fs.FileWrite(h, data.data(), int32_t(data.size())), int32_t(data.size()))
       << name << " error " << fs.LastError();
   fs.FileClose(h);
 }
 
 std::vector<uint8_t> ReadAll(TSoloFileSystem& fs, const std::string& name) {
-  const int32_t h = fs.FileOpen(name, 0);
+  const int32_t h = fs.FileOpen(name, storage::omRead);
   EXPECT_GE(h, 0) << name;
   if (h < 0) return {};
   std::vector<uint8_t> data(size_t(fs.FileGetSize(h)));
@@ -101,7 +106,7 @@ TEST_P(ContainerModel, RandomOperationsMatchTheModel) {
   const int64_t per_map = d / 4;
   std::mt19937 rng(uint32_t(g.page_size * 7 + g.encrypted));
   Model model;
-  auto fs = Open(path, 0xFFFF, password, g);
+  auto fs = Open(path, storage::omCreate, password, g);
   const std::vector<int64_t> sizes = {0, 1, 15, 16, 17, d - 1, d, d + 1, 2 * d, 3 * d + 5,
                                       per_map * d, per_map * d + 1};
   int serial = 0;
@@ -115,7 +120,7 @@ TEST_P(ContainerModel, RandomOperationsMatchTheModel) {
   // Every boundary size, before the random operations churn them.
   fs.reset();
   ExpectCheckerAgrees(path, password, model);
-  fs = Open(path, 2, password, g);
+  fs = Open(path, storage::omReadWrite, password, g);
   const auto pick = [&]() {
     auto it = model.begin();
     std::advance(it, std::uniform_int_distribution<size_t>(0, model.size() - 1)(rng));
@@ -146,7 +151,7 @@ TEST_P(ContainerModel, RandomOperationsMatchTheModel) {
       case 3:
       case 4: {  // grow or shrink
         const int64_t new_size = std::uniform_int_distribution<int64_t>(0, size + 3 * d)(rng);
-        const int32_t h = fs->FileOpen(name, 2);
+        const int32_t h = fs->FileOpen(name, storage::omReadWrite);
         ASSERT_EQ(fs->FileSetSize(h, new_size), new_size);
         fs->FileClose(h);
         data.resize(size_t(new_size), 0);
@@ -181,10 +186,10 @@ TEST_P(ContainerModel, RandomOperationsMatchTheModel) {
   fs.reset();
 
   if (g.encrypted) {
-    EXPECT_THROW(Open(path, 2, "wrong", g), base::Exception);
-    EXPECT_THROW(Open(path, 2, "", g), base::Exception);
+    EXPECT_THROW(Open(path, storage::omReadWrite, "wrong", g), base::Exception);
+    EXPECT_THROW(Open(path, storage::omReadWrite, "", g), base::Exception);
   }
-  fs = Open(path, 2, password, g);
+  fs = Open(path, storage::omReadWrite, password, g);
   ExpectMatchesModel(*fs, model);
   fs.reset();
   ExpectCheckerAgrees(path, password, model);
@@ -199,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Geometries, ContainerModel,
 // Directory pages are rewritten through the page file with valid checksums,
 // so only the structure is hostile.
 void DamageDirectory(const std::string& path, const std::function<void(storage::TSoloHeader&, std::vector<uint8_t>&)>& damage) {
-  storage::TPageFileManager pf(path, 2, "", "", "", false, 4096, 8, -1);
+  storage::TPageFileManager pf(path, storage::omReadWrite);
   storage::TPageBuffer page;
   page.Data.resize(size_t(pf.PageDataSize()));
   const int32_t bytes = pf.PageDataSize() / 512 * 512;
@@ -216,36 +221,38 @@ TEST(ContainerHostile, DamagedDirectoriesFailToLoadCleanly) {
   const std::vector<std::pair<const char*, Damage>> cases = {
       {"parent cycle",
        [](storage::TSoloHeader&, std::vector<uint8_t>& d) {
-         storage::le::PutI32(d.data() + 40, 1);
-         storage::le::PutI32(d.data() + 512 + 40, 0);
+         base::le::PutI32(d.data() + 40, 1);
+         base::le::PutI32(d.data() + 512 + 40, 0);
        }},
       {"parent out of range",
-       [](storage::TSoloHeader&, std::vector<uint8_t>& d) { storage::le::PutI32(d.data() + 40, 99); }},
+       [](storage::TSoloHeader&, std::vector<uint8_t>& d) { base::le::PutI32(d.data() + 40, 99); }},
       {"item count beyond the pages",
        [](storage::TSoloHeader& h, std::vector<uint8_t>&) { h.SetDirItemCount(8); }},
       {"map page is a free-space page",
-       [](storage::TSoloHeader&, std::vector<uint8_t>& d) { storage::le::PutI32(d.data(), 2); }},
+       [](storage::TSoloHeader&, std::vector<uint8_t>& d) { base::le::PutI32(d.data(), 2); }},
       {"map page beyond the container",
-       [](storage::TSoloHeader&, std::vector<uint8_t>& d) { storage::le::PutI32(d.data(), 1 << 30); }},
+       [](storage::TSoloHeader&, std::vector<uint8_t>& d) { base::le::PutI32(d.data(), 1 << 30); }},
       {"unterminated name",
-       [](storage::TSoloHeader&, std::vector<uint8_t>& d) { std::fill(d.begin() + 224, d.begin() + 484, 'n'); }},
+       [](storage::TSoloHeader&, std::vector<uint8_t>& d) {
+         std::fill(d.begin() + 224, d.begin() + 484, 'n');
+       }},
   };
   for (const auto& [label, damage] : cases) {
     TempDir dir;
     const std::string path = dir / "h.alb";
     {
-      auto fs = Open(path, 0xFFFF, "", g);
+      auto fs = Open(path, storage::omCreate, "", g);
       WriteAt(*fs, "a.dat", 0, {1, 2, 3}, true);
       WriteAt(*fs, "b.dat", 0, {4}, true);
     }
     DamageDirectory(path, damage);
     if (std::string(label) == "unterminated name") {
       // Names are cut at 259 bytes: the container still opens.
-      auto fs = Open(path, 2, "", g);
+      auto fs = Open(path, storage::omReadWrite, "", g);
       EXPECT_TRUE(fs->FileExists(std::string(259, 'n'))) << label;
       continue;
     }
-    EXPECT_THROW(Open(path, 2, "", g), base::Exception) << label;
+    EXPECT_THROW(Open(path, storage::omReadWrite, "", g), base::Exception) << label;
   }
 }
 
@@ -263,7 +270,7 @@ TEST(ContainerOutOfSpace, FailedGrowthKeepsTheContainerConsistent) {
     Model model;
     int out_of_space = 0;
     {
-      auto fs = Open(path, 0xFFFF, "", g, container_test::BudgetFactory(space));
+      auto fs = Open(path, storage::omCreate, "", g, container_test::BudgetFactory(space));
       fs->OnOutOfSpace = [&](TSoloFileSystem&) { ++out_of_space; };
       WriteAt(*fs, "earlier.dat", 0, earlier, true);
       model["earlier.dat"] = earlier;
@@ -271,7 +278,7 @@ TEST(ContainerOutOfSpace, FailedGrowthKeepsTheContainerConsistent) {
       bool failed = false;
       for (int i = 0; i < 6 && !failed; ++i) {
         const std::string name = "big" + std::to_string(i) + ".dat";
-        const int32_t h = fs->FileOpen(name, 0xFFFF);
+        const int32_t h = fs->FileOpen(name, storage::omCreate);
         if (h < 0) {
           EXPECT_EQ(fs->LastError(), storage::errNoSpace);
           failed = true;
@@ -290,7 +297,7 @@ TEST(ContainerOutOfSpace, FailedGrowthKeepsTheContainerConsistent) {
       }
       EXPECT_EQ(out_of_space, failed ? 1 : 0) << budget;
     }
-    auto fs = Open(path, 2, "", g);
+    auto fs = Open(path, storage::omReadWrite, "", g);
     ExpectMatchesModel(*fs, model);
     fs.reset();
     ExpectCheckerAgrees(path, "", model);
@@ -312,25 +319,25 @@ TEST(ContainerWriteFailure, InterruptedChangesNeverCrossLink) {
     auto space = std::make_shared<container_test::SpaceBudget>();
     space->left = int64_t(1) << 40;
     {
-      auto fs = Open(path, 0xFFFF, "", g, container_test::BudgetFactory(space));
+      auto fs = Open(path, storage::omCreate, "", g, container_test::BudgetFactory(space));
       WriteAt(*fs, "a.dat", 0, a, true);
       WriteAt(*fs, "b.dat", 0, b, true);
       WriteAt(*fs, "c.dat", 0, c, true);
       space->all_writes = true;
       space->left = budget;
       try {
-        const int32_t h = fs->FileOpen("a.dat", 2);
+        const int32_t h = fs->FileOpen("a.dat", storage::omReadWrite);
         fs->FileSetSize(h, 1500);
         fs->FileClose(h);
         fs->DeleteFile("b.dat");
-        const int32_t hc = fs->FileOpen("c.dat", 2);
-        fs->FileSeek(hc, 2, 0);
+        const int32_t hc = fs->FileOpen("c.dat", storage::omReadWrite);
+        fs->FileSeek(hc, base::TSeekOrigin::soEnd, 0);
         fs->FileWrite(hc, more.data(), int32_t(more.size()));
         fs->FileClose(hc);
       } catch (const base::Exception&) {
       }
     }
-    auto fs = Open(path, 2, "", g);
+    auto fs = Open(path, storage::omReadWrite, "", g);
     const auto expect_prefix = [&](const std::string& name, const std::vector<uint8_t>& whole) {
       if (!fs->FileExists(name)) return;
       const auto got = ReadAll(*fs, name);

@@ -1,4 +1,4 @@
-#include "storage/container_rewrite.h"
+#include "storage/container/container_rewrite.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +23,6 @@ using storage::TContainerRewrite;
 using storage::TSoloFileSystem;
 using test_support::TempDir;
 
-constexpr uint16_t kCreate = 0xFFFF;
-constexpr uint16_t kReadWrite = 2;
 constexpr int32_t kData = 4096 - 32;  // page data size
 
 std::set<std::string> FolderNames(const TempDir& dir) {
@@ -43,7 +41,7 @@ TEST(ContainerRewrite, CompactionDropsDeletedFilesAndKeepsTheRest) {
   const std::string path = dir / "c.alb";
   WriteDisk(dir / "c.alb0", "a user's file named like a backup");
   const TContents files = SomeFiles();
-  auto fs = OpenContainer(path, kCreate);
+  auto fs = OpenContainer(path, storage::omCreate);
   WriteAll(*fs, files);
   WriteAll(*fs, {{"gone.dat", RandomData(300000, 4)}});
   ASSERT_TRUE(fs->DeleteFile("gone.dat"));
@@ -68,22 +66,22 @@ TEST(ContainerRewrite, EncryptedCompactionKeepsEveryByte) {
   TContents files;
   for (int32_t size : {1, 17, kData - 1, kData + 5})
     files["f" + std::to_string(size) + ".dat"] = RandomData(size_t(size), uint32_t(size));
-  auto fs = OpenContainer(path, kCreate, "secret");
+  auto fs = OpenContainer(path, storage::omCreate, "secret");
   WriteAll(*fs, files);
   std::vector<uint8_t> gap(size_t(3 * kData + 105), 0);
   const auto head = RandomData(10, 7), tail = RandomData(5, 8);
   std::copy(head.begin(), head.end(), gap.begin());
   std::copy(tail.begin(), tail.end(), gap.end() - 5);
-  const int32_t h = fs->FileOpen("gap.dat", kCreate);
+  const int32_t h = fs->FileOpen("gap.dat", storage::omCreate);
   fs->FileWrite(h, head.data(), 10);
-  fs->FileSeek(h, 0, 3 * kData + 100);
+  fs->FileSeek(h, base::TSeekOrigin::soBeginning, 3 * kData + 100);
   fs->FileWrite(h, tail.data(), 5);
   fs->FileClose(h);
   files["gap.dat"] = gap;
   std::string log;
   ASSERT_TRUE(fs->RepairFile(log, false));
   fs.reset();
-  fs = OpenContainer(path, kReadWrite, "secret");
+  fs = OpenContainer(path, storage::omReadWrite, "secret");
   ExpectContents(*fs, files);
   fs.reset();
   ExpectCheckerAgrees(path, "secret", files);
@@ -94,9 +92,9 @@ TEST(ContainerRewrite, PasswordChangesReencryptAndRefuseTheOldPassword) {
   const std::string path = dir / "c.alb";
   const TContents files = SomeFiles();
   const auto own = RandomData(9000, 11);
-  auto fs = OpenContainer(path, kCreate);
+  auto fs = OpenContainer(path, storage::omCreate);
   WriteAll(*fs, files);
-  const int32_t h = fs->FileOpen("own.dat", kCreate, "mine");
+  const int32_t h = fs->FileOpen("own.dat", storage::omCreate, "mine");
   ASSERT_EQ(fs->FileWrite(h, own.data(), int32_t(own.size())), int32_t(own.size()));
   fs->FileClose(h);
   std::string previous;
@@ -113,8 +111,8 @@ TEST(ContainerRewrite, PasswordChangesReencryptAndRefuseTheOldPassword) {
       EXPECT_FALSE(storage::CheckSoloFilePassword(path, previous));
     }
     ExpectCheckerAgrees(path, next, files);
-    fs = OpenContainer(path, kReadWrite, next);
-    const int32_t own_handle = fs->FileOpen("own.dat", 0, "mine");
+    fs = OpenContainer(path, storage::omReadWrite, next);
+    const int32_t own_handle = fs->FileOpen("own.dat", storage::omRead, "mine");
     ASSERT_GE(own_handle, 0);
     std::vector<uint8_t> back(own.size());
     EXPECT_EQ(fs->FileRead(own_handle, back.data(), int32_t(back.size())), int32_t(own.size()));
@@ -127,7 +125,7 @@ TEST(ContainerRewrite, PasswordChangesReencryptAndRefuseTheOldPassword) {
 TEST(ContainerRewrite, EmptyPasswordOnAnUnencryptedContainerNeedsNoHeader) {
   TempDir dir;
   const std::string path = dir / "c.alb";
-  auto fs = OpenContainer(path, kCreate);
+  auto fs = OpenContainer(path, storage::omCreate);
   WriteAll(*fs, SomeFiles());
   std::vector<double> progress;
   fs->OnProgress = [&](TSoloFileSystem&, double percent, bool&) { progress.push_back(percent); };
@@ -142,7 +140,7 @@ TEST(ContainerRewrite, EmptyPasswordOnAnUnencryptedContainerNeedsNoHeader) {
 // One flipped byte in the second data page of x.dat.
 std::string DamagedContainer(const TempDir& dir, const TContents& files) {
   const std::string path = dir / "c.alb";
-  auto fs = OpenContainer(path, kCreate);
+  auto fs = OpenContainer(path, storage::omCreate);
   WriteAll(*fs, files);
   const storage::FileRec rec = fs->Directory().Item(fs->Directory().FindItem("x.dat"));
   const int32_t page = fs->FileMaps().GetMaps(rec)->data_pages[1];
@@ -157,7 +155,7 @@ TEST(ContainerRewrite, RepairDropsAFileWithDamagedPagesAndGoesOn) {
   TempDir dir;
   const TContents files = {{"x.dat", RandomData(3 * kData, 21)}, {"y.dat", RandomData(7000, 22)}};
   const std::string path = DamagedContainer(dir, files);
-  auto fs = OpenContainer(path, kReadWrite);
+  auto fs = OpenContainer(path, storage::omReadWrite);
   std::string log;
   ASSERT_TRUE(fs->RepairFile(log, true));
   EXPECT_EQ(log, "File \"\\x.dat\" deleted. \r\n");
@@ -171,7 +169,7 @@ TEST(ContainerRewrite, CompactionZeroFillsDamagedPagesAndLogsTheFile) {
   TempDir dir;
   TContents files = {{"x.dat", RandomData(3 * kData, 21)}, {"y.dat", RandomData(7000, 22)}};
   const std::string path = DamagedContainer(dir, files);
-  auto fs = OpenContainer(path, kReadWrite);
+  auto fs = OpenContainer(path, storage::omReadWrite);
   std::string log;
   ASSERT_TRUE(fs->RepairFile(log, false));
   EXPECT_EQ(log, "File \"\\x.dat\" has unreadable pages. \r\n");
@@ -185,7 +183,7 @@ TEST(ContainerRewrite, CancelAtTheFirstReportKeepsTheOriginal) {
   TempDir dir;
   const std::string path = dir / "c.alb";
   const TContents files = SomeFiles();
-  auto fs = OpenContainer(path, kCreate);
+  auto fs = OpenContainer(path, storage::omCreate);
   WriteAll(*fs, files);
   fs->OnProgress = [](TSoloFileSystem&, double, bool& cancel) { cancel = true; };
   std::string log;
@@ -226,7 +224,7 @@ TEST_P(ContainerRewriteFault, NeverLosesTheOriginal) {
   TempDir dir;
   const std::string path = dir / "c.alb";
   const TContents files = SomeFiles();
-  auto fs = OpenContainer(path, kCreate);
+  auto fs = OpenContainer(path, storage::omCreate);
   WriteAll(*fs, files);
   TContainerRewrite rewrite(*fs);
   if (c.space_for_copy >= 0)
@@ -251,16 +249,16 @@ TEST_P(ContainerRewriteFault, NeverLosesTheOriginal) {
   if (closed) {
     // The copy holds the container's name; the original lies under the
     // recorded backup name and the object refuses everything.
-    EXPECT_EQ(fs->FileOpen("a.dat", 0), -1);
-    EXPECT_EQ(fs->FileOpen("new.dat", kCreate), storage::errWriteRefused);
+    EXPECT_EQ(fs->FileOpen("a.dat", storage::omRead), -1);
+    EXPECT_EQ(fs->FileOpen("new.dat", storage::omCreate), storage::errWriteRefused);
     EXPECT_FALSE(fs->RepairFile(log, false));
     ASSERT_FALSE(fs->BackupFileName().empty());
-    fs = OpenContainer(fs->BackupFileName(), kReadWrite);
+    fs = OpenContainer(fs->BackupFileName(), storage::omReadWrite);
   } else {
     EXPECT_EQ(FolderNames(dir), std::set<std::string>{"c.alb"});
     ExpectContents(*fs, files);
     fs.reset();
-    fs = OpenContainer(path, kReadWrite);
+    fs = OpenContainer(path, storage::omReadWrite);
   }
   ExpectContents(*fs, files);
 }
@@ -279,7 +277,7 @@ TEST(ContainerRewrite, MultiPartContainerBecomesOnePartAndLeavesNamesakesAlone) 
   const std::string path = dir / "c.alb";
   for (const char* name : {"c.alb0", "c.alb01", "c.alb_x"}) WriteDisk(dir / name, name);
   const TContents files = SomeFiles();
-  auto fs = OpenContainer(path, kCreate, "", 4096, 3 * 4096 + 280);
+  auto fs = OpenContainer(path, storage::omCreate, "", 4096, 3 * 4096 + 280);
   WriteAll(*fs, files);
   ASSERT_GT(fs->PageFile().File().PartCount(), 5);
   std::string log;
@@ -294,12 +292,12 @@ TEST(ContainerRewrite, MultiPartContainerBecomesOnePartAndLeavesNamesakesAlone) 
 
 TEST(ContainerRewrite, StaleHandlesFailAfterTheRewrite) {
   TempDir dir;
-  auto fs = OpenContainer(dir / "c.alb", kCreate);
+  auto fs = OpenContainer(dir / "c.alb", storage::omCreate);
   WriteAll(*fs, SomeFiles());
-  const int32_t stale = fs->FileOpen("a.dat", 0);
+  const int32_t stale = fs->FileOpen("a.dat", storage::omRead);
   std::string log;
   ASSERT_TRUE(fs->RepairFile(log, false));
-  const int32_t fresh = fs->FileOpen("b.idx", 0);
+  const int32_t fresh = fs->FileOpen("b.idx", storage::omRead);
   EXPECT_NE(fresh, stale);
   uint8_t byte;
   EXPECT_EQ(fs->FileRead(stale, &byte, 1), 0);

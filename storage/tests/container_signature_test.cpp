@@ -1,4 +1,4 @@
-#include "storage/container_signature.h"
+#include "storage/container/container_signature.h"
 
 #include <gtest/gtest.h>
 

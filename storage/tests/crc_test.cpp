@@ -1,4 +1,4 @@
-#include "storage/crc.h"
+#include "storage/crypto/crc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,13 @@
-#include "storage/directory.h"
+#include "storage/container/directory.h"
 
 #include <gtest/gtest.h>
 
-#include "storage/dir_array.h"
+#include <algorithm>
+#include <random>
+#include <set>
+
+#include "platform/base/fs.h"
+#include "storage/container/dir_array.h"
 #include "storage/tests/container_fixture.h"
 
 namespace {
@@ -13,28 +18,52 @@ using test_support::TempDir;
 
 struct Dir {
   explicit Dir(int32_t page_size = 4096)
-      : pf(temp / "c", 0xFFFF, "", "", "", false, page_size, 8, -1), fs(pf), dir(pf, fs) {}
+      : pf(temp / "c", storage::omCreate, {.page_size = page_size}), fs(pf), dir(pf, fs) {}
   TempDir temp;
   storage::TPageFileManager pf;
   storage::TFreeSpaceManager fs;
   TDIRManager dir;
 };
 
-TEST(MatchMask, CasesOfTheWildcards) {
-  struct Case {
-    const char* name;
-    const char* mask;
-    bool match;
-  };
-  const Case cases[] = {
-      {"abc", "A?C", true},  {"ac", "a*c", true},    {"abbc", "a*c", true}, {"ab", "a*c", false},
-      {"x", "*.*", true},    {"abc", "*", true},     {"abc", "ab", false},  {"ab", "abc", false},
-      {"a.dat", "*.DAT", true}, {"@", "`", false},   {"[", "{", false},     {"abc", "a*", true},
-      {"", "?", false},      {"abc", "*b*", true},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(storage::MatchMask(c.name, c.mask, true), c.match) << c.name << " " << c.mask;
-  EXPECT_FALSE(storage::MatchMask("abc", "A?C", false));
+// A hostile search mask of 40 "*a" and a final "b" over 1,000 names: the
+// matcher's work stays linear in name and mask length (a backtracking matcher
+// takes exponential time here), and the matches are exactly the names that
+// end in "ab" after 39 more 'a'.
+TEST(DirectorySearch, HostileMaskTakesLinearSteps) {
+  std::string mask;
+  for (int i = 0; i < 40; ++i) mask += "*a";
+  mask += 'b';
+  storage::TDIRArray array;
+  std::vector<std::string> names;
+  std::mt19937 random(17);
+  for (int i = 0; i < 1000; ++i) {
+    std::string name(size_t(20 + random() % 230), 'a');
+    for (char& c : name)
+      if (random() % 4 == 0) c = "bxA"[random() % 3];
+    names.push_back(name + std::to_string(i) + (i % 2 ? "ab" : "a"));
+    FileRec rec;
+    rec.SetName(names.back());
+    rec.SetParent(-1);
+    array.AddItem(rec);
+  }
+  std::set<std::string> expected;
+  uint64_t bound = 0;
+  for (const std::string& name : names) {
+    const size_t a_count = size_t(
+        std::count_if(name.begin(), name.end() - 2, [](char c) { return c == 'a' || c == 'A'; }));
+    if (name.ends_with("ab") && a_count >= 39) expected.insert(name);
+    bound += 3 * (name.size() + mask.size());
+  }
+  ASSERT_FALSE(expected.empty());
+  ASSERT_LT(expected.size(), names.size() / 2);
+  const uint64_t before = base::MaskMatchSteps();
+  std::set<std::string> found;
+  storage::TSearchRec sr;
+  for (int32_t r = array.FindFirst(mask, 0, -1, sr); r == 0; r = array.FindNext(sr))
+    found.insert(sr.Name);
+  array.FindClose(sr);
+  EXPECT_LE(base::MaskMatchSteps() - before, bound);
+  EXPECT_EQ(found, expected);
 }
 
 TEST(Directory, PathResolution) {

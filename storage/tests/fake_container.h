@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "storage/memory_plain_file_system.h"
-#include "storage/pfs_manager.h"
+#include "storage/files/memory_plain_file_system.h"
+#include "storage/files/pfs_manager.h"
 
 namespace storage_test {
 

@@ -1,4 +1,4 @@
-#include "storage/free_space.h"
+#include "storage/container/free_space.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,8 @@ using test_support::TempDir;
 
 struct Fresh {
   Fresh(int32_t page_size, int32_t extent)
-      : pf(dir / "c", 0xFFFF, "", "", "", false, page_size, extent, -1), fs(pf) {}
+      : pf(dir / "c", storage::omCreate, {.page_size = page_size, .extent_page_count = extent}),
+        fs(pf) {}
   TempDir dir;
   TPageFileManager pf;
   TFreeSpaceManager fs;
@@ -102,14 +103,15 @@ TEST(FreeSpace, WholeExtentRequestsCrossRegionsAtExtentSizeTwo) {
   EXPECT_EQ(used, handed);
 }
 
-// A container that cannot grow answers False and keeps its maps and
+// A container that cannot grow answers false and keeps its maps and
 // header exactly as before.
 TEST(FreeSpace, FailedGrowthRestoresTheMaps) {
   TempDir dir;
   auto space = std::make_shared<container_test::SpaceBudget>();
   space->left = 1 << 20;
-  TPageFileManager pf(dir / "c", 0xFFFF, "", "", "", false, 600, 2, -1,
-                      container_test::BudgetFactory(space));
+  TPageFileManager pf(
+      dir / "c", storage::omCreate,
+      {.page_size = 600, .extent_page_count = 2, .factory = container_test::BudgetFactory(space)});
   TFreeSpaceManager fs(pf);
   TIntegerArray pages;
   ASSERT_TRUE(fs.GetPages(3, 0, false, pages));

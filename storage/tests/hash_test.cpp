@@ -1,4 +1,4 @@
-#include "storage/hash.h"
+#include "storage/crypto/hash.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/md4_hash.h"
+#include "storage/crypto/md4_hash.h"
 
 namespace storage {
 namespace {

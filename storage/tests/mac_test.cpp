@@ -1,11 +1,11 @@
-#include "storage/mac.h"
+#include "storage/crypto/mac.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "storage/md4_hash.h"
+#include "storage/crypto/md4_hash.h"
 
 namespace storage {
 namespace {

@@ -1,4 +1,4 @@
-#include "storage/md4_hash.h"
+#include "storage/crypto/md4_hash.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "storage/page_file.h"
+#include "storage/container/page_file.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/base/exception.h"
-#include "storage/le_bytes.h"
+#include "platform/base/le_bytes.h"
 #include "storage/tests/container_fixture.h"
 
 namespace {
@@ -15,7 +15,8 @@ using test_support::TempDir;
 std::string CreateError(int32_t page_size, int32_t extent) {
   TempDir dir;
   try {
-    TPageFileManager pf(dir / "c", 0xFFFF, "", "", "", false, page_size, extent, -1);
+    TPageFileManager pf(dir / "c", storage::omCreate,
+                        {.page_size = page_size, .extent_page_count = extent});
     return "";
   } catch (const base::Exception& e) {
     return e.what();
@@ -32,8 +33,8 @@ TEST(PageFile, GeometryLimits) {
 
 TEST(PageFile, OpenUsesTheStoredGeometry) {
   TempDir dir;
-  { TPageFileManager pf(dir / "c", 0xFFFF, "", "", "", false, 600, 2, -1); }
-  TPageFileManager pf(dir / "c", 2, "", "", "", false, 4096, 8, -1);
+  { TPageFileManager pf(dir / "c", storage::omCreate, {.page_size = 600, .extent_page_count = 2}); }
+  TPageFileManager pf(dir / "c", storage::omReadWrite);
   EXPECT_EQ(pf.PageSize(), 600);
   EXPECT_EQ(pf.Header().ExtentSize(), 2);
 }
@@ -60,31 +61,31 @@ TEST(PageFile, DamagedHeadersAreRefused) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    { TPageFileManager pf(dir / "c", 0xFFFF, "", "", "", false, 4096, 8, -1); }
+    { TPageFileManager pf(dir / "c", storage::omCreate); }
     {
-      TPageFileManager pf(dir / "c", 2, "", "", "", false, 4096, 8, -1);
-      storage::le::PutI32(pf.Header().Bytes() + c.offset, c.value);
+      TPageFileManager pf(dir / "c", storage::omReadWrite);
+      base::le::PutI32(pf.Header().Bytes() + c.offset, c.value);
       if (c.reseal) pf.Header().Seal();
-      pf.File().Seek(0, 0);
+      pf.File().Seek(0, base::TSeekOrigin::soBeginning);
       pf.File().WriteBuffer(pf.Header().Bytes(), storage::kSoloHeaderSize);
     }
-    EXPECT_THROW(TPageFileManager(dir / "c", 2, "", "", "", false, 4096, 8, -1), base::Exception)
-        << c.label;
+    EXPECT_THROW(TPageFileManager(dir / "c", storage::omReadWrite), base::Exception) << c.label;
   }
   TempDir dir;
-  { TPageFileManager pf(dir / "c", 0xFFFF, "", "", "", false, 4096, 8, -1); }
+  { TPageFileManager pf(dir / "c", storage::omCreate); }
   {
     // Another version value opens like any other once sealed.
-    TPageFileManager pf(dir / "c", 2, "", "", "", false, 4096, 8, -1);
-    storage::le::PutI32(pf.Header().Bytes() + 12, 12345);
+    TPageFileManager pf(dir / "c", storage::omReadWrite);
+    base::le::PutI32(pf.Header().Bytes() + 12, 12345);
     pf.SaveHeader();
   }
-  EXPECT_NO_THROW(TPageFileManager(dir / "c", 0, "", "", "", false, 4096, 8, -1));
+  EXPECT_NO_THROW(TPageFileManager(dir / "c", storage::omRead));
 }
 
 TEST(PageFile, PageInputAndOutputContract) {
   TempDir dir;
-  TPageFileManager pf(dir / "c", 0xFFFF, "key", "", "", false, 600, 2, -1);
+  TPageFileManager pf(dir / "c", storage::omCreate,
+                      {.password = "key", .page_size = 600, .extent_page_count = 2});
   ASSERT_TRUE(pf.AddPages(3));
   EXPECT_EQ(pf.Header().TotalPageCount(), 4);
   EXPECT_TRUE(pf.AddPages(0));
@@ -122,7 +123,8 @@ TEST(PageFile, PageInputAndOutputContract) {
 // WritePage open through the run path: both forms are one format.
 TEST(PageFile, RunsAndSinglePagesShareTheFormat) {
   TempDir dir;
-  TPageFileManager pf(dir / "c", 0xFFFF, "key", "", "", false, 600, 2, -1);
+  TPageFileManager pf(dir / "c", storage::omCreate,
+                      {.password = "key", .page_size = 600, .extent_page_count = 2});
   ASSERT_TRUE(pf.AddPages(4));
   std::vector<uint8_t> run(size_t(2 * pf.PageSize()));
   const auto a = container_test::RandomData(size_t(pf.PageDataSize()), 6);
@@ -150,11 +152,11 @@ TEST(PageFile, RunsAndSinglePagesShareTheFormat) {
 
 TEST(PageFile, ReadOnlyPageFileNeverWritesItsHeader) {
   TempDir dir;
-  { TPageFileManager pf(dir / "c", 0xFFFF, "", "", "", false, 600, 2, -1); }
-  TPageFileManager pf(dir / "c", 0, "", "", "", false, 600, 2, -1);
+  { TPageFileManager pf(dir / "c", storage::omCreate, {.page_size = 600, .extent_page_count = 2}); }
+  TPageFileManager pf(dir / "c", storage::omRead, {.page_size = 600, .extent_page_count = 2});
   pf.Header().SetDirItemCount(5);
   pf.SaveHeader();
-  TPageFileManager again(dir / "c", 0, "", "", "", false, 600, 2, -1);
+  TPageFileManager again(dir / "c", storage::omRead, {.page_size = 600, .extent_page_count = 2});
   EXPECT_EQ(again.Header().DirItemCount(), 0);
 }
 
@@ -167,7 +169,8 @@ namespace {
 TEST(PageFile, OpenIntoCopiesAndChecksEveryByte) {
   for (int32_t page_size : {600, 601, 603, 604, 4096}) {
     TempDir dir;
-    TPageFileManager pf(dir / "c", 0xFFFF, "", "", "", false, page_size, 2, -1);
+    TPageFileManager pf(dir / "c", storage::omCreate,
+                        {.page_size = page_size, .extent_page_count = 2});
     ASSERT_TRUE(pf.AddPages(2));
     TPageBuffer page;
     pf.InitPage(page);

@@ -1,8 +1,9 @@
-#include "storage/page_map.h"
+#include "storage/container/page_map.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/base/exception.h"
+#include "platform/base/le_bytes.h"
 #include "storage/tests/container_fixture.h"
 
 namespace {
@@ -13,7 +14,7 @@ using storage::TUserFilePageMapManager;
 using test_support::TempDir;
 
 struct Maps {
-  Maps() : pf(temp / "c", 0xFFFF, "", "", "", false, 4096, 8, -1), fs(pf), maps(pf, fs) {}
+  Maps() : pf(temp / "c", storage::omCreate), fs(pf), maps(pf, fs) {}
   TempDir temp;
   storage::TPageFileManager pf;
   storage::TFreeSpaceManager fs;
@@ -102,7 +103,7 @@ TEST(PageMap, BrokenChainsRaise) {
   storage::TPageBuffer map;
   m.pf.InitPage(map);
   ASSERT_TRUE(m.pf.ReadPage(map, rec.FirstMapPageNo()));
-  storage::le::PutI32(map.Data.data(), 1);
+  base::le::PutI32(map.Data.data(), 1);
   ASSERT_TRUE(m.pf.WritePage(map, rec.FirstMapPageNo()));
   EXPECT_THROW(m.maps.GetMaps(rec), base::Exception);
 }

@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "storage/page_work_pool.h"
-#include "storage/solo_file_system.h"
+#include "storage/container/page_work_pool.h"
+#include "storage/container/solo_file_system.h"
 #include "storage/tests/container_fixture.h"
 #include "testing/temp_dir.h"
 
@@ -80,7 +80,7 @@ Stored StoredPages(TSoloFileSystem& fs, const std::string& name) {
 }
 
 void WriteFile(TSoloFileSystem& fs, const std::string& name, const std::vector<uint8_t>& data) {
-  const int32_t h = fs.FileOpen(name, 0xFFFF);
+  const int32_t h = fs.FileOpen(name, storage::omCreate);
   // A first piece ending inside a page, then the rest: runs with partial
   // pages at both ends.
   const int32_t first = kData / 2 + 7;
@@ -93,7 +93,7 @@ void WriteFile(TSoloFileSystem& fs, const std::string& name, const std::vector<u
 std::vector<uint8_t> ReadFile(TSoloFileSystem& fs, const std::string& name, size_t size,
                               int32_t& got, int32_t& error) {
   std::vector<uint8_t> out(size, 0xEE);
-  const int32_t h = fs.FileOpen(name, 0);
+  const int32_t h = fs.FileOpen(name, storage::omRead);
   got = fs.FileRead(h, out.data(), int32_t(size));
   error = fs.LastError();
   fs.FileClose(h);
@@ -107,7 +107,8 @@ TEST_P(PageThreadsContainer, PagesSealedOnManyThreadsAreTheBytesOfOne) {
   TempDir dir;
   const auto data = container_test::RandomData(size_t(kPages) * kData - 100, 7);
   {
-    TSoloFileSystem fs(dir / "a.alb", 0xFFFF, false, password, "", "", false, kPageSize, 8, -1);
+    TSoloFileSystem fs(dir / "a.alb", storage::omCreate,
+                       {.password = password, .page_size = kPageSize});
     storage::SetPageCipherThreads(1);
     WriteFile(fs, "one", data);
     storage::SetPageCipherThreads(4);
@@ -120,7 +121,8 @@ TEST_P(PageThreadsContainer, PagesSealedOnManyThreadsAreTheBytesOfOne) {
   }
   for (const int threads : {1, 4}) {
     storage::SetPageCipherThreads(threads);
-    TSoloFileSystem fs(dir / "a.alb", 0, false, password, "", "", false, kPageSize, 8, -1);
+    TSoloFileSystem fs(dir / "a.alb", storage::omRead,
+                       {.password = password, .page_size = kPageSize});
     for (const char* name : {"one", "many"}) {
       int32_t got = 0, error = 0;
       EXPECT_TRUE(ReadFile(fs, name, data.size(), got, error) == data) << name << threads;
@@ -136,7 +138,8 @@ TEST_P(PageThreadsContainer, ADamagedPageInALargeReadEndsItThereOnAnyThreadCount
   const auto data = container_test::RandomData(size_t(kPages) * kData, 9);
   constexpr int32_t kDamaged = 150;
   {
-    TSoloFileSystem fs(dir / "a.alb", 0xFFFF, false, password, "", "", false, kPageSize, 8, -1);
+    TSoloFileSystem fs(dir / "a.alb", storage::omCreate,
+                       {.password = password, .page_size = kPageSize});
     WriteFile(fs, "photo", data);
     const Stored s = StoredPages(fs, "photo");
     std::vector<uint8_t> raw(s.images.begin() + kDamaged * kPageSize,
@@ -146,7 +149,8 @@ TEST_P(PageThreadsContainer, ADamagedPageInALargeReadEndsItThereOnAnyThreadCount
   }
   for (const int threads : {1, 4}) {
     storage::SetPageCipherThreads(threads);
-    TSoloFileSystem fs(dir / "a.alb", 0, false, password, "", "", false, kPageSize, 8, -1);
+    TSoloFileSystem fs(dir / "a.alb", storage::omRead,
+                       {.password = password, .page_size = kPageSize});
     int32_t got = 0, error = 0;
     const auto out = ReadFile(fs, "photo", data.size(), got, error);
     EXPECT_EQ(got, kDamaged * kData) << threads;

@@ -1,4 +1,4 @@
-#include "storage/part_file.h"
+#include "storage/container/huge_file.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "platform/base/exception.h"
 #include "platform/base/fs.h"
-#include "storage/container_signature.h"
+#include "storage/container/container_signature.h"
 #include "storage/tests/container_fixture.h"
 
 namespace {
@@ -94,10 +94,10 @@ TEST(PartFile, PositionalReadsMatchSeekAndReadAcrossParts) {
         {0, 250}, {0, 100}, {95, 10}, {100, 100}, {199, 2}, {240, 30}, {250, 5}, {300, 5}};
     for (const auto& c : cases) {
       std::vector<uint8_t> positional(size_t(c.count), 0), plain(size_t(c.count), 0);
-      file.Seek(17, 0);
+      file.Seek(17, base::TSeekOrigin::soBeginning);
       const int32_t got = file.ReadAt(c.at, positional.data(), c.count);
       EXPECT_EQ(file.GetPosition(), 17);
-      file.Seek(c.at, 0);
+      file.Seek(c.at, base::TSeekOrigin::soBeginning);
       const int32_t expected = c.at > 250 ? 0 : file.Read(plain.data(), c.count);
       EXPECT_EQ(got, expected) << c.at << "+" << c.count;
       EXPECT_EQ(positional, plain) << c.at << "+" << c.count;
@@ -121,14 +121,14 @@ TEST(PartFile, SeekRules) {
   TempDir dir;
   TSoloHugeFile file(dir / "c", false, true, false, 1000);
   ASSERT_TRUE(file.Open(true, false));
-  EXPECT_THROW(file.Seek(-1, 0), base::Exception);
-  file.Seek(10, 0);
+  EXPECT_THROW(file.Seek(-1, base::TSeekOrigin::soBeginning), base::Exception);
+  file.Seek(10, base::TSeekOrigin::soBeginning);
   const uint8_t byte = 7;
   EXPECT_EQ(file.Write(&byte, 1), 1);
   EXPECT_EQ(file.GetSize(), 11);
   file.SetSize(11);
   EXPECT_EQ(file.GetPosition(), 11);
-  file.Seek(12, 0);
+  file.Seek(12, base::TSeekOrigin::soBeginning);
   uint8_t out;
   EXPECT_THROW(file.Read(&out, 1), base::Exception);
 }

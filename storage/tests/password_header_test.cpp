@@ -1,4 +1,4 @@
-#include "storage/password_header.h"
+#include "storage/crypto/password_header.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,8 +7,8 @@
 #include <chrono>
 #include <string>
 
-#include "storage/cipher.h"
-#include "storage/crc.h"
+#include "storage/crypto/cipher.h"
+#include "storage/crypto/crc.h"
 
 namespace storage {
 namespace {

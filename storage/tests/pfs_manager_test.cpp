@@ -1,12 +1,12 @@
-#include "storage/pfs_manager.h"
+#include "storage/files/pfs_manager.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <string>
 
-#include "platform/base/fs.h"
 #include "fake_container.h"
+#include "platform/base/fs.h"
 #include "testing/temp_dir.h"
 
 namespace storage {

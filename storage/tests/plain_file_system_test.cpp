@@ -1,4 +1,4 @@
-#include "storage/plain_file_system.h"
+#include "storage/files/plain_file_system.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 
 #include "platform/base/exception.h"
 #include "platform/base/fs.h"
-#include "storage/disk_plain_file_system.h"
-#include "storage/memory_plain_file_system.h"
+#include "storage/files/disk_plain_file_system.h"
+#include "storage/files/memory_plain_file_system.h"
 #include "testing/temp_dir.h"
 
 namespace storage {

@@ -1,4 +1,4 @@
-#include "storage/ppmd_allocator.h"
+#include "storage/ppmd/ppmd_allocator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "storage/ppmd.h"
+#include "storage/ppmd/ppmd.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/le_bytes.h"
 #include "storage/compression.h"
-#include "storage/le_bytes.h"
-#include "storage/ppmd_stream.h"
+#include "storage/ppmd/ppmd_stream.h"
 #include "testing/processes.h"
 #include "testing/temp_dir.h"
 
@@ -98,9 +98,9 @@ bool Decompress(const TBytes& in, size_t expected, TBytes& out) {
   return ok;
 }
 
-uint32_t Le32(const TBytes& b, size_t at) { return le::U32(b.data() + at); }
+uint32_t Le32(const TBytes& b, size_t at) { return base::le::U32(b.data() + at); }
 
-void PutLe32(TBytes& b, size_t at, uint32_t v) { le::PutU32(b.data() + at, v); }
+void PutLe32(TBytes& b, size_t at, uint32_t v) { base::le::PutU32(b.data() + at, v); }
 
 uint32_t Crc32(const uint8_t* data, size_t size) {
   return static_cast<uint32_t>(crc32(0, data, static_cast<uInt>(size)));
@@ -284,7 +284,7 @@ TEST(PpmdDecompressBuffer, ReportsAShorterResultForTheCallerToCompare) {
   EXPECT_EQ(back, data);
 }
 
-// Hostile and damaged buffers: each must answer False without writing past
+// Hostile and damaged buffers: each must answer false without writing past
 // the expected size (the sanitizer build checks the writes).
 TEST(PpmdDecompressBuffer, RefusesDamagedInput) {
   const TBytes data = TextLike(20000, 13);

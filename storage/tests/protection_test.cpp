@@ -1,4 +1,4 @@
-#include "storage/protection.h"
+#include "storage/crypto/protection.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/base/stream.h"
-#include "storage/rijndael.h"
-#include "storage/string_format.h"
+#include "storage/crypto/rijndael.h"
+#include "storage/crypto/string_format.h"
 #include "testing/temp_dir.h"
 
 namespace storage {

@@ -1,4 +1,4 @@
-#include "storage/rijndael.h"
+#include "storage/crypto/rijndael.h"
 
 #include <gtest/gtest.h>
 

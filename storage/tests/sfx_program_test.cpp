@@ -1,4 +1,4 @@
-#include "storage/sfx_program.h"
+#include "storage/container/sfx_program.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,9 +7,9 @@
 
 #include "platform/base/exception.h"
 #include "platform/base/fs.h"
-#include "storage/container_signature.h"
-#include "storage/pfs_manager.h"
-#include "storage/solo_plain_file_system.h"
+#include "storage/container/container_signature.h"
+#include "storage/files/pfs_manager.h"
+#include "storage/files/solo_plain_file_system.h"
 #include "storage/tests/container_contents.h"
 
 namespace {
@@ -25,7 +25,7 @@ const TContents kFiles = {{"pictures.dat", RandomData(20000, 1)},
                           {"pictures.bdf", RandomData(9000, 2)}};
 
 std::string MakeAlbum(const std::string& path, int64_t part_size = -1) {
-  auto fs = container_test::OpenContainer(path, 0xFFFF, "", 4096, part_size);
+  auto fs = container_test::OpenContainer(path, storage::omCreate, "", 4096, part_size);
   container_test::WriteAll(*fs, kFiles);
   return path;
 }
@@ -94,7 +94,7 @@ TEST(SfxProgramRewrite, ContainerInsideAProgramIsNotRewritten) {
   WriteDisk(dir / "stub", std::string(3000, 's'));
   storage::MakeSFX(MakeAlbum(dir / "a.alb"), dir / "stub", dir / "show");
   const std::string program = ReadDisk(dir / "show");
-  auto fs = container_test::OpenContainer(dir / "show", 2);
+  auto fs = container_test::OpenContainer(dir / "show", storage::omReadWrite);
   std::string log;
   EXPECT_FALSE(fs->RepairFile(log, false));
   EXPECT_EQ(log.rfind("Critical error occured. Original file restored.\r\n", 0), 0u) << log;
@@ -131,7 +131,7 @@ TEST(SfxProgramInputs, RefusedBeforeAnythingIsWritten) {
   EXPECT_FALSE(base::FileExists(dir / "out"));
   EXPECT_EQ(ReadDisk(album), before);
   EXPECT_EQ(ReadDisk(dir / "stub"), "stub");
-  auto fs = container_test::OpenContainer(album, 0);
+  auto fs = container_test::OpenContainer(album, storage::omRead);
   container_test::ExpectContents(*fs, kFiles);
 }
 

@@ -1,4 +1,4 @@
-#include "storage/solo_file_system.h"
+#include "storage/container/solo_file_system.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "platform/base/exception.h"
 #include "platform/base/fs.h"
-#include "storage/password_header.h"
+#include "storage/crypto/password_header.h"
 #include "storage/tests/container_fixture.h"
 
 namespace {
@@ -14,19 +14,17 @@ namespace {
 using storage::TSoloFileSystem;
 using test_support::TempDir;
 
-constexpr uint16_t kCreate = 0xFFFF;
-constexpr uint16_t kReadWrite = 2;
-constexpr uint16_t kRead = 0;
-
 std::unique_ptr<TSoloFileSystem> Make(const std::string& path, uint16_t mode,
                                       const std::string& password = "", int32_t page_size = 4096,
                                       int32_t extent = 8) {
-  return std::make_unique<TSoloFileSystem>(path, mode, false, password, "", "", false, page_size,
-                                           extent, -1);
+  return std::make_unique<TSoloFileSystem>(
+      path, mode,
+      storage::TContainerOptions{
+          .password = password, .page_size = page_size, .extent_page_count = extent});
 }
 
 std::vector<uint8_t> ReadWhole(TSoloFileSystem& fs, const std::string& name) {
-  const int32_t h = fs.FileOpen(name, kRead);
+  const int32_t h = fs.FileOpen(name, storage::omRead);
   EXPECT_GE(h, 0) << name;
   std::vector<uint8_t> data(size_t(std::max<int64_t>(0, fs.FileGetSize(h))));
   EXPECT_EQ(fs.FileRead(h, data.data(), int32_t(data.size())), int32_t(data.size()));
@@ -35,7 +33,7 @@ std::vector<uint8_t> ReadWhole(TSoloFileSystem& fs, const std::string& name) {
 }
 
 void WriteWhole(TSoloFileSystem& fs, const std::string& name, const std::vector<uint8_t>& data) {
-  const int32_t h = fs.FileOpen(name, kCreate);
+  const int32_t h = fs.FileOpen(name, storage::omCreate);
   ASSERT_GE(h, 0) << name;
   EXPECT_EQ(fs.FileWrite(h, data.data(), int32_t(data.size())), int32_t(data.size()));
   fs.FileClose(h);
@@ -43,46 +41,46 @@ void WriteWhole(TSoloFileSystem& fs, const std::string& name, const std::vector<
 
 TEST(SoloFileSystem, HandleReadWriteSemantics) {
   TempDir dir;
-  auto fs = Make(dir / "c.alb", kCreate);
-  const int32_t h = fs->FileOpen("a.dat", kCreate);
+  auto fs = Make(dir / "c.alb", storage::omCreate);
+  const int32_t h = fs->FileOpen("a.dat", storage::omCreate);
   ASSERT_EQ(h, 0);
   const uint8_t one = 0x5A;
   EXPECT_EQ(fs->FileWrite(h, &one, 1), 1);
   EXPECT_EQ(fs->FileGetSize(h), 1);
-  fs->FileSeek(h, 0, 0);
+  fs->FileSeek(h, base::TSeekOrigin::soBeginning, 0);
   uint8_t back = 0;
   EXPECT_EQ(fs->FileRead(h, &back, 1), 1);
   EXPECT_EQ(back, one);
   // Writing into the middle of a page keeps its other bytes.
   const auto data = container_test::RandomData(10000, 3);
-  fs->FileSeek(h, 0, 0);
+  fs->FileSeek(h, base::TSeekOrigin::soBeginning, 0);
   ASSERT_EQ(fs->FileWrite(h, data.data(), 10000), 10000);
-  fs->FileSeek(h, 0, 5000);
+  fs->FileSeek(h, base::TSeekOrigin::soBeginning, 5000);
   const uint8_t patch[3] = {1, 2, 3};
   ASSERT_EQ(fs->FileWrite(h, patch, 3), 3);
   auto expect = data;
   std::copy(patch, patch + 3, expect.begin() + 5000);
   // Reading at or past the end gives 0; 10 bytes from Size - 4 give 4.
   uint8_t buffer[10];
-  fs->FileSeek(h, 0, 10000);
+  fs->FileSeek(h, base::TSeekOrigin::soBeginning, 10000);
   EXPECT_EQ(fs->FileRead(h, buffer, 10), 0);
-  fs->FileSeek(h, 2, -4);
+  fs->FileSeek(h, base::TSeekOrigin::soEnd, -4);
   EXPECT_EQ(fs->FileRead(h, buffer, 10), 4);
   // Negative positions are refused.
-  EXPECT_EQ(fs->FileSeek(h, 0, -1), storage::errBadPosition);
-  EXPECT_EQ(fs->FileSeek(h, 1, 0), 10000);
+  EXPECT_EQ(fs->FileSeek(h, base::TSeekOrigin::soBeginning, -1), storage::errBadPosition);
+  EXPECT_EQ(fs->FileSeek(h, base::TSeekOrigin::soCurrent, 0), 10000);
   fs->FileClose(h);
   EXPECT_EQ(ReadWhole(*fs, "a.dat"), expect);
-  EXPECT_EQ(fs->FileOpen("missing.dat", kRead), -1);
+  EXPECT_EQ(fs->FileOpen("missing.dat", storage::omRead), -1);
 }
 
 TEST(SoloFileSystem, SetSizeToZeroReleasesAllPages) {
   TempDir dir;
-  auto fs = Make(dir / "c.alb", kCreate);
+  auto fs = Make(dir / "c.alb", storage::omCreate);
   WriteWhole(*fs, "a.dat", container_test::RandomData(50000, 4));
-  const int32_t h = fs->FileOpen("a.dat", kReadWrite);
+  const int32_t h = fs->FileOpen("a.dat", storage::omReadWrite);
   EXPECT_EQ(fs->FileSetSize(h, 0), 0);
-  EXPECT_EQ(fs->FileSeek(h, 1, 0), 0);
+  EXPECT_EQ(fs->FileSeek(h, base::TSeekOrigin::soCurrent, 0), 0);
   EXPECT_EQ(fs->Directory().Item(0).FirstMapPageNo(), -1);
   fs->FileClose(h);
   fs.reset();
@@ -95,16 +93,16 @@ TEST(SoloFileSystem, SetSizeToZeroReleasesAllPages) {
 // old file as it was.
 TEST(SoloFileSystem, CreateOverAnOpenFileFails) {
   TempDir dir;
-  auto fs = Make(dir / "c.alb", kCreate);
+  auto fs = Make(dir / "c.alb", storage::omCreate);
   WriteWhole(*fs, "a.dat", {1, 2, 3});
-  const int32_t reader = fs->FileOpen("a.dat", kRead);
-  EXPECT_EQ(fs->FileOpen("a.dat", kCreate), storage::errCannotReplace);
+  const int32_t reader = fs->FileOpen("a.dat", storage::omRead);
+  EXPECT_EQ(fs->FileOpen("a.dat", storage::omCreate), storage::errCannotReplace);
   EXPECT_EQ(fs->LastError(), storage::errCannotReplace);
   EXPECT_FALSE(fs->DeleteFile("a.dat"));
   fs->FileClose(reader);
   EXPECT_EQ(ReadWhole(*fs, "a.dat"), (std::vector<uint8_t>{1, 2, 3}));
   // A closed file is replaced by an empty one.
-  const int32_t h = fs->FileOpen("a.dat", kCreate);
+  const int32_t h = fs->FileOpen("a.dat", storage::omCreate);
   EXPECT_EQ(fs->FileGetSize(h), 0);
   fs->FileClose(h);
   EXPECT_FALSE(fs->DeleteFile("missing"));
@@ -114,18 +112,18 @@ TEST(SoloFileSystem, CreateOverAnOpenFileFails) {
 TEST(SoloFileSystem, WritesAreRefusedForReadHandlesAndReadOnlyContainers) {
   TempDir dir;
   {
-    auto fs = Make(dir / "c.alb", kCreate);
+    auto fs = Make(dir / "c.alb", storage::omCreate);
     WriteWhole(*fs, "a.dat", {1, 2, 3});
-    const int32_t h = fs->FileOpen("a.dat", kRead);
+    const int32_t h = fs->FileOpen("a.dat", storage::omRead);
     const uint8_t byte = 9;
     EXPECT_EQ(fs->FileWrite(h, &byte, 1), 0);
     EXPECT_EQ(fs->LastError(), storage::errWriteRefused);
     EXPECT_EQ(fs->FileSetSize(h, 0), storage::errWriteRefused);
     fs->FileClose(h);
   }
-  auto fs = Make(dir / "c.alb", kRead);
+  auto fs = Make(dir / "c.alb", storage::omRead);
   EXPECT_TRUE(fs->ReadOnly());
-  const int32_t h = fs->FileOpen("a.dat", kReadWrite);
+  const int32_t h = fs->FileOpen("a.dat", storage::omReadWrite);
   ASSERT_GE(h, 0);
   const uint8_t byte = 9;
   EXPECT_EQ(fs->FileWrite(h, &byte, 1), 0);
@@ -135,7 +133,7 @@ TEST(SoloFileSystem, WritesAreRefusedForReadHandlesAndReadOnlyContainers) {
   EXPECT_FALSE(fs->DeleteFile("a.dat"));
   EXPECT_FALSE(fs->RenameFile("a.dat", "b.dat"));
   EXPECT_FALSE(fs->ForceDirectories("d"));
-  EXPECT_EQ(fs->FileOpen("n.dat", kCreate), storage::errWriteRefused);
+  EXPECT_EQ(fs->FileOpen("n.dat", storage::omCreate), storage::errWriteRefused);
   EXPECT_EQ(ReadWhole(*fs, "a.dat"), (std::vector<uint8_t>{1, 2, 3}));
 }
 
@@ -143,7 +141,7 @@ TEST(SoloFileSystem, ContainerPasswordIsChecked) {
   TempDir dir;
   const std::string path = dir / "c.alb";
   {
-    auto fs = Make(path, kCreate, "secret");
+    auto fs = Make(path, storage::omCreate, "secret");
     EXPECT_TRUE(fs->IsEncrypted());
     WriteWhole(*fs, "a.dat", {7, 8, 9});
   }
@@ -152,22 +150,22 @@ TEST(SoloFileSystem, ContainerPasswordIsChecked) {
   EXPECT_FALSE(storage::CheckSoloFilePassword(path, "Secret"));
   EXPECT_FALSE(storage::CheckSoloFilePassword(path, ""));
   try {
-    Make(path, kReadWrite, "wrong");
+    Make(path, storage::omReadWrite, "wrong");
     FAIL() << "wrong password accepted";
   } catch (const base::Exception& e) {
     EXPECT_EQ(std::string(e.what()),
               "TSoloFileSystem.Create - invalid password specified, file name = \"" + path + "\"");
   }
-  auto fs = Make(path, kReadWrite, "secret");
+  auto fs = Make(path, storage::omReadWrite, "secret");
   EXPECT_EQ(ReadWhole(*fs, "a.dat"), (std::vector<uint8_t>{7, 8, 9}));
 }
 
 TEST(SoloFileSystem, PlainContainerOpensWithAnyPasswordAndForgetsIt) {
   TempDir dir;
-  Make(dir / "c.alb", kCreate);
+  Make(dir / "c.alb", storage::omCreate);
   EXPECT_FALSE(storage::IsSoloFileEncrypted(dir / "c.alb"));
   EXPECT_TRUE(storage::CheckSoloFilePassword(dir / "c.alb", "anything"));
-  auto fs = Make(dir / "c.alb", kReadWrite, "anything");
+  auto fs = Make(dir / "c.alb", storage::omReadWrite, "anything");
   EXPECT_EQ(fs->Password(), "");
 }
 
@@ -176,31 +174,31 @@ TEST(SoloFileSystem, PlainContainerOpensWithAnyPasswordAndForgetsIt) {
 TEST(SoloFileSystem, WrongDataKeyIsCaughtByTheDirectory) {
   TempDir dir;
   const std::string path = dir / "c.alb";
-  { WriteWhole(*Make(path, kCreate, "secret"), "a.dat", {1}); }
+  { WriteWhole(*Make(path, storage::omCreate, "secret"), "a.dat", {1}); }
   // Re-key the header: a password header for "other" whose data key differs
   // from the one the pages were written with.
   {
-    storage::TPageFileManager pf(path, kReadWrite, "secret", "", "", false, 4096, 8, -1);
+    storage::TPageFileManager pf(path, storage::omReadWrite, {.password = "secret"});
     storage::MakePasswordHeader(pf.Header().PasswordHeader(), "other");
     pf.SaveHeader();
   }
   EXPECT_FALSE(storage::CheckSoloFilePassword(path, "other"));
-  EXPECT_THROW(Make(path, kReadWrite, "other"), base::Exception);
+  EXPECT_THROW(Make(path, storage::omReadWrite, "other"), base::Exception);
 }
 
 // A file with a password of its own opens only with it; without a password
 // handler the answer is Cancel, with one it is asked again.
 TEST(SoloFileSystem, PerFilePasswordAsksThroughTheCallback) {
   TempDir dir;
-  auto fs = Make(dir / "c.alb", kCreate);
+  auto fs = Make(dir / "c.alb", storage::omCreate);
   {
-    const int32_t h = fs->FileOpen("p.dat", kCreate, "pw");
+    const int32_t h = fs->FileOpen("p.dat", storage::omCreate, "pw");
     ASSERT_GE(h, 0);
     const uint8_t byte = 42;
     EXPECT_EQ(fs->FileWrite(h, &byte, 1), 1);
     fs->FileClose(h);
   }
-  EXPECT_EQ(fs->FileOpen("p.dat", kRead, "bad"), -1);
+  EXPECT_EQ(fs->FileOpen("p.dat", storage::omRead, "bad"), -1);
   int asked = 0;
   fs->OnPassword = [&](TSoloFileSystem&, const std::string& name, std::string& password,
                        bool& cancel) {
@@ -209,7 +207,7 @@ TEST(SoloFileSystem, PerFilePasswordAsksThroughTheCallback) {
     password = "pw";
     cancel = false;
   };
-  const int32_t h = fs->FileOpen("p.dat", kRead, "bad");
+  const int32_t h = fs->FileOpen("p.dat", storage::omRead, "bad");
   EXPECT_EQ(asked, 1);
   ASSERT_GE(h, 0);
   uint8_t byte = 0;
@@ -217,7 +215,7 @@ TEST(SoloFileSystem, PerFilePasswordAsksThroughTheCallback) {
   EXPECT_EQ(byte, 42);
   fs->FileClose(h);
   fs->OnPassword = [&](TSoloFileSystem&, const std::string&, std::string&, bool&) { ++asked; };
-  EXPECT_EQ(fs->FileOpen("p.dat", kRead, "bad"), -1);
+  EXPECT_EQ(fs->FileOpen("p.dat", storage::omRead, "bad"), -1);
   EXPECT_EQ(asked, 2);
 }
 
@@ -227,14 +225,14 @@ TEST(SoloFileSystem, ManyFilesBeyondTheMapCache) {
   TempDir dir;
   std::vector<std::vector<uint8_t>> contents;
   {
-    auto fs = Make(dir / "c.alb", kCreate, "", 600, 2);
+    auto fs = Make(dir / "c.alb", storage::omCreate, "", 600, 2);
     for (int i = 0; i < 130; ++i) {
       contents.push_back(container_test::RandomData(size_t(1200 + i), uint32_t(i)));
       WriteWhole(*fs, "f" + std::to_string(i), contents.back());
     }
     for (int i = 0; i < 130; i += 7) EXPECT_EQ(ReadWhole(*fs, "f" + std::to_string(i)), contents[size_t(i)]);
   }
-  auto fs = Make(dir / "c.alb", kReadWrite, "", 600, 2);
+  auto fs = Make(dir / "c.alb", storage::omReadWrite, "", 600, 2);
   for (int i = 0; i < 130; ++i) EXPECT_EQ(ReadWhole(*fs, "f" + std::to_string(i)), contents[size_t(i)]) << i;
   fs.reset();
   const auto check = container_test::RunChecker(dir / "c.alb");
@@ -247,22 +245,24 @@ TEST(SoloFileSystem, MemoryContainerWritesNothingToDisk) {
   TempDir dir;
   const std::string path = dir / "m.alb";
   {
-    TSoloFileSystem fs(path, kCreate, true, "", "", "", false, 600, 2, -1);
+    TSoloFileSystem fs(path, storage::omCreate,
+                       {.in_memory = true, .page_size = 600, .extent_page_count = 2});
     WriteWhole(fs, "a.dat", container_test::RandomData(5000, 8));
     EXPECT_EQ(ReadWhole(fs, "a.dat"), container_test::RandomData(5000, 8));
   }
   EXPECT_FALSE(base::FileExists(path));
   // A memory container made over an existing file starts from its content.
-  { WriteWhole(*Make(path, kCreate), "b.dat", {1, 2}); }
-  TSoloFileSystem fs(path, kCreate, true, "", "", "", false, 600, 2, -1);
+  { WriteWhole(*Make(path, storage::omCreate), "b.dat", {1, 2}); }
+  TSoloFileSystem fs(path, storage::omCreate,
+                     {.in_memory = true, .page_size = 600, .extent_page_count = 2});
   EXPECT_EQ(ReadWhole(fs, "b.dat"), (std::vector<uint8_t>{1, 2}));
   WriteWhole(fs, "c.dat", {3});
-  EXPECT_FALSE(Make(path, kRead)->FileExists("c.dat"));
+  EXPECT_FALSE(Make(path, storage::omRead)->FileExists("c.dat"));
 }
 
 TEST(SoloFileSystem, DirectoriesListingAndRename) {
   TempDir dir;
-  auto fs = Make(dir / "c.alb", kCreate);
+  auto fs = Make(dir / "c.alb", storage::omCreate);
   EXPECT_TRUE(fs->ForceDirectories("a/b/c"));
   EXPECT_TRUE(fs->DirectoryExists("a/b"));
   WriteWhole(*fs, "a/b/x.dat", {1});
@@ -282,11 +282,11 @@ TEST(SoloFileSystem, DirectoriesListingAndRename) {
   EXPECT_TRUE(fs->RenameFile("a/b/y.dat", "q/r/y.dat"));
   EXPECT_TRUE(fs->FileExists("q/r/y.dat"));
   EXPECT_FALSE(fs->RenameFile("a", "a/b/c/a"));
-  const int32_t h = fs->FileOpen("q/r/y.dat", kRead);
+  const int32_t h = fs->FileOpen("q/r/y.dat", storage::omRead);
   EXPECT_FALSE(fs->RenameFile("q/r/y.dat", "z.dat"));
   fs->FileClose(h);
   fs.reset();
-  auto again = Make(dir / "c.alb", kReadWrite);
+  auto again = Make(dir / "c.alb", storage::omReadWrite);
   EXPECT_EQ(ReadWhole(*again, "q/r/y.dat"), (std::vector<uint8_t>{2}));
   EXPECT_EQ(ReadWhole(*again, "a/b/x.dat"), (std::vector<uint8_t>{1}));
 }

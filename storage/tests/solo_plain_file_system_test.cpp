@@ -1,12 +1,12 @@
-#include "storage/solo_plain_file_system.h"
+#include "storage/files/solo_plain_file_system.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "platform/base/exception.h"
 #include "platform/base/fs.h"
-#include "storage/pfs_manager.h"
-#include "storage/solo_file_system.h"
+#include "storage/container/solo_file_system.h"
+#include "storage/files/pfs_manager.h"
 #include "storage/tests/container_contents.h"
 
 namespace {

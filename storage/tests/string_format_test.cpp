@@ -1,4 +1,4 @@
-#include "storage/string_format.h"
+#include "storage/crypto/string_format.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

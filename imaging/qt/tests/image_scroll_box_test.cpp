@@ -14,6 +14,7 @@
 #include "imaging/graphic_registry.h"
 #include "imaging/imaging_limits.h"
 #include "imaging/qt/tests/qt_test_application.h"
+#include "imaging/qt/tests/view_fixture.h"
 #include "imaging/temp_files.h"
 #include "imaging/tests/codec_test_support.h"
 #include "platform/base/fs.h"
@@ -24,8 +25,6 @@ namespace imaging {
 namespace {
 
 using namespace imaging::testing;
-
-QApplication& App() { return testing::QtTestApp(); }
 
 std::vector<uint8_t> Saved(TDibGraphic& picture) {
   base::TMemoryStream stream;
@@ -39,36 +38,22 @@ std::vector<uint8_t> BitmapFile(int width, int height) {
   return Saved(picture);
 }
 
-// A view of a given outer size without a frame, on a shown parent, with the
-// registry holding BMP, PNG, TIFF and JPEG.
-class ImageScrollBox : public ::testing::Test {
+// The shown view with the registry holding BMP, PNG, TIFF and JPEG.
+class ImageScrollBox : public ShownView {
  protected:
   void SetUp() override {
-    App();
+    ShownView::SetUp();
     RegisterBitmapGraphic();
     RegisterPngGraphic();
     RegisterTiffGraphic();
     RegisterJpegGraphic();
-    parent_ = std::make_unique<QWidget>();
-    parent_->resize(800, 600);
-    view_ = new TImageScrollBox(parent_.get());
-    view_->setFrameStyle(QFrame::NoFrame);
-    view_->resize(300, 200);
-    parent_->show();
   }
   void TearDown() override {
-    parent_.reset();
+    ShownView::TearDown();
     ClearDibGraphicRegistry();
-  }
-  void Show(int width, int height, TImageFormat format = ifTrueColor) {
-    TDibGraphic picture;
-    FillPattern(picture, width, height, format);
-    view_->AssignGraphic(&picture);
   }
   int BarExtent() const { return view_->verticalScrollBar()->sizeHint().width(); }
 
-  std::unique_ptr<QWidget> parent_;
-  TImageScrollBox* view_ = nullptr;
   test_support::TempDir dir_;
 };
 

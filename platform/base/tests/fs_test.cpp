@@ -63,15 +63,48 @@ TEST(PathTest, Parts) {
   EXPECT_EQ(NormalizePath("/a/b/../../.."), "/");
 }
 
-TEST(MaskTest, WildcardsIgnoreAsciiCase) {
-  struct Case { const char* name; const char* mask; bool match; };
-  const Case cases[] = {
-      {"photo.JPG", "*.jpg", true},  {"photo.jpeg", "*.jpg", false}, {"a.b.c", "*.c", true},
-      {"abc", "a?c", true},          {"ac", "a?c", false},           {"", "*", true},
-      {"x", "", false},              {"aXbXc", "a*b*c", true},       {"@", "`", false},
-      {"abcab", "*ab", true},
+TEST(MaskTest, WildcardsUnderBothRules) {
+  // plain: the file-system rule; search: a container's directory search,
+  // where "*.*" matches every name.
+  struct Case {
+    const char* name;
+    const char* mask;
+    bool plain;
+    bool search;
   };
-  for (const Case& c : cases) EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << c.name << " ~ " << c.mask;
+  const Case cases[] = {
+      {"photo.JPG", "*.jpg", true, true},
+      {"photo.jpeg", "*.jpg", false, false},
+      {"a.b.c", "*.c", true, true},
+      {"abc", "a?c", true, true},
+      {"ac", "a?c", false, false},
+      {"", "*", true, true},
+      {"x", "", false, false},
+      {"aXbXc", "a*b*c", true, true},
+      {"@", "`", false, false},
+      {"[", "{", false, false},
+      {"abcab", "*ab", true, true},
+      {"abc", "A?C", true, true},
+      {"abbc", "a*c", true, true},
+      {"ab", "a*c", false, false},
+      {"abc", "ab", false, false},
+      {"ab", "abc", false, false},
+      {"", "?", false, false},
+      {"abc", "*b*", true, true},
+      {"x", "*.*", false, true},
+      {"a.dat", "*.*", true, true},
+      {"", "*.*", false, true},
+      {"a*b", "a*", true, true},
+      {"aab", "*a*b", true, true},
+      {"abab", "*ab*ab", true, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MatchesMask(c.name, c.mask), c.plain) << c.name << " ~ " << c.mask;
+    EXPECT_EQ(MatchesMask(c.name, c.mask, {.star_dot_star_matches_all = true}), c.search)
+        << c.name << " ~ " << c.mask;
+  }
+  EXPECT_FALSE(MatchesMask("abc", "A?C", {.ignore_case = false}));
+  EXPECT_TRUE(MatchesMask("aBc", "a?c", {.ignore_case = false}));
 }
 
 TEST(ListTest, ListsMatchingEntriesSorted) {

@@ -1,0 +1,70 @@
+// The picture list of the item shown in the main window and its category
+// tabs: loading from an album (slot 1's PICTURES) or from an attached
+// folder and its direct sub-folders, sorting, and spreading the entries
+// over tabs of DisplayCountWidth x DisplayCountHeight places.
+//
+// Categories and tab captions (every caption trimmed):
+//
+//   pictures                    category     first tab   further tabs
+//   album, category C           C            C           C..
+//   album Family.alb, none      (empty)      Family.     Family...
+//   folder Holiday, own files   "Holiday."   Holiday.    Holiday...
+//   sub-folder Beach            "Beach "     Beach       Beach..
+//
+// So one or three dots stand for pictures without a category of their own,
+// none or two for a named category; the drop handlers read captions by
+// that rule. A folder picture's dates are both its last-write time: Linux
+// has no creation time that can be set.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editor/shared/picture_list.h"
+#include "engine/dataset/solo_table.h"
+
+namespace editor {
+
+class TPictureRecords {
+ public:
+  std::vector<AList> PictureList;
+  std::vector<std::string> Tabs;  // the tab captions, in page order
+  int ActivePageIndex = -1;
+
+  // Settings (section THUMBS of the settings file).
+  int ThumbSortOrder = 0;  // 0 caption, 1 file name, 2 date, other: as loaded
+  int DisplayCountWidth = 4;
+  int DisplayCountHeight = 3;
+
+  // The third status-bar panel, and a chance to paint it.
+  std::function<void(const std::string& text)> OnStatusText;
+  std::function<void()> OnProcessMessages;
+
+  // The list and the tabs emptied (the thumbnail pages' ClearAll).
+  void Clear();
+  // From an open PICTURES table; a record that cannot be read is dropped.
+  void LoadAlbumRecords(engine::TSoloTable& pictures, const std::string& source);
+  // thumbs: the open thumbnail cache for captions, or nil.
+  void LoadPictureRecords(const std::string& folder, engine::TSoloTable* thumbs);
+  void LoadPictureRecordsSearchSub(const std::string& dir, const std::string& category,
+                                   engine::TSoloTable* thumbs);
+  void LoadRecordTabs(const std::string& source);
+  void CreateNewTab(const std::string& caption);
+  // After deletions: each run of entries on one tab numbered 1, 2, 3, ...
+  void PictureListResetRecords();
+  // Index of the picture at a place of the active tab; 0 when none.
+  int RecordIDToPictureListID(int place) const;
+  // Pictures on the active tab minus one; -1 for an empty list.
+  int GetPicturesCurrentPage() const;
+
+ private:
+  void Status(const std::string& text);
+};
+
+// The caption of a picture without one: its file name without folder, every
+// occurrence of its extension removed (letter case ignored), cut to 100
+// bytes and trimmed. "a.JPG" gives "a".
+std::string DefaultCaption(const std::string& file_name);
+
+}  // namespace editor
