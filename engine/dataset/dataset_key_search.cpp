@@ -102,6 +102,7 @@ int32_t TSoloDataset::RestrictedViewPosition(const uint8_t* record, int32_t n) {
 
 void TSoloDataset::InsertThroughIndexes(const uint8_t* buffer) {
   CheckVisibleList();
+  find_list_.MarkStale();
   int32_t p = dm_->slAddRecord(buffer, current_index_no_);
   const int32_t r = dm_->Header().RecordCount - 1;
   if (IsViewRestricted()) {
@@ -119,6 +120,7 @@ void TSoloDataset::InsertThroughIndexes(const uint8_t* buffer) {
 
 void TSoloDataset::UpdateThroughIndexes(const uint8_t* buffer) {
   CheckVisibleList();
+  find_list_.MarkStale();
   const int32_t c = cursor_pos_;
   const int32_t rec_no = visible_records_[c];
   const int32_t p = dm_->slUpdateRecord(buffer, current_index_no_, rec_no);
@@ -145,6 +147,7 @@ void TSoloDataset::UpdateThroughIndexes(const uint8_t* buffer) {
 
 void TSoloDataset::DeleteThroughIndexes() {
   CheckVisibleList();
+  find_list_.MarkStale();
   const int32_t rec_no = visible_records_[cursor_pos_];
   const int32_t last = dm_->Header().RecordCount - 1;
   const bool moving = rec_no < last;
@@ -231,9 +234,7 @@ int32_t TSoloDataset::FindIndexForFields(const std::string& field_names,
     for (size_t k = 0; k < wanted.size() && match; ++k) {
       match = base::SameText(have[k], wanted[k]);
       const int32_t no = dm_->InternalGetFieldNo(have[k], false);
-      const bool text = no >= 0 && (dm_->Fields()[static_cast<size_t>(no)].FieldType == ftString ||
-                                    dm_->Fields()[static_cast<size_t>(no)].FieldType == ftWideString);
-      all_text = all_text && text;
+      all_text = all_text && IsTextField(no);
     }
     if (!match) continue;
     if (all_text && ((def.Options & data::ixCaseInsensitive) == 0) != case_sensitive) continue;

@@ -139,6 +139,15 @@ void TDataSet::Last() {
   if (AfterScroll) AfterScroll(*this);
 }
 
+bool TDataSet::FindRecord(bool restart, bool go_forward) {
+  CheckActive();
+  if (restart && go_forward) First();
+  else if (restart) Last();
+  else if (go_forward) Next();
+  else Prior();
+  return go_forward ? !Eof() : !Bof();
+}
+
 void TDataSet::Next() {
   CheckActive();
   CheckBrowseMode();

@@ -124,6 +124,14 @@ class TDataSet {
     return base::Variant::Null();
   }
 
+  // The Filter text as a search: the first, last, next or prior record
+  // that satisfies it; true when one was found and became current.
+  bool FindFirst() { return found_ = FindRecord(true, true); }
+  bool FindLast() { return found_ = FindRecord(true, false); }
+  bool FindNext() { return found_ = FindRecord(false, true); }
+  bool FindPrior() { return found_ = FindRecord(false, false); }
+  bool Found() const { return found_; }
+
   // --- events ---
   std::function<void(TDataSet&)> BeforeOpen, AfterOpen, BeforeClose, AfterClose;
   std::function<void(TDataSet&)> BeforeInsert, AfterInsert, BeforeEdit, AfterEdit;
@@ -164,6 +172,9 @@ class TDataSet {
   virtual void SetBookmarkFlag(uint8_t* buffer, TBookmarkFlag flag) = 0;
   virtual void InternalHandleException() {}
   virtual void ClearCalcFields(uint8_t*) {}
+  // Restart: from the first (go_forward) or last match; else the next or
+  // prior one. The base only moves.
+  virtual bool FindRecord(bool restart, bool go_forward);
   virtual void DoOnNewRecord();
   virtual bool GetCanModify() { return true; }
   virtual uint8_t* AllocRecordBuffer();
@@ -214,6 +225,7 @@ class TDataSet {
   bool cursor_changed_ = false;
   bool bof_ = true;
   bool eof_ = true;
+  bool found_ = false;
   bool default_fields_ = true;
   int bookmark_size_ = 0;
   int calc_fields_size_ = 0;
