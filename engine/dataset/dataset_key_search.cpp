@@ -3,6 +3,7 @@
 // index's order, and the index definitions as the dataset shows them.
 #include <cstring>
 
+#include "engine/dataset/dataset_holds.h"
 #include "engine/dataset/solo_dataset.h"
 #include "engine/table_manager/data_manager.h"
 #include "engine/table_manager/record_page_lock.h"
@@ -196,6 +197,29 @@ void TSoloDataset::FillIndexDefs() {
     def.CaseInsFields = case_ins;
     def.DescFields = desc;
   }
+}
+
+void TSoloDataset::UpdateIndexDefs() {
+  if (table_opened_) return FillIndexDefs();
+  TFlagHold hold(*this, TDatabaseFlag::dfTableOperation);
+  OpenTable();
+  try {
+    FillIndexDefs();
+  } catch (...) {
+    CloseTable();
+    throw;
+  }
+  CloseTable();
+}
+
+bool TSoloDataset::GetIsIndexField(const data::TField& field) const {
+  if (dm_ == nullptr || current_index_no_ < 0 || field.FieldKind() != data::fkData) return false;
+  for (int32_t no : dm_->Index(current_index_no_).FieldNumbers) {
+    const std::string& name =
+        no < 0 ? dm_->Header().RecordIdFieldName : dm_->Fields()[static_cast<size_t>(no)].FieldName;
+    if (base::SameText(name, field.FieldName())) return true;
+  }
+  return false;
 }
 
 int32_t TSoloDataset::FindIndexForFields(const std::string& field_names,

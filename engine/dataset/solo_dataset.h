@@ -110,6 +110,10 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase, public TSea
                                    const std::string& case_ins_fields = "");
   void GetIndexNames(std::vector<std::string>& list);
   void FillIndexDefs();
+  // Fills IndexDefs also for a closed table, opening it for the moment.
+  void UpdateIndexDefs();
+  // True when the field is a key field of the current index.
+  bool GetIsIndexField(const data::TField& field) const;
   int32_t FindIndexForFields(const std::string& field_names, const std::string& desc_fields,
                              bool case_sensitive);
   data::TField* GetIndexField(int32_t i);

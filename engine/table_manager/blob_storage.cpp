@@ -5,7 +5,9 @@
 // graphic header), compressed at the table's BLOB level, then encrypted in
 // an encrypted table, then padded to whole blocks. Its header keeps the
 // stored and the plain size and the CRC string of the plain bytes, which
-// every read checks.
+// every read checks. The encryption starts every value from the same
+// cipher state beside a plaintext CRC: weak, but fixed by the format (see
+// record_crypto.h).
 #include <algorithm>
 #include <cstring>
 #include <memory>
