@@ -17,12 +17,9 @@
 #include <utility>
 #include <vector>
 
+#include "bench/album_table.h"
 #include "bench/blob_workload.h"
 #include "bench/ratio.h"
-#include "engine/database/database.h"
-#include "engine/dataset/solo_table.h"
-#include "engine/engine_state.h"
-#include "storage/compression.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -37,24 +34,16 @@ class Album {
 
   void Write(const Values& v, int n) {
     std::filesystem::remove(file_);
-    Run([&](engine::TSoloTable& t) {
+    bench::WithAlbumTable(file_, [&](engine::TSoloTable& t) {
       t.CreateTable();
       t.Open();
-      std::string photo, thumb;
-      for (int i = 0; i < n; ++i) {
-        v.Get(i, photo, thumb);
-        t.Append();
-        t.SetFieldValues("KEY", i);
-        t.SetFieldValues("PHOTO", std::move(photo));  // the value is handed over, not copied
-        t.SetFieldValues("THUMB", std::move(thumb));
-        t.Post();
-      }
+      bench::AppendPictures(t, v, n);
     });
   }
 
   size_t Read() {
     size_t bytes = 0;
-    Run([&](engine::TSoloTable& t) {
+    bench::WithAlbumTable(file_, [&](engine::TSoloTable& t) {
       t.SetIndexName("ByKey");
       t.Open();
       for (t.First(); !t.Eof(); t.Next()) {
@@ -66,27 +55,6 @@ class Album {
   }
 
  private:
-  template <typename Work>
-  void Run(Work work) {
-    {
-      engine::TSoloDatabase db;
-      db.SetDatabaseName("bench");
-      db.SetDatabaseFileName(file_);
-      db.Open();
-      engine::TSoloTable t;
-      t.SetDatabaseName("bench");
-      t.SetTableName("PICTURES");
-      t.FieldDefs().Add("KEY", data::ftInteger, 0, true);
-      t.FieldDefs().Add("PHOTO", data::ftBlob);
-      t.FieldDefs().Add("THUMB", data::ftBlob);
-      t.IndexDefs().Add("ByKey", "KEY", data::ixUnique);
-      t.SetBLOBCompression(storage::clFastest);
-      work(t);
-      t.Close();
-    }
-    engine::ShutdownEngine();
-  }
-
   std::string file_;
 };
 

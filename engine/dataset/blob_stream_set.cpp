@@ -50,6 +50,10 @@ base::TMemoryStream& TBlobStreamSet::Ensure(int32_t field_no) {
   return *s;
 }
 
+void TBlobStreamSet::Release(int32_t field_no) {
+  ReleaseStream(slots_[static_cast<size_t>(field_no)].stream);
+}
+
 void TBlobStreamSet::ReleaseAll() {
   for (TSlot& slot : slots_) ReleaseStream(slot.stream);
 }

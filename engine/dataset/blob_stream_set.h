@@ -34,6 +34,8 @@ class TBlobStreamSet {
   void SetMode(int32_t field_no, data::TBlobStreamMode mode) {
     slots_[static_cast<size_t>(field_no)].mode = mode;
   }
+  // Releases the slot's stream; the slot stays.
+  void Release(int32_t field_no);
   // Releases every slot's stream; the slots stay.
   void ReleaseAll();
 

@@ -94,6 +94,9 @@ void TSoloDataset::SetFieldData(data::TField* field, const void* buffer) {
                       (h.FieldType == ftDateTime && DayPartZero(src));
     uint8_t* place = rec + dm_->Layout().FieldOffsets[static_cast<size_t>(f)];
     SetNullBit(rec, f, null);
+    // A null BLOB holds no value: the post writes an empty stream for it,
+    // which deletes the stored value and frees its blocks.
+    if (null && IsBlobFieldType(h.FieldType)) InternalCreateBLOBStream(field, data::bmWrite);
     if (!null && !IsBlobFieldType(h.FieldType)) {
       size_t n = static_cast<size_t>(h.FieldSize);
       if (h.FieldType == ftString) n -= 1;

@@ -53,6 +53,46 @@ void ConvertDateTimeToField(TFieldType type, uint8_t* place, base::TDateTime val
   }
 }
 
+// Reads n digits at pos; false when there are fewer.
+bool Digits(const std::string& s, size_t& pos, size_t n, int& value) {
+  if (pos + n > s.size()) return false;
+  value = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const char c = s[pos + i];
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  pos += n;
+  return true;
+}
+
+// "yyyy-mm-dd", optionally with " " or "T" and "hh:nn", ":ss", ".zzz".
+bool IsoDateTime(const std::string& s, base::TDateTime& value) {
+  size_t p = 0;
+  int y, mo, d, h = 0, mi = 0, sec = 0, ms = 0;
+  if (!Digits(s, p, 4, y) || p >= s.size() || s[p++] != '-' || !Digits(s, p, 2, mo) ||
+      p >= s.size() || s[p++] != '-' || !Digits(s, p, 2, d))
+    return false;
+  if (p < s.size()) {
+    if ((s[p] != ' ' && s[p] != 'T') || !Digits(s, ++p, 2, h) || p >= s.size() || s[p++] != ':' ||
+        !Digits(s, p, 2, mi))
+      return false;
+    if (p < s.size() && (s[p] != ':' || !Digits(s, ++p, 2, sec))) return false;
+    if (p < s.size() && (s[p] != '.' || !Digits(s, ++p, 3, ms))) return false;
+    if (p != s.size()) return false;
+  }
+  if (!base::IsValidDate(y, mo, d) || h > 23 || mi > 59 || sec > 59) return false;
+  value = base::EncodeDate(y, mo, d) + base::EncodeTime(h, mi, sec, ms);
+  return true;
+}
+
+// A date in a filter text reads the same on every machine in ISO form; the
+// locale's form is accepted beside it.
+base::TDateTime FilterDateTime(const std::string& text) {
+  base::TDateTime value;
+  return IsoDateTime(text, value) ? value : base::StrToDateTime(text);
+}
+
 template <typename T>
 void Store(uint8_t* place, T value) {
   std::memcpy(place, &value, sizeof(T));
@@ -178,7 +218,7 @@ void TSoloDataset::PrepareValueBuffer(int32_t field_no, uint8_t& operation, cons
   const TRecordLayout& layout = dm_->Layout();
   const FieldHeaderType* field = field_no >= 0 ? &dm_->Fields().at(static_cast<size_t>(field_no)) : nullptr;
   value_buffer.assign(static_cast<size_t>(layout.RecordSize), 0);
-  const bool text_field = field != nullptr && (field->FieldType == ftString || field->FieldType == ftWideString);
+  const bool text_field = IsTextField(field_no);
   // A pattern is matched as text; the record id has none.
   if (!value.empty() && IsLike(operation) && !text_field)
     throw base::Exception(std::string(head) + "'like / not like' operation call with not string field!");
@@ -209,7 +249,7 @@ void TSoloDataset::PrepareValueBuffer(int32_t field_no, uint8_t& operation, cons
     case ftCurrency: Store<double>(place, base::StrToFloat(value)); break;
     case ftDate:
     case ftTime:
-    case ftDateTime: ConvertDateTimeToField(field->FieldType, place, base::StrToDateTime(value)); break;
+    case ftDateTime: ConvertDateTimeToField(field->FieldType, place, FilterDateTime(value)); break;
     case ftWideString: {
       const std::u16string wide = data::Utf8ToUtf16(value);
       const size_t n = std::min(wide.size(), static_cast<size_t>(size > 2 ? (size - 2) / 2 : 0));
@@ -218,6 +258,39 @@ void TSoloDataset::PrepareValueBuffer(int32_t field_no, uint8_t& operation, cons
     }
     case ftLargeint: Store<int64_t>(place, base::StrToInt64(value)); break;
     default: throw base::Exception(std::string(head) + "unsupported field type!");
+  }
+}
+
+bool TSoloDataset::IsTextField(int32_t field_no) const {
+  if (field_no < 0) return false;
+  const TFieldType type = dm_->Fields().at(static_cast<size_t>(field_no)).FieldType;
+  return type == ftString || type == ftWideString;
+}
+
+// A key value stored at its field's place in its own type: numbers keep
+// their bits and dates their milliseconds, where text would round them.
+void TSoloDataset::PrepareKeyBuffer(int32_t field_no, const base::Variant& key,
+                                    std::vector<uint8_t>& value_buffer) {
+  const FieldHeaderType* field = field_no >= 0 ? &dm_->Fields().at(static_cast<size_t>(field_no)) : nullptr;
+  const TRecordLayout& layout = dm_->Layout();
+  value_buffer.assign(static_cast<size_t>(layout.RecordSize), 0);
+  if (field == nullptr) {
+    Store<int32_t>(value_buffer.data() + layout.DataSize, key.AsInteger());
+    return;
+  }
+  uint8_t* place = value_buffer.data() + layout.FieldOffsets[static_cast<size_t>(field_no)];
+  switch (field->FieldType) {
+    case ftSmallint: Store<int16_t>(place, static_cast<int16_t>(key.AsInt64())); break;
+    case ftWord: Store<uint16_t>(place, static_cast<uint16_t>(key.AsInt64())); break;
+    case ftInteger: Store<int32_t>(place, static_cast<int32_t>(key.AsInt64())); break;
+    case ftLargeint: Store<int64_t>(place, key.AsInt64()); break;
+    case ftBoolean: Store<uint16_t>(place, key.AsBoolean() ? 1 : 0); break;
+    case ftFloat:
+    case ftCurrency: Store<double>(place, key.AsDouble()); break;
+    case ftDate:
+    case ftTime:
+    case ftDateTime: ConvertDateTimeToField(field->FieldType, place, key.AsDateTime()); break;
+    default: throw base::Exception("Error in TSoloDataSet.PrepareValueBuffer - unsupported field type!");
   }
 }
 

@@ -3,6 +3,7 @@
 // index's order, and the index definitions as the dataset shows them.
 #include <cstring>
 
+#include "engine/dataset/dataset_holds.h"
 #include "engine/dataset/solo_dataset.h"
 #include "engine/table_manager/data_manager.h"
 #include "engine/table_manager/record_page_lock.h"
@@ -101,6 +102,7 @@ int32_t TSoloDataset::RestrictedViewPosition(const uint8_t* record, int32_t n) {
 
 void TSoloDataset::InsertThroughIndexes(const uint8_t* buffer) {
   CheckVisibleList();
+  find_list_.MarkStale();
   int32_t p = dm_->slAddRecord(buffer, current_index_no_);
   const int32_t r = dm_->Header().RecordCount - 1;
   if (IsViewRestricted()) {
@@ -118,6 +120,7 @@ void TSoloDataset::InsertThroughIndexes(const uint8_t* buffer) {
 
 void TSoloDataset::UpdateThroughIndexes(const uint8_t* buffer) {
   CheckVisibleList();
+  find_list_.MarkStale();
   const int32_t c = cursor_pos_;
   const int32_t rec_no = visible_records_[c];
   const int32_t p = dm_->slUpdateRecord(buffer, current_index_no_, rec_no);
@@ -144,6 +147,7 @@ void TSoloDataset::UpdateThroughIndexes(const uint8_t* buffer) {
 
 void TSoloDataset::DeleteThroughIndexes() {
   CheckVisibleList();
+  find_list_.MarkStale();
   const int32_t rec_no = visible_records_[cursor_pos_];
   const int32_t last = dm_->Header().RecordCount - 1;
   const bool moving = rec_no < last;
@@ -195,6 +199,29 @@ void TSoloDataset::FillIndexDefs() {
   }
 }
 
+void TSoloDataset::UpdateIndexDefs() {
+  if (table_opened_) return FillIndexDefs();
+  TFlagHold hold(*this, TDatabaseFlag::dfTableOperation);
+  OpenTable();
+  try {
+    FillIndexDefs();
+  } catch (...) {
+    CloseTable();
+    throw;
+  }
+  CloseTable();
+}
+
+bool TSoloDataset::GetIsIndexField(const data::TField& field) const {
+  if (dm_ == nullptr || current_index_no_ < 0 || field.FieldKind() != data::fkData) return false;
+  for (int32_t no : dm_->Index(current_index_no_).FieldNumbers) {
+    const std::string& name =
+        no < 0 ? dm_->Header().RecordIdFieldName : dm_->Fields()[static_cast<size_t>(no)].FieldName;
+    if (base::SameText(name, field.FieldName())) return true;
+  }
+  return false;
+}
+
 int32_t TSoloDataset::FindIndexForFields(const std::string& field_names,
                                          const std::string& desc_fields, bool case_sensitive) {
   if (!table_opened_ || field_names.empty()) return -1;
@@ -207,9 +234,7 @@ int32_t TSoloDataset::FindIndexForFields(const std::string& field_names,
     for (size_t k = 0; k < wanted.size() && match; ++k) {
       match = base::SameText(have[k], wanted[k]);
       const int32_t no = dm_->InternalGetFieldNo(have[k], false);
-      const bool text = no >= 0 && (dm_->Fields()[static_cast<size_t>(no)].FieldType == ftString ||
-                                    dm_->Fields()[static_cast<size_t>(no)].FieldType == ftWideString);
-      all_text = all_text && text;
+      all_text = all_text && IsTextField(no);
     }
     if (!match) continue;
     if (all_text && ((def.Options & data::ixCaseInsensitive) == 0) != case_sensitive) continue;

@@ -35,6 +35,10 @@ class TSoloDatasetBase {
   void SetInMemory(bool v) { in_memory_ = v; }
   bool ReadOnly() const { return read_only_; }
   void SetReadOnly(bool v) { read_only_ = v; }
+  // The first dataset of a table decides whether its files are opened
+  // without sharing.
+  bool Exclusive() const { return exclusive_; }
+  void SetExclusive(bool v) { exclusive_ = v; }
   const std::string& Password() const { return password_; }
   void SetPassword(const std::string& p) { password_ = p; }
   int32_t CacheSize() const { return cache_size_; }
@@ -49,6 +53,7 @@ class TSoloDatasetBase {
   std::string name_;
   bool in_memory_ = false;
   bool read_only_ = false;
+  bool exclusive_ = false;
   std::string password_;
   int32_t cache_size_ = 1000;
   bool cache_disabled_ = false;

@@ -3,6 +3,10 @@
 // other conditions and the record's visibility checked on each, and the
 // candidate that comes first in the dataset's current order chosen.
 //
+// Keys are compared in the field's type: a typed key is stored as it is
+// (double bits, milliseconds of a date), a text key is parsed as a filter
+// value would be, and a key for a text field is its text.
+//
 // Locate options become filter options: case-insensitive gives
 // foCaseInsensitive, the absence of partial key gives foNoPartialCompare.
 // Lookup compares whole values, case-sensitively.
@@ -26,8 +30,10 @@ bool KeyText(const base::Variant& v, std::string& text) {
     case base::varNull: return false;
     case base::varSmallint:
     case base::varInteger:
+    case base::varShortInt:
     case base::varByte:
-    case base::varWord: text = base::IntToStr(v.AsInt64()); return true;
+    case base::varWord:
+    case base::varLongWord: text = base::IntToStr(v.AsInt64()); return true;
     case base::varSingle:
     case base::varDouble:
     case base::varCurrency: text = base::FloatToStr(v.AsDouble()); return true;
@@ -105,7 +111,10 @@ int32_t TSoloDataset::PrepareAndLocate(const std::string& key_fields, const base
       has_null = true;
       continue;
     }
-    PrepareValueBuffer(c.FieldNo, c.Operation, text, c.ValueBuffer);
+    if (v.StringValue() != nullptr || IsTextField(c.FieldNo))
+      PrepareValueBuffer(c.FieldNo, c.Operation, text, c.ValueBuffer);
+    else
+      PrepareKeyBuffer(c.FieldNo, v, c.ValueBuffer);
   }
   if (has_null) return -1;
   return FindFirstMatch(conditions, options);
@@ -127,11 +136,12 @@ int32_t TSoloDataset::FindFirstMatch(std::vector<TSearchOperation>& conditions, 
     }
     return -1;
   }
+  std::vector<int32_t> kept;
+  if (KeyIndexCandidates(conditions, options, kept)) return FirstInViewOrder(kept);
   const size_t d = DrivingCondition(conditions, options);
   int32_t count = 0;
   std::vector<int32_t> candidates;
   GetMatchedRecordsArray(conditions[d], options, count, candidates, 0);
-  std::vector<int32_t> kept;
   for (int32_t r : candidates) {
     TRecordPageLock page(cache, r);
     bool match = true;
@@ -140,6 +150,60 @@ int32_t TSoloDataset::FindFirstMatch(std::vector<TSearchOperation>& conditions, 
     if (match && IsRecordVisible(cache.GetRecordPtr(r), true)) kept.push_back(r);
   }
   return FirstInViewOrder(kept);
+}
+
+// Whole-value equalities on the leading fields of an ascending index, in
+// its order (CATEGORY;FILENAME over FNAMECAT): one key search gives the
+// run of equal keys, whose visible records are kept. False when no index
+// serves so.
+bool TSoloDataset::KeyIndexCandidates(const std::vector<TSearchOperation>& conditions,
+                                      TFilterOptions options, std::vector<int32_t>& kept) {
+  if (conditions.size() < 2) return false;
+  std::string names;
+  for (const TSearchOperation& c : conditions) {
+    if (c.Operation != soEqual || c.PartialCompare || !IsExactKeyField(c.FieldNo)) return false;
+    names += (names.empty() ? "" : ";") + c.FieldName;
+  }
+  const int32_t index_no = FindIndexForFields(names, "", (options & foCaseInsensitive) == 0);
+  if (index_no < 0 || index_no >= dm_->IndexCount() || dm_->Index(index_no).Descending != 0 ||
+      (dm_->Index(index_no).Options & ixDescending) != 0)
+    return false;
+  // A case-sensitive index would leave out the other spellings.
+  if ((options & foCaseInsensitive) != 0 && (dm_->Index(index_no).Options & ixCaseInsensitive) == 0) return false;
+  // Each value buffer is zero outside its own field's place and holds no
+  // null flag, so together they make the key record.
+  std::vector<uint8_t> key(conditions[0].ValueBuffer.size(), 0);
+  for (const TSearchOperation& c : conditions)
+    for (size_t i = 0; i < key.size() && i < c.ValueBuffer.size(); ++i) key[i] |= c.ValueBuffer[i];
+  const int32_t k = static_cast<int32_t>(conditions.size());
+  TManagerLock l(*dm_);
+  TSlRecordsArray& cache = dm_->Records();
+  const TSlIntArray& a = dm_->IndexArray(index_no);
+  const int32_t n = dm_->Header().RecordCount;
+  for (int32_t p = FindKeyPosition(key.data(), index_no, k, false, true);
+       p >= 0 && p < n && CompareKeyAtPosition(key.data(), index_no, p, k) == 0; ++p) {
+    const int32_t r = a[p];
+    TRecordPageLock page(cache, r);
+    const uint8_t* rec = cache.GetRecordPtr(r);
+    bool match = true;
+    for (size_t i = 0; i < conditions.size() && match; ++i) match = IsRecordMatches(conditions[i], options, rec);
+    if (match && IsRecordVisible(rec, true)) kept.push_back(r);
+  }
+  return true;
+}
+
+// Text and integers: the index orders them as the conditions compare them.
+bool TSoloDataset::IsExactKeyField(int32_t field_no) const {
+  if (field_no < 0) return false;
+  switch (dm_->Fields().at(static_cast<size_t>(field_no)).FieldType) {
+    case ftString:
+    case ftWideString:
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftLargeint: return true;
+    default: return false;
+  }
 }
 
 // With one condition, it; else the first matching at most 5 % of the
@@ -164,7 +228,8 @@ size_t TSoloDataset::DrivingCondition(const std::vector<TSearchOperation>& condi
 }
 
 // The kept candidate that comes first in the current order: by the view's
-// flags for many, by key comparison for a few (the earlier on equal keys).
+// flags for many, by their view positions for a few, so that equal keys
+// also give the first in the view.
 int32_t TSoloDataset::FirstInViewOrder(const std::vector<int32_t>& kept) {
   if (kept.empty()) return -1;
   if (kept.size() >= 10) {
@@ -175,13 +240,13 @@ int32_t TSoloDataset::FirstInViewOrder(const std::vector<int32_t>& kept) {
       if (visible_records_[p] < flags.Count() && flags.GetBit(visible_records_[p])) return visible_records_[p];
     return -1;
   }
-  const IndexHeaderType& index = dm_->Index(current_index_no_ < 0 ? 0 : current_index_no_);
-  TSlRecordsArray& cache = dm_->Records();
-  int32_t survivor = kept[0];
-  for (size_t i = 1; i < kept.size(); ++i) {
-    TRecordPageLock a(cache, survivor), b(cache, kept[i]);
-    if (dm_->CompareKeys(index, cache.GetRecordPtr(kept[i]), cache.GetRecordPtr(survivor)) < 0)
-      survivor = kept[i];
+  int32_t survivor = -1, survivor_pos = -1;
+  for (int32_t r : kept) {
+    const int32_t p = FindViewPosition(r);
+    if (p >= 0 && (survivor_pos < 0 || p < survivor_pos)) {
+      survivor = r;
+      survivor_pos = p;
+    }
   }
   return survivor;
 }

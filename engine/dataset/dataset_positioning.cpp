@@ -30,6 +30,8 @@ void TSoloDataset::CheckVisibleList() {
 void TSoloDataset::RebuildVisibleRecords() {
   if (dm_ == nullptr || ViewUpdatesDisabled()) return;
   TManagerLock l(*dm_);
+  // Physical record numbers may have moved under another dataset's writes.
+  find_list_.MarkStale();
   const int32_t index_no = current_index_no_ < 0 ? 0 : current_index_no_;
   const int32_t n = dm_->Header().RecordCount;
   const TBitsArray* selection = FilterSelection();

@@ -115,6 +115,33 @@ base::TMemoryStream* TSoloDataset::InternalCreateBLOBStream(data::TField* field,
   return stream;
 }
 
+// While browsing, every read loads the value anew: it is decoded straight
+// into the caller's bytes, and the slot's stream, which would now be the
+// older copy, is dropped.
+std::string TSoloDataset::BlobBytes(data::TField* field) {
+  {
+    TDatasetLock l(*this);
+    uint8_t* rec = GetActiveRecBuf();
+    const int32_t f = field->FieldNo() - 1;
+    if (rec != nullptr && table_opened_ && State() == data::dsBrowse && blob_streams_.HasSlot(f) &&
+        FindField(field->FieldName()) == field) {
+      const int32_t p = LocateRecordById(RecordIdOf(rec), false);
+      if (p != cursor_pos_) {
+        cursor_pos_ = p;
+        FreeBlobStreams();
+      }
+      CheckVisibleList();
+      if (cursor_pos_ >= 0 && cursor_pos_ < VisibleCount()) {
+        blob_streams_.Release(f);
+        std::string bytes = dm_->ReadBLOBBytes(f, visible_records_[cursor_pos_]);
+        SetNullBit(rec, f, bytes.empty());
+        return bytes;
+      }
+    }
+  }
+  return TDataSet::BlobBytes(field);
+}
+
 void TSoloDataset::LoadBlobStream(int32_t field_no) {
   CheckVisibleList();
   if (State() == data::dsInsert || cursor_pos_ < 0 || cursor_pos_ >= VisibleCount()) return;

@@ -156,6 +156,8 @@ void TSoloDataset::ResetVisibleList() {
   // A parsed filter holds field numbers and value buffers of the table it
   // was parsed for.
   filter_parser_->SetExpression("");
+  find_parser_->SetExpression("");
+  find_list_.MarkStale();
 }
 
 void TSoloDataset::InternalOpen() {

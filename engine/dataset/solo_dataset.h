@@ -30,6 +30,7 @@
 #include "engine/dataset/database_flags.h"
 #include "engine/dataset/dataset_link.h"
 #include "engine/dataset/filter_parser.h"
+#include "engine/dataset/find_list.h"
 #include "engine/table_files/int_arrays.h"
 #include "engine/table_files/key_compare.h"
 #include "platform/base/stream.h"
@@ -109,6 +110,10 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase, public TSea
                                    const std::string& case_ins_fields = "");
   void GetIndexNames(std::vector<std::string>& list);
   void FillIndexDefs();
+  // Fills IndexDefs also for a closed table, opening it for the moment.
+  void UpdateIndexDefs();
+  // True when the field is a key field of the current index.
+  bool GetIsIndexField(const data::TField& field) const;
   int32_t FindIndexForFields(const std::string& field_names, const std::string& desc_fields,
                              bool case_sensitive);
   data::TField* GetIndexField(int32_t i);
@@ -131,6 +136,11 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase, public TSea
   int32_t SearchFieldNo(const std::string& name) override;
   void PrepareValueBuffer(int32_t field_no, uint8_t& operation, const std::string& value,
                           std::vector<uint8_t>& value_buffer) override;
+  // ftString or ftWideString; false for the record id.
+  bool IsTextField(int32_t field_no) const;
+  // A Locate or Lookup key that is not text, for a field that is not text,
+  // stored in the field's own type.
+  void PrepareKeyBuffer(int32_t field_no, const base::Variant& key, std::vector<uint8_t>& value_buffer);
   bool IsRecordMatches(const TSearchOperation& condition, TFilterOptions options,
                        const uint8_t* record) override;
   void MarkMatchedRecords(const TSearchOperation& condition, TFilterOptions options,
@@ -142,6 +152,11 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase, public TSea
   void GetMatchedRecordsArray(const TSearchOperation& condition, TFilterOptions options,
                               int32_t& count, std::vector<int32_t>& records, uint8_t mode);
   bool IsFieldNull(int32_t rec_no, int32_t field_no);
+
+  // --- FindFirst and the other searches (dataset_find.cpp) ---
+  // Set: the searches only move while the dataset is not Filtered.
+  bool BDELikeFilter() const { return bde_like_filter_; }
+  void SetBDELikeFilter(bool value) { bde_like_filter_ = value; }
 
   // --- Locate and Lookup (dataset_locate.cpp) ---
   bool Locate(const std::string& key_fields, const base::Variant& key_values,
@@ -158,6 +173,7 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase, public TSea
   void SetFieldData(data::TField* field, const void* buffer) override;
   std::unique_ptr<base::TStream> CreateBlobStream(data::TField* field,
                                                   data::TBlobStreamMode mode) override;
+  std::string BlobBytes(data::TField* field) override;
   // The dataset's stream of a BLOB field for the current record; nullptr when
   // there is no record buffer.
   base::TMemoryStream* InternalCreateBLOBStream(data::TField* field, data::TBlobStreamMode mode);
@@ -218,6 +234,7 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase, public TSea
   void InternalHandleException() override;
   void ClearCalcFields(uint8_t* buffer) override;
   bool GetCanModify() override { return !ReadOnly(); }
+  bool FindRecord(bool restart, bool go_forward) override;
 
   // Adds a whole record (AppendRecord, InsertRecord): the checks of a post,
   // without the fresh id for a colliding one.
@@ -274,8 +291,12 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase, public TSea
   bool AcceptedByEvent(const uint8_t* record);
   data::TGetResult StepCursor(data::TGetMode mode);
   int32_t IndexForCondition(const TSearchOperation& condition, TFilterOptions options);
+  bool IsExactKeyField(int32_t field_no) const;
+  bool KeyIndexCandidates(const std::vector<TSearchOperation>& conditions, TFilterOptions options,
+                          std::vector<int32_t>& kept);
   size_t DrivingCondition(const std::vector<TSearchOperation>& conditions, TFilterOptions options);
   int32_t FirstInViewOrder(const std::vector<int32_t>& kept);
+  void CollectFindList();
 
   std::string table_name_;
   std::string database_name_;
@@ -294,6 +315,9 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase, public TSea
   int32_t current_index_no_ = -1;
   TBlobStreamSet blob_streams_;
   std::unique_ptr<TSearchParser> filter_parser_ = std::make_unique<TSearchParser>(*this);
+  std::unique_ptr<TSearchParser> find_parser_ = std::make_unique<TSearchParser>(*this);
+  TFindList find_list_;
+  bool bde_like_filter_ = false;
 };
 
 // Holds a dataset's session lock for a scope.

@@ -95,6 +95,12 @@ void TSoloTable::SetReadOnly(bool value) {
   TSoloDatasetBase::SetReadOnly(value);
 }
 
+void TSoloTable::SetExclusive(bool value) {
+  if (TableOpened())
+    throw base::Exception("Error in TSoloTable.SetExclusive - table is opened.");
+  TSoloDatasetBase::SetExclusive(value);
+}
+
 bool TSoloTable::AutoIndexes() const {
   if (DMHandle() == nullptr) return auto_indexes_;
   int automatic = 0;

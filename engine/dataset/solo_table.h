@@ -34,6 +34,7 @@ class TSoloTable : public TSoloDataset {
   bool Encrypted() const;
   void SetEncrypted(bool value) { encrypted_ = value; }
   void SetReadOnly(bool value);  // closes an open table first
+  void SetExclusive(bool value);  // raises while the table is open
   bool AutoIndexes() const;
   void SetAutoIndexes(bool value) { auto_indexes_ = value; }
   bool CacheEnabled() const { return !CacheDisabled(); }

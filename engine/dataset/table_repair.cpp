@@ -46,8 +46,11 @@ void ClearField(TSoloDataset& ds, data::TField& field) {
 
 // The new record holds the stored image of physical record rec_no of
 // `from`; each of its fields is assigned again (so a value the field cannot
-// take is refused) and each BLOB value copied from the backup's files.
-void CopyFields(TSoloDataManager& from, int32_t rec_no, TSoloDataset& to) {
+// take is refused) and each BLOB value copied from the backup's files. A
+// field that cannot be copied is emptied and its name answered: its value
+// is lost in the new table, so the backup must stay.
+std::vector<std::string> CopyFields(TSoloDataManager& from, int32_t rec_no, TSoloDataset& to) {
+  std::vector<std::string> failed;
   const std::vector<FieldHeaderType>& fields = from.Fields();
   for (size_t f = 0; f < fields.size(); ++f) {
     data::TField* field = to.FindField(fields[f].FieldName);
@@ -66,8 +69,10 @@ void CopyFields(TSoloDataManager& from, int32_t rec_no, TSoloDataset& to) {
       }
     } catch (const std::exception&) {
       ClearField(to, *field);
+      failed.push_back(field->FieldName());
     }
   }
+  return failed;
 }
 
 }  // namespace
@@ -188,7 +193,11 @@ bool TSoloDataset::CopyRecords(TSoloDataset& backup, std::string& log) {
       Append();
       uint8_t* rec = GetActiveRecBuf();
       std::memcpy(rec, image.data(), static_cast<size_t>(std::min(RecordSize(), from.RecordSize())));
-      CopyFields(from, n, *this);
+      for (const std::string& field : CopyFields(from, n, *this)) {
+        result = false;
+        log += "Error in TSoloTable.RepairTable - field " + field + " of record #" +
+               base::IntToStr(n + 1) + " could not be copied\r\n";
+      }
       const int32_t id = old_id > 0 && given.count(old_id) == 0 ? old_id : ++max_id;
       SetRecordId(rec, id);
       SetLastRecordId(id);

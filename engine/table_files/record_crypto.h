@@ -7,6 +7,13 @@
 // cipher keyed by the table password, so equal data gives equal ciphertext;
 // the record id, null flags and CRC string stay plain, and the CRC string
 // of the plain data tells a wrong password or a damaged record.
+//
+// This protection is weak and kept only because the format fixes it: one
+// start state for every record and BLOB value shows equal values as equal,
+// the plaintext CRC beside them lets a password be tested offline, and a
+// table without records has nothing to test a password against, so it
+// accepts any. The album's secrecy rests on the container's page
+// encryption, not on this.
 #pragma once
 
 #include <cstdint>

@@ -39,16 +39,19 @@ size_t FieldHeaderSize(double version) {
 }
 
 double DetectTableVersion(const std::vector<uint8_t>& head, int64_t file_size) {
+  double at268 = 0;
   if (file_size >= kCurrentHeaderSize) {
     const double d = DoubleAt(head, 268);
     const int64_t fields = Int32At(head, 260);
-    // Above 4.5 too, so that a newer table is refused by its own version.
-    if (d > 4.499 && fields >= 0 &&
-        file_size >= kCurrentHeaderSize + fields * kCurrentFieldHeaderSize)
-      return d;
+    if (fields >= 0 && file_size >= kCurrentHeaderSize + fields * kCurrentFieldHeaderSize) at268 = d;
   }
+  if (at268 > 4.499 && at268 < internalCurrentVersion + 0.001) return at268;
+  // In an old-layout file offset 268 may lie in record data, so a plausible
+  // old version at 40 comes before anything else found there.
   const double d = DoubleAt(head, 40);
   if (d > 1.11 && d < internalCurrentVersion + 0.001) return d;
+  // A newer version, so that the table is refused by its own number.
+  if (at268 > 4.499 && at268 < 1000) return at268;
   return 2.1;
 }
 

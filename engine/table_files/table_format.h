@@ -79,9 +79,10 @@ struct TRecordLayout {
   }
 };
 
-// The version that selects the layout of a ".dat" image. A version above
-// 4.499 at 268 wins when the file is long enough for the current layout's
-// headers; else the old layout's version at 40 when plausible; else 2.1.
+// The version that selects the layout of a ".dat" image. The current
+// version at 268 wins when the file is long enough for the current layout's
+// headers; else the old layout's version at 40 when plausible; else a newer
+// version at 268 (to be refused); else 2.1.
 double DetectTableVersion(const std::vector<uint8_t>& head, int64_t file_size);
 bool UsesOldHeader(double version);  // below 4.49
 size_t TableHeaderSize(double version);

@@ -33,21 +33,32 @@ bool RunInside(const BlobPartType& run, int64_t next_block) {
 
 void TBlobStore::LoadHeaders() {
   if (!table_.HasBLOBFields) return;
-  if (table_.Header.Version < 2.199)
-    base::RaiseError("TSoloDataManager", "LoadBLOBHeaders", "unsupported BLOB map version");
+  const double version = table_.Header.Version;
+  if (version >= 1.249 && version < 2.199)
+    throw base::Exception("Unsupported table format. Please contact the vendor of the table engine "
+                          "to convert table " + table_.TableName + " to a new format.");
   const int64_t size = table_.BlobMapFile->GetSize();
-  if (size < 4) Damaged(table_.TableName);
-  std::vector<uint8_t> packed(static_cast<size_t>(size));
-  table_.BlobMapFile->SetPosition(0);
-  table_.BlobMapFile->ReadBuffer(packed.data(), size);
-  const int32_t length = base::le::I32(packed.data());
-  if (length < kBlobFileHeaderSize || length > (1 << 30)) Damaged(table_.TableName);
   std::vector<uint8_t> image;
-  int32_t got = length;
-  if (!storage::slDecompressBuffer(packed.data() + 4, static_cast<int32_t>(size - 4), image,
-                                   storage::clFastest, got) ||
-      got != length)
-    Damaged(table_.TableName);
+  if (version < 1.249) {
+    // The oldest maps are stored as the image itself, uncompressed.
+    if (size < kBlobFileHeaderSize || size > (1 << 30)) Damaged(table_.TableName);
+    image.resize(static_cast<size_t>(size));
+    table_.BlobMapFile->SetPosition(0);
+    table_.BlobMapFile->ReadBuffer(image.data(), size);
+  } else {
+    if (size < 4) Damaged(table_.TableName);
+    std::vector<uint8_t> packed(static_cast<size_t>(size));
+    table_.BlobMapFile->SetPosition(0);
+    table_.BlobMapFile->ReadBuffer(packed.data(), size);
+    const int32_t length = base::le::I32(packed.data());
+    if (length < kBlobFileHeaderSize || length > (1 << 30)) Damaged(table_.TableName);
+    int32_t got = length;
+    if (!storage::slDecompressBuffer(packed.data() + 4, static_cast<int32_t>(size - 4), image,
+                                     storage::clFastest, got) ||
+        got != length)
+      Damaged(table_.TableName);
+  }
+  const int64_t length = static_cast<int64_t>(image.size());
   base::TImageReader r(image.data(), image.size(), "Error in TSoloDataManager.LoadBLOBHeaders - "
                                              "BLOB map damaged, table " + table_.TableName);
   BlobFileHeaderType& h = file_header_;

@@ -5,10 +5,13 @@
 // graphic header), compressed at the table's BLOB level, then encrypted in
 // an encrypted table, then padded to whole blocks. Its header keeps the
 // stored and the plain size and the CRC string of the plain bytes, which
-// every read checks.
+// every read checks. The encryption starts every value from the same
+// cipher state beside a plaintext CRC: weak, but fixed by the format (see
+// record_crypto.h).
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/table_files/blob_coder.h"
@@ -353,39 +356,60 @@ void TBlobStore::ReadValue(base::TStream* stream, int32_t field_no, int32_t rec_
   BlobHeaderType* h = FindFieldHeader(field_no, rec_no, "ReadBLOBValue");
   if (stream == nullptr) Fail(kRead, "stream is not opened.");
   stream->SetSize(0);
-  if (h->PartCount <= 0) return;
+  // The value lands in the caller's memory when it is a memory stream.
+  auto* memory = dynamic_cast<base::TMemoryStream*>(stream);
+  const uint8_t* value = ReadStored(*h, [&](int32_t size) {
+    if (memory == nullptr) return Coding().plain.Get(static_cast<size_t>(size));
+    memory->SetSize(size);
+    return memory->Memory();
+  });
+  if (value == nullptr) return;
+  if (memory == nullptr) stream->WriteBuffer(value, h->ValueSize);
+  stream->SetPosition(0);
+  CheckCrc(*h, value);
+}
+
+std::string TBlobStore::ReadBytes(int32_t field_no, int32_t rec_no) {
+  CheckBlobMap();
+  std::string bytes;
+  if (file_header_.RecordCount <= 0) return bytes;
+  BlobHeaderType* h = FindFieldHeader(field_no, rec_no, "ReadBLOBValue");
+  const uint8_t* value = ReadStored(*h, [&](int32_t size) {
+    bytes.resize(static_cast<size_t>(size));
+    return reinterpret_cast<uint8_t*>(bytes.data());
+  });
+  if (value != nullptr) CheckCrc(*h, value);
+  return bytes;
+}
+
+const uint8_t* TBlobStore::ReadStored(BlobHeaderType& h,
+                                      const std::function<uint8_t*(int32_t)>& place) {
+  if (h.PartCount <= 0) return nullptr;
   if (table_.WriteLog->Count() > 0) {
     table_.WriteLog->FlushBuffers();
     SaveHeaders(false);
   }
-  const int32_t index = static_cast<int32_t>(h - &headers_.Header(0));
+  const int32_t index = static_cast<int32_t>(&h - &headers_.Header(0));
   const std::vector<BlobPartType>& runs = headers_.PartList(index);
   const int64_t block = file_header_.BlockSize;
   int64_t total = 0;
   for (const BlobPartType& run : runs) total += int64_t(std::max(run.BlockCount, 0)) * block;
   const auto level = static_cast<storage::TCompressionLevel>(table_.Header.BlobCompression);
-  if (h->StoredSize < 0 || h->StoredSize > total || h->ValueSize < 0 ||
-      (level == storage::clNone && h->ValueSize > h->StoredSize))
+  if (h.StoredSize < 0 || h.StoredSize > total || h.ValueSize < 0 ||
+      (level == storage::clNone && h.ValueSize > h.StoredSize))
     Fail(kRead, "BLOB header damaged");
-  TBlobCoding& c = Coding();
-  uint8_t* bytes = c.packed.Get(static_cast<size_t>(total));
+  uint8_t* bytes = Coding().packed.Get(static_cast<size_t>(total));
   ReadRuns(*table_.BlobDataFile, runs, block, bytes);
-  if (table_.Header.Encrypted != 0) Cipher(table_.Password, bytes, h->StoredSize, false, kRead);
-  // The value lands in the caller's memory when it is a memory stream.
-  auto* memory = dynamic_cast<base::TMemoryStream*>(stream);
-  uint8_t* value = nullptr;
-  if (memory != nullptr) {
-    memory->SetSize(h->ValueSize);
-    value = memory->Memory();
-  } else {
-    value = c.plain.Get(static_cast<size_t>(h->ValueSize));
-  }
-  UnpackValue(bytes, h->StoredSize, h->ValueSize, value);
-  if (memory == nullptr) stream->WriteBuffer(value, h->ValueSize);
-  stream->SetPosition(0);
-  const std::string crc = CrcString(value, h->ValueSize);
-  const std::string stored(reinterpret_cast<const char*>(h->Crc) + 1,
-                           std::min<size_t>(std::min<uint8_t>(h->Crc[0], 15), 12));
+  if (table_.Header.Encrypted != 0) Cipher(table_.Password, bytes, h.StoredSize, false, kRead);
+  uint8_t* value = place(h.ValueSize);
+  UnpackValue(bytes, h.StoredSize, h.ValueSize, value);
+  return value;
+}
+
+void TBlobStore::CheckCrc(const BlobHeaderType& h, const uint8_t* value) {
+  const std::string crc = CrcString(value, h.ValueSize);
+  const std::string stored(reinterpret_cast<const char*>(h.Crc) + 1,
+                           std::min<size_t>(std::min<uint8_t>(h.Crc[0], 15), 12));
   for (size_t i = 0; i < crc.size(); ++i)
     if (i >= stored.size() || crc[i] != stored[i]) Fail(kRead, "crc error");
 }

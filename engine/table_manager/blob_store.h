@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,8 @@ class TBlobStore {
   void DeleteRecord(int32_t rec_no);
   void DeleteValue(int32_t field_no, int32_t rec_no);
   void ReadValue(base::TStream* stream, int32_t field_no, int32_t rec_no);
+  // The same value as bytes of its own, decoded straight into them.
+  std::string ReadBytes(int32_t field_no, int32_t rec_no);
   // False when nothing was stored (no map records, or an empty stream,
   // which deletes the value).
   bool WriteValue(base::TStream* stream, int32_t field_no, int32_t rec_no);
@@ -67,6 +70,10 @@ class TBlobStore {
   int32_t PackValue(const uint8_t* plain, int32_t size, int32_t block);
   void StoreBlocks(int32_t block_count, std::vector<BlobPartType>& runs);
   void UnpackValue(const uint8_t* in, int32_t stored, int32_t value_size, uint8_t* out);
+  // The plain value of the header's stored runs in place(ValueSize), its
+  // CRC not yet checked; nullptr for a header without runs.
+  const uint8_t* ReadStored(BlobHeaderType& h, const std::function<uint8_t*(int32_t)>& place);
+  void CheckCrc(const BlobHeaderType& h, const uint8_t* value);
   TBlobCoding& Coding();
 
   TTableState& table_;

@@ -88,6 +88,7 @@ int TSoloDataManager::ConnectDataset(TSoloDatasetBase* ds) {
   cache_size_ = ds->CacheSize();
   SetPassword(ds->Password());
   cache_disabled_ = ds->CacheDisabled();
+  exclusive_ = ds->Exclusive();
   int result = kOpenFailed;
   try {
     store_mode_ = DetectFileStoreMode();
@@ -147,7 +148,7 @@ storage::TAbstractFile* TSoloDataManager::OpenOne(const std::string& ext, bool c
                                                   bool was_read_only) {
   storage::TAbstractFile* f = nullptr;
   try {
-    f = database_manager_->OpenFile(FileName(ext), store_mode_, create, false, table_.ReadOnly);
+    f = database_manager_->OpenFile(FileName(ext), store_mode_, create, exclusive_, table_.ReadOnly);
   } catch (const std::exception&) {
     throw base::Exception("TSoloDataManager.OpenFiles - can not open file " +
                           base::Quoted(FileName(ext)) + ", bCreated = " + (create ? "1" : "0") +
@@ -241,7 +242,12 @@ int TSoloDataManager::InternalOpenTable() {
     LoadIndexesFromDisk();
     if (table_.Header.RecordIdKind != kRecordIdAutoInc && table_.Header.RecordIdKind != kRecordIdHidden)
       table_.Header.RecordIdKind = kRecordIdAutoInc;
-    if (table_.Header.Version < 2.199) ConvertToCurrentTable();
+    // A read-only open reads an old table in its own layout.
+    if (table_.Header.Version < 2.199 && !table_.ReadOnly) {
+      ConvertToCurrentTable();
+      CloseTable(false);
+      return InternalOpenTable();
+    }
     if (table_.HasBLOBFields && blob_.FileHeader().RecordCount > table_.Header.RecordCount) {
       blob_.FileHeader().RecordCount = table_.Header.RecordCount;  // surplus map records go
       blob_.Map().SetCount(table_.Header.RecordCount);

@@ -107,7 +107,11 @@ class TSoloDataManager {
   bool IsTableEncrypted();
   void LoadIndexesFromDisk();
   void SaveIndexesToDisk();
+  // Writes an opened table below version 2.199 anew in the current layout
+  // and closes its files; the caller opens it again.
   void ConvertToCurrentTable();
+  // Set while a table whose BLOB compression is 1 is converted.
+  bool ConvertingOldBLOBs() const { return converting_old_blobs_; }
   int32_t InternalGetFieldNo(const std::string& field_name, bool raise_if_missing) const;
 
   // BLOB map file.
@@ -184,6 +188,8 @@ class TSoloDataManager {
   void DeleteBLOBValue(int32_t field_no, int32_t rec_no);
   // Replaces the stream's content with the value; position 0 afterwards.
   void ReadBLOBValue(base::TStream* stream, int32_t field_no, int32_t rec_no);
+  // The value as bytes of its own, with no stream in between.
+  std::string ReadBLOBBytes(int32_t field_no, int32_t rec_no);
   void WriteBLOBValue(base::TStream* stream, int32_t field_no, int32_t rec_no);
   static bool IsStreamGraphic(base::TStream& stream) { return TBlobStore::IsStreamGraphic(stream); }
 
@@ -263,6 +269,8 @@ class TSoloDataManager {
   int32_t cur_blob_block_size_ = 512;
   bool cur_encrypted_ = false;
   bool repairing_ = false;
+  bool converting_old_blobs_ = false;
+  bool exclusive_ = false;  // the files are opened without sharing
   int32_t cache_size_ = 1000;
   bool cache_disabled_ = false;
   bool table_ready_ = false;

@@ -34,6 +34,11 @@ void TSoloDataManager::ReadBLOBValue(base::TStream* stream, int32_t field_no, in
   blob_.ReadValue(stream, field_no, rec_no);
 }
 
+std::string TSoloDataManager::ReadBLOBBytes(int32_t field_no, int32_t rec_no) {
+  TManagerLock l(*this);
+  return blob_.ReadBytes(field_no, rec_no);
+}
+
 void TSoloDataManager::WriteBLOBValue(base::TStream* stream, int32_t field_no, int32_t rec_no) {
   TManagerLock l(*this);
   if (blob_.WriteValue(stream, field_no, rec_no)) CheckAutoFlush();

@@ -139,6 +139,8 @@ void TSoloDataManager::ChangeBufferEncryption(uint8_t* record, bool encrypt) {
   engine::ChangeBufferEncryption(record, table_.Layout.DataSize, table_.Layout.CrcOffset, table_.Password, encrypt);
 }
 
+// An encrypted table without records accepts any non-empty password: the
+// format keeps nothing else to check it against (see record_crypto.h).
 bool TSoloDataManager::CheckPassword() {
   TManagerLock l(*this);
   if (table_.Password.empty()) return false;
@@ -188,15 +190,6 @@ bool TSoloDataManager::IsTableEncrypted() {
   }
   CloseFiles();
   return encrypted;
-}
-
-void TSoloDataManager::ConvertToCurrentTable() {
-  TManagerLock l(*this);
-  if (table_.ReadOnly)
-    throw base::Exception(
-        "Error in TSoloDataManager.ConvertToCurrentTable - table is in ReadOnly mode!");
-  throw base::Exception("Error in TSoloDataManager.ConvertToCurrentTable - tables of version " +
-                        VersionText(table_.Header.Version) + " cannot be converted here");
 }
 
 int32_t TSoloDataManager::InternalGetFieldNo(const std::string& field_name,

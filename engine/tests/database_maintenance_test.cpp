@@ -456,9 +456,16 @@ TEST_F(DatabaseMaintenance, RepairSalvagesAroundADamagedPageOrDropsTheTable) {
                      "Table deleted.\r\n");
   EXPECT_EQ(TableNames(), (std::vector<std::string>{"CATEGORY"}));
 
+  // The lost picture is reported and its table's backup kept.
   WriteDisk(file, damaged);
-  EXPECT_TRUE(db->RepairDatabase(log, false));
-  EXPECT_EQ(log, "File \"\\PICTURES.bdf\" has unreadable pages. \r\n");
+  EXPECT_FALSE(db->RepairDatabase(log, false));
+  EXPECT_EQ(log, std::string("File \"\\PICTURES.bdf\" has unreadable pages. \r\n") +
+                     "Table \"PICTURES\" repaired with errors. Error log:\r\n" +
+                     "Error in TSoloTable.RepairTable - field PICTURE of record #1 could not be "
+                     "copied\r\n" +
+                     "Errors occured while repairing table. Original table is copied as "
+                     "\"PICTURES_backup\"\r\n");
+  EXPECT_EQ(TableNames(), (std::vector<std::string>{"CATEGORY", "PICTURES", "PICTURES_backup"}));
   const TContents after = Contents("");
   ASSERT_EQ(after.size(), 4u);
   int lost = 0;

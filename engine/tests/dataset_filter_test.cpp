@@ -332,6 +332,50 @@ TEST_F(DatasetFilter, WideStringFieldsUseSixteenBitCharacters) {
   EXPECT_EQ(visible("[W] = 'apf'", engine::foNoPartialCompare), Names{});
 }
 
+// A filter text reads the same on every machine: "." decimals and ISO
+// dates beside the locale's comma and day.month.year.
+TEST_F(DatasetFilter, DotDecimalsAndIsoDatesUnderAnyLocale) {
+  base::TFormatSettings comma;
+  comma.DecimalSeparator = ',';
+  comma.DateSeparator = '.';
+  comma.ShortDateFormat = "dd.mm.yyyy";
+  base::SetFormatSettings(comma);
+  engine::TSoloTable& t = Table([](engine::TSoloTable& m) {
+    m.SetTableName("MEASURES");
+    m.FieldDefs().Clear();
+    m.FieldDefs().Add("NAME", data::ftString, 20);
+    m.FieldDefs().Add("RATIO", data::ftFloat);
+    m.FieldDefs().Add("TAKEN", data::ftDateTime);
+    m.IndexDefs().Clear();
+  });
+  t.CreateTable();
+  t.Open();
+  const base::TDateTime day = base::EncodeDate(2024, 2, 29);
+  t.AppendRecord({"a", 1.25, base::Variant::Date(day + base::EncodeTime(10, 30, 0, 0))});
+  t.AppendRecord({"b", 2.5, base::Variant::Date(day + base::EncodeTime(10, 30, 5, 250))});
+  const struct {
+    const char* text;
+    Names names;
+  } cases[] = {
+      {"[RATIO] > 1.5", {"b"}},
+      {"[RATIO] = '1,25'", {"a"}},
+      {"[RATIO] <= 2.50", {"a", "b"}},
+      {"[TAKEN] = '2024-02-29 10:30'", {"a"}},
+      {"[TAKEN] = '2024-02-29T10:30:05.250'", {"b"}},
+      {"[TAKEN] > '2024-02-29'", {"a", "b"}},
+      {"[TAKEN] = '29.02.2024 10:30:00'", {"a"}},
+  };
+  for (const auto& c : cases) {
+    t.SetFiltered(false);
+    t.SetFilter(c.text);
+    t.SetFiltered(true);
+    Names got;
+    for (t.First(); !t.Eof(); t.Next()) got.push_back(t.FieldValues("NAME").AsString());
+    EXPECT_EQ(got, c.names) << c.text;
+  }
+  EXPECT_NE(FilterError(t, "[TAKEN] = '2024-02-30'"), "<no error>");
+}
+
 TEST_F(DatasetFilter, AnEmptyTableSelectsNothing) {
   engine::TSoloTable& t = Pictures();
   t.CreateTable();

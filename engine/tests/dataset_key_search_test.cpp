@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "album_tables.h"
+#include "engine/engine_state.h"
 #include "engine/table_manager/data_manager.h"
 
 namespace engine_test {
@@ -76,6 +77,19 @@ TEST_F(DatasetKeySearch, IndexDefinitionsShowFieldsAndOptions) {
   t.SetIndexFieldNames("NAME;AGE");
   EXPECT_EQ(t.CurrentIndexNo(), 2);
   EXPECT_EQ(t.GetIndexField(1), t.FindField("AGE"));
+  EXPECT_TRUE(t.GetIsIndexField(*t.FindField("NAME")));
+  t.SetIndexName("ByAge");
+  EXPECT_FALSE(t.GetIsIndexField(*t.FindField("NAME")));
+  EXPECT_TRUE(t.GetIsIndexField(*t.FindField("AGE")));
+  // A closed table's definitions are read from its files.
+  t.Close();
+  t.IndexDefs().Clear();
+  t.UpdateIndexDefs();
+  EXPECT_FALSE(t.Active());
+  ASSERT_EQ(t.IndexDefs().Count(), 3);
+  EXPECT_EQ(t.IndexDefs()[2].Fields, "NAME;AGE");
+  EXPECT_TRUE(engine::Engine().DataManagers.empty());
+  t.Open();
   std::vector<std::string> names;
   t.GetIndexNames(names);
   EXPECT_EQ(names.size(), 3u);

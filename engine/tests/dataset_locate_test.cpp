@@ -3,6 +3,8 @@
 // a failed search, and searches through an index and without one.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/table_manager/data_manager.h"
 #include "picture_rows.h"
 
@@ -74,11 +76,95 @@ TEST_F(DatasetLocate, UnsupportedKeysAndFieldsRaise) {
   engine::TSoloTable& t = PicturesWithRows();
   const std::string head = "TSoloDataset.PrepareAndLocate - Unsupported variant type ";
   EXPECT_EQ(LocateError(t, "CRC", Variant()), head + "0");
-  EXPECT_EQ(LocateError(t, "CRC", Variant::Integer(base::varShortInt, 1)), head + "16");
   EXPECT_EQ(LocateError(t, "CRC;FILENAME", Variant::Array({1, Variant::Array({})})), head + "8192");
   EXPECT_EQ(LocateError(t, "NOPE", 1), "Error in TSoloDataManager.InternalGetFieldNo - field \"NOPE\" not found!");
   EXPECT_THROW(t.Locate("CATEGORY;FILENAME", Variant::Array({"Travel"}), 0), base::EVariantError);
   EXPECT_NE(LocateError(t, "CRC", "abc"), "<no error>");
+}
+
+void DefineMeasures(engine::TSoloTable& t) {
+  t.SetTableName("MEASURES");
+  t.FieldDefs().Clear();
+  t.FieldDefs().Add("NAME", data::ftString, 20);
+  t.FieldDefs().Add("RATIO", data::ftFloat);
+  t.FieldDefs().Add("TAKEN", data::ftDateTime);
+  t.FieldDefs().Add("COUNT", data::ftInteger);
+  t.IndexDefs().Clear();
+  t.SetStoreDefs(true);
+}
+
+// Doubles and date-times are compared in their own type, never through
+// text that rounds them (15 digits, whole seconds); every integer variant
+// type is a key; a number key for a text field is its text.
+TEST_F(DatasetLocate, TypedKeysMatchExactly) {
+  engine::TSoloTable& t = Table(DefineMeasures);
+  t.CreateTable();
+  t.Open();
+  const double third = 1.0 / 3.0, near_third = std::nextafter(third, 1.0);
+  const base::TDateTime noon = base::EncodeDate(2024, 2, 29) + base::EncodeTime(12, 0, 0, 0);
+  const base::TDateTime noon_ms = base::EncodeDate(2024, 2, 29) + base::EncodeTime(12, 0, 0, 250);
+  const struct {
+    const char* name;
+    double ratio;
+    base::TDateTime taken;
+  } rows[] = {{"a", third, noon}, {"b", near_third, noon_ms}, {"42", 0.1 + 0.2, noon}};
+  for (const auto& r : rows) {
+    t.Append();
+    t.SetFieldValues("NAME", r.name);
+    t.SetFieldValues("RATIO", r.ratio);
+    t.SetFieldValues("TAKEN", Variant::Date(r.taken));
+    t.SetFieldValues("COUNT", 7);
+    t.Post();
+  }
+  const struct {
+    const char* fields;
+    Variant key;
+    const char* found;
+  } cases[] = {
+      {"RATIO", third, "a"},
+      {"RATIO", near_third, "b"},
+      {"RATIO", 0.1 + 0.2, "42"},
+      {"RATIO", 0.3, nullptr},
+      {"TAKEN", Variant::Date(noon_ms), "b"},
+      {"TAKEN;RATIO", Variant::Array({Variant::Date(noon), 0.1 + 0.2}), "42"},
+      {"COUNT;RATIO", Variant::Array({Variant::Integer(base::varShortInt, 7), near_third}), "b"},
+      {"COUNT;NAME", Variant::Array({Variant::Integer(base::varLongWord, 7), 42}), "42"},
+      {"COUNT;NAME", Variant::Array({Variant::Integer(base::varByte, 7), "b"}), "b"},
+  };
+  for (const auto& c : cases) {
+    t.First();
+    EXPECT_EQ(t.Locate(c.fields, c.key, 0), c.found != nullptr) << c.fields;
+    if (c.found) {
+      EXPECT_EQ(t.FieldValues("NAME").AsString(), c.found) << c.fields;
+    }
+  }
+  EXPECT_EQ(t.Lookup("TAKEN", Variant::Date(noon_ms), "NAME"), Variant("b"));
+  EXPECT_TRUE(t.Lookup("RATIO", 0.3, "NAME").IsNull());
+}
+
+// Equal keys among a few candidates: the one the view shows first, also
+// when the current index holds them in another order than the candidates
+// come (an updated record moves behind its equals).
+TEST_F(DatasetLocate, EqualKeysGiveTheFirstInTheView) {
+  engine::TSoloTable& t = PicturesWithRows();
+  AddRow(t, {"IMG_1.JPG", "Travel", "dup", 12, 0});
+  t.SetIndexName(t.CreateTemporaryIndex("CRC"));
+  ASSERT_TRUE(t.Locate("CAPTION", "Ab", 0));
+  t.Edit();
+  t.SetFieldValues("CRC", 12);
+  t.Post();
+  // Case-insensitive, the key search runs through FNAMECAT's equal keys.
+  const struct {
+    const char* file;
+    data::TLocateOptions options;
+  } cases[] = {{"IMG_1.JPG", 0}, {"img_1.jpg", data::loCaseInsensitive}};
+  for (const auto& c : cases) {
+    t.Last();
+    ASSERT_TRUE(t.Locate("CATEGORY;FILENAME", Variant::Array({"Travel", c.file}), c.options)) << c.file;
+    const std::string caption = t.FieldValues("CAPTION").AsString();
+    t.Prior();
+    EXPECT_NE(t.FieldValues("FILENAME").AsString(), "IMG_1.JPG") << caption << " " << c.file;
+  }
 }
 
 TEST_F(DatasetLocate, ScrollEventsOnlyOnSuccess) {

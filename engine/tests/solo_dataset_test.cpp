@@ -83,6 +83,36 @@ TEST_F(SoloDataset, BlobStreamsOfTheCurrentRecord) {
   EXPECT_EQ(t.FieldValues("PICTURE").AsString(), "first");  // each record its own stream
 }
 
+// A browsed value is decoded straight into the field's bytes: it is read
+// anew from the table each time, and a later edit starts from the stored
+// value, not from a stream copy read before it.
+TEST_F(SoloDataset, BrowsedBlobValuesAreReadAnewFromTheTable) {
+  TSoloTable& t = Pictures();
+  t.CreateTable();
+  t.Open();
+  AddPicture(t, "a.jpg", "", std::string(100000, 'p'), "thumb");
+  AddPicture(t, "b.jpg", "", "", "");
+  t.First();
+  { auto held = t.CreateBlobStream(t.FindField("PICTURE"), data::bmRead); }  // a copy in the slot
+  TSoloTable& other = Pictures();
+  other.Open();
+  other.First();
+  other.Edit();
+  other.SetFieldValues("PICTURE", "changed");
+  other.Post();
+  EXPECT_EQ(t.FieldValues("PICTURE").AsString(), "changed");
+  EXPECT_EQ(t.FieldValues("THUMB").AsString(), "thumb");
+  t.Edit();
+  {
+    auto s = t.CreateBlobStream(t.FindField("PICTURE"), data::bmReadWrite);
+    s->Seek(0, base::TSeekOrigin::soEnd);
+    s->WriteBuffer("+", 1);
+  }
+  t.Post();
+  EXPECT_EQ(Walk(t, "PICTURE"), (std::vector<std::string>{"changed+", "<null>"}));
+  EXPECT_EQ(Walk(other, "PICTURE"), (std::vector<std::string>{"changed+", "<null>"}));
+}
+
 TEST_F(SoloDataset, RecordNumbers) {
   TSoloTable& t = Pictures();
   t.CreateTable();

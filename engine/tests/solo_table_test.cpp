@@ -9,6 +9,7 @@
 #include "engine/engine_state.h"
 #include "engine/table_manager/data_manager.h"
 #include "platform/base/exception.h"
+#include "platform/base/file.h"
 
 namespace engine_test {
 namespace {
@@ -335,6 +336,33 @@ TEST_F(SoloTable, TwoTablesInOneContainerFile) {
   EXPECT_EQ(Walk(pictures, "THUMB"), std::vector<std::string>{"t"});
   EXPECT_THROW(pictures.Edit(), data::EDatabaseError);
   tables.clear();
+}
+
+}  // namespace
+}  // namespace engine_test
+
+namespace engine_test {
+namespace {
+
+// An exclusive table's files are opened without sharing: no other handle
+// opens them until the table closes.
+TEST_F(SoloTable, ExclusiveTableSharesNoFile) {
+  engine::TSoloTable& t = Pictures();
+  t.CreateTable();
+  t.SetExclusive(true);
+  t.Open();
+  EXPECT_EQ(Error([&] { t.SetExclusive(false); }), "Error in TSoloTable.SetExclusive - table is opened.");
+  auto other_open = [&](const char* ext) {
+    base::File f;
+    return f.Open(dir / (std::string("PICTURES") + ext), base::FileAccess::Read, base::ShareMode::DenyNone,
+                  base::CreateMode::OpenExisting);
+  };
+  for (const char* ext : {".dat", ".idx", ".bif", ".bdf"}) EXPECT_FALSE(other_open(ext)) << ext;
+  t.Close();
+  EXPECT_TRUE(other_open(".dat"));
+  t.SetExclusive(false);
+  t.Open();
+  EXPECT_TRUE(other_open(".dat"));
 }
 
 }  // namespace

@@ -64,6 +64,7 @@ TEST(TableVersion, RecognisedByPlaceAndFileSize) {
       {284 + 267 - 1, 3.0, 4.5, 1, 3.0},  // too short for its field headers
       {200, 0.5, 0, 0, 2.1},        // nothing valid: old layout
       {600, 0.0, 4.6, 1, 4.6},      // newer: recognised, then refused
+      {600, 2.0, 1e160, 0, 2.0},    // record bytes at 268 beside an old version
   };
   for (const Case& c : cases)
     EXPECT_DOUBLE_EQ(DetectTableVersion(HeadWith(c.size, c.at40, c.at268, c.fields), c.size),

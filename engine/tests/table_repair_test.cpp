@@ -117,6 +117,35 @@ TEST_F(TableRepair, DatabaseRepairOfADirectoryRebuildsItsTables) {
   EXPECT_EQ(records.at("c.jpg").second, "picture of c.jpg");
 }
 
+// A field whose value cannot be read from the backup is lost in the new
+// table: the repair says so and keeps the backup.
+TEST_F(TableRepair, FieldThatCannotBeCopiedKeepsTheBackup) {
+  TSoloTable& t = ThreePictures();
+  t.Open();
+  engine::TSoloDataManager* m = t.DMHandle();
+  const int64_t block_size = m->BlobFileHeader().BlockSize;
+  const int32_t b_picture = 1 * 3 + 1;  // record 1, the second of three BLOB fields
+  const int64_t at = m->BlobHeaders().PartList(b_picture)[0].FirstBlock * block_size;
+  t.Close();
+  {
+    std::fstream f(dir / "PICTURES.bdf", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(at);
+    f.write("\xff\xff\xff\xff\xff\xff\xff\xff", 8);
+  }
+  std::string log;
+  EXPECT_FALSE(t.RepairTable(log));
+  EXPECT_NE(log.find("Error in TSoloTable.RepairTable - field PICTURE of record #2 could not be copied"),
+            std::string::npos) << log;
+  std::vector<std::string> names;
+  t.GetTableNames(names);
+  EXPECT_NE(std::find(names.begin(), names.end(), "PICTURES_backup"), names.end());
+  t.SetIndexName("");
+  t.Open();
+  EXPECT_EQ(Walk(t, "PICTURE"),
+            (std::vector<std::string>{"picture of a.jpg", "<null>", "picture of c.jpg"}));
+  t.Close();
+}
+
 TEST_F(TableRepair, RefusesAnOpenOrMissingTable) {
   TSoloTable& t = ThreePictures();
   std::string log;

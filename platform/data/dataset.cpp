@@ -1,7 +1,9 @@
 #include "platform/data/dataset.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "platform/base/stream.h"
 #include "platform/base/strings.h"
 
 namespace data {
@@ -137,6 +139,15 @@ void TDataSet::Last() {
   bof_ = !has_record_;
   DataEvent(deDataSetChange);
   if (AfterScroll) AfterScroll(*this);
+}
+
+bool TDataSet::FindRecord(bool restart, bool go_forward) {
+  CheckActive();
+  if (restart && go_forward) First();
+  else if (restart) Last();
+  else if (go_forward) Next();
+  else Prior();
+  return go_forward ? !Eof() : !Bof();
 }
 
 void TDataSet::Next() {
@@ -399,6 +410,14 @@ void TDataSet::CalculateFields(uint8_t* buffer) {
   }
   calc_buffer_ = saved_buffer;
   RestoreState(saved);
+}
+
+std::string TDataSet::BlobBytes(TField* field) {
+  auto stream = CreateBlobStream(field, bmRead);
+  // Read straight into the bytes: values are whole pictures.
+  std::string bytes(static_cast<size_t>(std::max<int64_t>(0, stream->Size() - stream->Position())), '\0');
+  bytes.resize(static_cast<size_t>(stream->Read(bytes.data(), static_cast<int64_t>(bytes.size()))));
+  return bytes;
 }
 
 }  // namespace data

@@ -105,6 +105,10 @@ class TDataSet {
   virtual bool GetFieldData(const TField* field, void* buffer) = 0;
   virtual void SetFieldData(TField* field, const void* buffer) = 0;
   virtual std::unique_ptr<base::TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) = 0;
+  // The whole value of a non-null BLOB field of the current record: read
+  // through its stream here; a dataset that can decode the stored value
+  // straight into the bytes overrides it.
+  virtual std::string BlobBytes(TField* field);
 
   // --- filtering and search ---
   // Filter is a plain text until the engine next builds its view;
@@ -123,6 +127,14 @@ class TDataSet {
   virtual base::Variant Lookup(const std::string&, const base::Variant&, const std::string&) {
     return base::Variant::Null();
   }
+
+  // The Filter text as a search: the first, last, next or prior record
+  // that satisfies it; true when one was found and became current.
+  bool FindFirst() { return found_ = FindRecord(true, true); }
+  bool FindLast() { return found_ = FindRecord(true, false); }
+  bool FindNext() { return found_ = FindRecord(false, true); }
+  bool FindPrior() { return found_ = FindRecord(false, false); }
+  bool Found() const { return found_; }
 
   // --- events ---
   std::function<void(TDataSet&)> BeforeOpen, AfterOpen, BeforeClose, AfterClose;
@@ -164,6 +176,9 @@ class TDataSet {
   virtual void SetBookmarkFlag(uint8_t* buffer, TBookmarkFlag flag) = 0;
   virtual void InternalHandleException() {}
   virtual void ClearCalcFields(uint8_t*) {}
+  // Restart: from the first (go_forward) or last match; else the next or
+  // prior one. The base only moves.
+  virtual bool FindRecord(bool restart, bool go_forward);
   virtual void DoOnNewRecord();
   virtual bool GetCanModify() { return true; }
   virtual uint8_t* AllocRecordBuffer();
@@ -214,6 +229,7 @@ class TDataSet {
   bool cursor_changed_ = false;
   bool bof_ = true;
   bool eof_ = true;
+  bool found_ = false;
   bool default_fields_ = true;
   int bookmark_size_ = 0;
   int calc_fields_size_ = 0;

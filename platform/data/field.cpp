@@ -150,11 +150,7 @@ void TField::CannotConvert(const char* to) const {
 std::string TField::AsString() const {
   if (IsBlob()) {
     if (IsNull()) return "";
-    auto stream = dataset_->CreateBlobStream(const_cast<TField*>(this), bmRead);
-    // Read straight into the text: values are whole pictures.
-    std::string bytes(static_cast<size_t>(std::max<int64_t>(0, stream->Size() - stream->Position())), '\0');
-    bytes.resize(static_cast<size_t>(stream->Read(bytes.data(), static_cast<int64_t>(bytes.size()))));
-    return bytes;
+    return dataset_->BlobBytes(const_cast<TField*>(this));
   }
   std::vector<uint8_t> native;
   if (!GetData(native)) return "";

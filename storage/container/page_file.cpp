@@ -484,7 +484,10 @@ int32_t TPageFileManager::OpenPages(uint8_t* raw, int32_t page_count, const std:
   });
 }
 
-// Each thread reads its own slice into its own cache and opens it there.
+// Enciphered pages: each thread reads its own slice into its own cache and
+// opens it there. Plain pages are read and checked on the calling thread in
+// one read: their checksums and copies save less than the other threads'
+// wake-ups cost, the more so on a loaded machine.
 int32_t TPageFileManager::ReadPages(int32_t first_page, uint8_t* raw, int32_t page_count,
                                     const std::string& key,
                                     const std::function<uint8_t*(int32_t)>& dest) {
@@ -496,7 +499,8 @@ int32_t TPageFileManager::ReadPages(int32_t first_page, uint8_t* raw, int32_t pa
     return 0;
   }
   std::atomic<bool> read_failed{false};
-  const int32_t good = RunPages(page_count, true, [&](int slot, int32_t begin, int32_t end, int32_t& code) {
+  const bool share = Encrypted() || !key.empty();
+  const int32_t good = RunPages(page_count, share, [&](int slot, int32_t begin, int32_t end, int32_t& code) {
     const int64_t bytes = (end - begin) * page_size;
     uint8_t* slice = raw + begin * page_size;
     if (file_->ReadAt(PageOffset(first_page + begin), slice, int32_t(bytes)) != bytes) {
