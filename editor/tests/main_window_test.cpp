@@ -121,7 +121,7 @@ class MainWindowTest : public EditorTest {
   }
   std::string AlbumThumbSize(const std::string& file) {
     engine::TSoloTable& t = w->Slots.Slot1.ThumbTable;
-    EXPECT_TRUE(t.Locate("CATEGORY;FILENAME", base::Variant::Array({"", file}), 1));
+    EXPECT_TRUE(t.Locate("FILENAME", file, 0));
     return t.FieldByName("THUMBSIZE").AsString();
   }
 
@@ -208,7 +208,7 @@ TEST_F(MainWindowTest, ThumbnailSizeChangeRewritesAlbumThumbnailsOnce) {
   EXPECT_EQ(w->ThumbBitmap.size(), QSize(30, 20));
   // The stored thumbnail is read from now on: the picture is not needed.
   engine::TSoloTable& t = w->Slots.Slot1.ThumbTable;
-  ASSERT_TRUE(t.Locate("CATEGORY;FILENAME", base::Variant::Array({"", "1.bmp"}), 1));
+  ASSERT_TRUE(t.Locate("FILENAME", std::string("1.bmp"), 0));
   t.Edit();
   t.SetFieldValues("PICTURE", std::string("gone"));
   t.Post();
