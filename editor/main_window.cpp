@@ -1,0 +1,724 @@
+#include "editor/main_window.h"
+
+#include <QBuffer>
+#include <QHBoxLayout>
+#include <QMenuBar>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <iterator>
+
+#include "editor/album_schema.h"
+#include "editor/picture_formats.h"
+#include "editor/thumbnail_options.h"
+#include "editor/shared/exe_mod.h"
+#include "editor/shared/password_form.h"
+#include "editor/shared/ui_procedures.h"
+#include "imaging/qt/dib_image.h"
+#include "imaging/qt/image_scroll_box.h"
+#include "platform/base/format.h"
+#include "platform/base/fs.h"
+#include "platform/base/stream.h"
+#include "platform/base/strings.h"
+#include "platform/data/data_types.h"
+#include "platform/ui/application.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/page_control.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/section_list_box.h"
+
+namespace editor {
+
+namespace {
+
+constexpr int VK_F5 = 116;
+
+std::string ThumbSizeText(int w, int h) { return base::IntToStr(w) + "x" + base::IntToStr(h); }
+
+QImage BmpToImage(const std::string& bytes) {
+  return QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()),
+                          static_cast<int>(bytes.size()), "BMP");
+}
+
+}  // namespace
+
+std::string ImageToBmp(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (image.isNull() || !image.save(&buffer, "BMP")) return {};
+  return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+TMain_F::TMain_F(TEditorPaths paths, std::vector<std::string> arguments)
+    : Settings(paths.SettingsFile, paths.ProgramFolder),
+      Db(paths.ProgramFolder),
+      Nav(Db),
+      PasswordForm(std::make_unique<TPassword_F>(this)),
+      Prompts(*PasswordForm, *this),
+      Slots(Prompts),
+      arguments_(std::move(arguments)) {
+  RegisterPictureFormats();
+  SetCaption("Tarvel Photo Album");
+  QFont arial("Arial");
+  SetFont(arial);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  Panel5 = new ui::Panel(this);
+  auto* bar = new QHBoxLayout(Panel5);
+  bar->setContentsMargins(4, 2, 4, 2);
+  auto button = [&](const std::string& hint, const std::string& text) {
+    auto* b = new ui::SpeedButton(Panel5, hint);
+    b->setText(QString::fromStdString(text));
+    b->SetFlat(true);
+    bar->addWidget(b);
+    return b;
+  };
+  NewAlbum_B = button("New Album", "New");
+  AttachFolder_B = button("Attach Folder", "Folder");
+  AddPicture2_B = button("Add Pictures", "Add");
+  ModPicture_B = button("View or Modify Picture", "View");
+  DeletePicture_B = button("Delete Picture", "Delete");
+  PageControl1 = new ui::PageControl(Panel5);
+  PageControl1->setMaximumHeight(30);
+  PageControl1->setVisible(false);
+  PageControl1->OnChange = [this](ui::PageControl*) { PageControl1Change(); };
+  bar->addWidget(PageControl1, 1);
+  layout->addWidget(Panel5);
+
+  auto* splitter = new ui::Splitter(this);
+  splitter->SetMinSize(75);
+  Section_L = new ui::SectionListBox;
+  Section_L->SetSectionHeight(22);
+  Section_L->SetItemHeight(18);
+  Section_L->SetSectionIndent(22);
+  Section_L->SetItemIndent(10);
+  Section_L->SetImageSpacing(4);
+  QFont section_font("Arial");
+  section_font.setPixelSize(11);
+  section_font.setBold(true);
+  section_font.setItalic(true);
+  Section_L->SetSectionFont(section_font);
+  Section_L->SetSectionColor(ui::clBtnFace);
+  QPixmap folder_icon(16, 16), album_icon(16, 16);
+  folder_icon.fill(QColor(0xE8, 0xC0, 0x40));
+  album_icon.fill(QColor(0x40, 0x80, 0xD0));
+  icons_.Add(folder_icon);
+  icons_.Add(album_icon);
+  Section_L->SetImages(&icons_);
+  Section_L->OnSubItemClick = [this](ui::SectionListBox*, int s, int i) {
+    Nav.Section_LSubItemClick(*this, s, i);
+  };
+  Section_L->OnSubItemRClick = [this](ui::SectionListBox*, int s, int i) {
+    Nav.Section_LSubItemRClick(*this, s, i);
+  };
+  Section_L->OnSectionRClick = [this](ui::SectionListBox*, int s) { Nav.Section_LSectionRClick(s); };
+  Section_L->OnSectionClick = [this](ui::SectionListBox*, int) {
+    EnableDetachEntries(false, false);
+  };
+  Section_L->OnChange = [this](ui::SectionListBox*, int s, int i) {
+    if (!busy_) Nav.Section_LChange(*this, s, i);
+  };
+  ui::Events(Section_L).OnKeyDown = [this](QWidget*, int& key, ui::ShiftState shift) {
+    Section_LKeyDown(key, shift);
+  };
+  Input().OnKeyDown = [this](QWidget*, int& key, ui::ShiftState shift) {
+    Section_LKeyDown(key, shift);
+  };
+  Picturepanel = new TAdvancedScroller;
+  splitter->AddPane(Section_L, kListWidth);
+  splitter->AddPane(Picturepanel, 600);
+  splitter->setStretchFactor(1, 1);
+  layout->addWidget(splitter, 1);
+
+  StatusBar = new ui::StatusBar(this);
+  StatusBar->AddPanel(400);
+  StatusBar->AddPanel(100, Qt::AlignHCenter);
+  StatusBar->AddPanel(170);
+  // The panels' fixed widths must not hold the window at its old width.
+  StatusBar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  layout->addWidget(StatusBar);
+
+  BuildMenus();
+
+  Records.OnStatusText = [this](const std::string& text) { StatusBar->SetPanelText(2, text); };
+  Records.OnProcessMessages = [this] { ProcessMessages(); };
+  Nav.OnClearAll = [this] { ClearAll(); };
+
+  OnCreate = [this](ui::Form*) { FormCreate(); };
+  OnActivate = [this](ui::Form*) { FormActivate(); };
+  OnDestroy = [this](ui::Form*) { FormDestroy(); };
+  OnResize = [this](ui::Form*) { FormResize(); };
+}
+
+TMain_F::~TMain_F() = default;
+
+void TMain_F::BuildMenus() {
+  MainMenu1 = ui::AddMainMenu(this);
+  QMenu* file = ui::AddSubMenu(MainMenu1, "&File");
+  QMenu* file_new = ui::AddSubMenu(file, "&New");
+  ui::AddMenuItem(file_new, "MainMenu_NewAlbum", "&Album...");
+  ui::AddMenuItem(file_new, "MainMenu_NewGroup", "&Menu Group...");
+  ui::AddMenuItem(file, "MainMenu_AttachAlbum1", "&Attach Album...");
+  MainMenu_DetachAlbum = ui::AddMenuItem(file, "MainMenu_DetachAlbum", "&Detach Album");
+  ui::AddMenuItem(file, "MainMenu_AttachFolder", "Attach &Folder...");
+  MainMenu_DetachFolder = ui::AddMenuItem(file, "MainMenu_DetachFolder", "Detach F&older");
+  MainMenu_DetachAlbum->SetEnabled(false);
+  MainMenu_DetachFolder->SetEnabled(false);
+  ui::AddMenuItem(file, "N1", "-");
+  Exit1 = ui::AddMenuItem(file, "Exit1", "E&xit", [this](ui::MenuItem*) { Exit1Click(); });
+
+  QMenu* edit = ui::AddSubMenu(MainMenu1, "&Edit");
+  ui::AddMenuItem(edit, "Menu_InsertPicture", "&Add Picture...");
+  ui::AddMenuItem(edit, "MMenuViewModifyPicture", "&View/Modify Picture...");
+  ui::AddMenuItem(edit, "MMenuMMenuDeletePicture1", "&Delete Picture");
+
+  QMenu* thumbs = ui::AddSubMenu(MainMenu1, "&Thumbs");
+  auto view = [this](ui::MenuItem* item) { MenuViewCaption1Click(item); };
+  MenuViewCaption1 = ui::AddMenuItem(thumbs, "MenuViewCaption1", "View Caption", view);
+  MenuViewFilename1 = ui::AddMenuItem(thumbs, "MenuViewFilename1", "View Filename", view);
+  MenuViewDate1 = ui::AddMenuItem(thumbs, "MenuViewDate1", "View Date", view);
+  ui::AddMenuItem(thumbs, "N2", "-");
+  auto sort = [this](ui::MenuItem* item) { MenuThumbSortCaptionClick(item); };
+  MenuThumbSortCaption = ui::AddMenuItem(thumbs, "MenuThumbSortCaption", "Sort by &Caption", sort);
+  MenuThumbSortFilename =
+      ui::AddMenuItem(thumbs, "MenuThumbSortFilename", "Sort by File&name", sort);
+  MenuThumbSortDate = ui::AddMenuItem(thumbs, "MenuThumbSortDate", "&Sort by Date", sort);
+  for (ui::MenuItem* item : {MenuViewCaption1, MenuViewFilename1, MenuViewDate1,
+                             MenuThumbSortCaption, MenuThumbSortFilename, MenuThumbSortDate}) {
+    item->setCheckable(true);
+  }
+  ui::AddMenuItem(thumbs, "N3", "-");
+  ui::AddMenuItem(thumbs, "MMenuThumbnailOptions", "Thumbnail &Options...",
+                  [this](ui::MenuItem*) { MMenuThumbnailOptionsClick(); });
+
+  QMenu* slides = ui::AddSubMenu(MainMenu1, "&Slides");
+  ui::AddMenuItem(slides, "MenuRunSlideShow", "&Run Slide Show...");
+  ui::AddMenuItem(slides, "MenuSlideOptions", "&Options...");
+  QMenu* tools = ui::AddSubMenu(MainMenu1, "T&ools");
+  ui::AddMenuItem(tools, "MMenuRepairAlbum1", "&Repair Album...");
+  ui::AddMenuItem(tools, "Menu_CompressAlbum", "&Compress Album...");
+  ui::AddMenuItem(tools, "Menu_CompressLocalAbum1", "Co&mpress Thumbs (for folders)");
+  ui::AddMenuItem(tools, "MenuCreateSlideExe", "Create Slide Show &Executable...");
+  QMenu* help = ui::AddSubMenu(MainMenu1, "&Help");
+  ui::AddMenuItem(help, "Contents1", "&Contents")->SetShortCut(ui::ShortCut(ui::VK_F1));
+  ui::AddMenuItem(help, "About1", "&About");
+}
+
+void TMain_F::FormCreate() {
+  SetBusyCursor(false);
+  const int screen_w = ui::App().ScreenWidth();
+  const int screen_h = ui::App().ScreenHeight();
+  const TWindowPlacement place = Settings.ReadPlacement(screen_w, screen_h);
+  SetBounds(place.Left, place.Top, place.Width, place.Height);
+  SetWindowState(place.Maximized ? ui::wsMaximized : ui::wsNormal);
+  FormResize();
+
+  Thumbs = Settings.ReadThumbs();
+  try {
+    if (Thumbs.DisplayCountWidth == 0)
+      Thumbs.DisplayCountWidth = PicturesPerPageWidth(screen_w, kListWidth, Thumbs.ThumbWidth);
+    if (Thumbs.DisplayCountHeight == 0)
+      Thumbs.DisplayCountHeight = PicturesPerPageHeight(screen_h, Thumbs.ThumbHeight);
+    Records.DisplayCountWidth = Thumbs.DisplayCountWidth;
+    Records.DisplayCountHeight = Thumbs.DisplayCountHeight;
+    ui::MenuItem* sorts[] = {MenuThumbSortCaption, MenuThumbSortFilename, MenuThumbSortDate};
+    if (Thumbs.ThumbSortOrder >= 0 && Thumbs.ThumbSortOrder <= 2)
+      MenuThumbSortCaptionClick(sorts[Thumbs.ThumbSortOrder]);
+    ui::MenuItem* views[] = {MenuViewCaption1, MenuViewFilename1, MenuViewDate1};
+    if (Thumbs.ThumbViewOption >= 0 && Thumbs.ThumbViewOption <= 2)
+      MenuViewCaption1Click(views[Thumbs.ThumbViewOption]);
+    if (Thumbs.TabStyle >= 0 && Thumbs.TabStyle <= 2)
+      PageControl1->SetStyle(static_cast<ui::TabStyle>(Thumbs.TabStyle));
+    if (!Thumbs.Wallpaper.empty() && base::FileExists(Thumbs.Wallpaper))
+      Picturepanel->LoadWallpaper(Thumbs.Wallpaper);
+    ThumbBitmap = QImage(Thumbs.ThumbWidth, Thumbs.ThumbHeight, QImage::Format_RGB888);
+    Nav.CurrentGroupIndex = 0;
+    Nav.CurrentItemIndex = 0;
+    LastThumb = 0;
+    Records.Clear();
+    Slots.AlbumPasswordCache.Clear();
+    Db.DatabaseThumbsCheck();
+    Db.OpenTables();
+    CreatePictures();
+    LoadList();
+  } catch (...) {
+  }
+  SetBusyCursor(true);
+}
+
+void TMain_F::FormActivate() {
+  if (activated_once_) return;
+  activated_once_ = true;
+  if (arguments_.empty()) return;
+  const std::string& first = arguments_.front();
+  if (first.size() < 3 || first.compare(0, 3, "B96") != 0) return;
+  try {
+    // The file is read before the section goes: a missing file leaves the
+    // carried player in place.
+    const std::string player = LoadFileToString(first.substr(3));
+    DeleteSection("MSS");
+    AppendSection("MSS", player);
+    CommitAndRestart();
+  } catch (const std::exception& e) {
+    ui::ShowMessage(e.what());
+  }
+}
+
+void TMain_F::FormDestroy() {
+  try {
+    TWindowPlacement place;
+    const ui::WindowState state = WindowState();
+    place.Maximized = state == ui::wsMaximized;
+    place.Left = Left();
+    place.Top = Top();
+    place.Height = Height();
+    place.Width = Width();
+    Settings.WritePlacement(place, state == ui::wsMinimized);
+  } catch (...) {
+  }
+  Db.DatabaseSaveMenuSectionState(Nav.ExpandedStates());
+  Slots.Slot1.Close();
+  Slots.Slot2.Close();
+  Db.CloseTables();
+  ++generation_;
+  Records.Clear();
+  Slots.AlbumPasswordCache.Clear();
+  ThumbBitmap = QImage();
+}
+
+void TMain_F::FormResize() {
+  if (StatusBar->PanelCount() < 3) return;
+  // The bar's own margins and spacing come off the first panel, or the
+  // panels would ask for more than the window's width and grow it.
+  const int panels = StatusBar->PanelWidth(0) + StatusBar->PanelWidth(1) + StatusBar->PanelWidth(2);
+  const int extra = std::max(0, StatusBar->minimumSizeHint().width() - panels);
+  StatusBar->SetPanelWidth(0, std::max(0, Width() - 270 - extra));
+  StatusBar->SetPanelWidth(1, 100);
+  StatusBar->SetPanelWidth(2, 170);
+}
+
+void TMain_F::LoadList() {
+  Nav.LoadList();
+  Section_L->BeginUpdate();
+  Section_L->ClearSections();
+  for (const TNavGroup& g : Nav.Groups) {
+    ui::ListSection& s = Section_L->AddSection(g.Caption);
+    s.SetFontUsage(ui::fuSubItems);
+    if (g.HasFontColor) s.SetFontColor(g.FontColor);
+    if (g.HasColor) s.SetColor(g.Color);
+    for (const TNavItem& item : g.Items) {
+      const int k = s.AddItem(item.Caption);
+      if (item.ImageIndex >= 0) s.SetItemImageIndex(k, item.ImageIndex);
+    }
+    if (g.Expanded) s.SetState(ui::lssExpanded);
+  }
+  Section_L->EndUpdate();
+}
+
+void TMain_F::Section_LKeyDown(int& key, ui::ShiftState) {
+  if (PageControl1->PageCount() == 0) {
+    if (key == ui::VK_RETURN) Nav.Section_LSubItemClick(*this, Nav.CurrentGroupIndex, Nav.CurrentItemIndex);
+    return;
+  }
+  const int page = PageControl1->ActivePageIndex();
+  switch (key) {
+    case ui::VK_ESCAPE:
+      ClearAll();
+      break;
+    case ui::VK_PRIOR:
+      if (page > 0) {
+        ClearImages();
+        PageControl1->SetActivePageIndex(page - 1);
+        Records.ActivePageIndex = page - 1;
+        ShowThumbs(page - 1);
+      }
+      key = 0;
+      break;
+    case ui::VK_NEXT:
+      if (PageControl1->PageCount() > page + 1) {
+        ClearImages();
+        PageControl1->SetActivePageIndex(page + 1);
+        Records.ActivePageIndex = page + 1;
+        ShowThumbs(page + 1);
+      }
+      key = 0;
+      break;
+    case VK_F5:
+      ClearImages();
+      Records.PictureListResetRecords();
+      ShowThumbs(page);
+      key = 0;
+      break;
+    default:
+      break;
+  }
+}
+
+void TMain_F::CreatePictures() {
+  const TGridGeometry g = LayoutGrid(ui::App().ScreenWidth(), ui::App().ScreenHeight(), kListWidth,
+                                     Thumbs.ThumbWidth, Thumbs.ThumbHeight,
+                                     Thumbs.DisplayCountWidth, Thumbs.DisplayCountHeight);
+  Grid()->CreatePictures(g);
+}
+
+void TMain_F::ClearImages() {
+  Grid()->ClearImages();
+  LastThumb = 0;
+}
+
+void TMain_F::ClearAll() {
+  ++generation_;
+  ClearImages();
+  try {
+    PageControl1->Clear();
+    PageControl1->setVisible(false);
+  } catch (...) {
+  }
+  Records.Clear();
+  StatusBar->SetPanelText(1, "");
+}
+
+void TMain_F::SyncTabs() {
+  PageControl1->Clear();
+  for (const std::string& caption : Records.Tabs) PageControl1->AddPage(caption);
+  PageControl1->setVisible(PageControl1->PageCount() > 0);
+  if (PageControl1->PageCount() > 0) {
+    PageControl1->SetActivePageIndex(0);
+    Records.ActivePageIndex = 0;
+  }
+}
+
+void TMain_F::SetBusy(bool busy) {
+  busy_ = busy;
+  SetBusyCursor(!busy);
+}
+
+void TMain_F::ProcessMessages() {
+  if (ui::Application::Exists()) ui::App().ProcessMessages();
+}
+
+void TMain_F::EnableDetachEntries(bool album, bool folder) {
+  MainMenu_DetachAlbum->SetEnabled(album);
+  MainMenu_DetachFolder->SetEnabled(folder);
+}
+
+bool TMain_F::AlbumOpen(const std::string& file_name) { return Slots.AlbumOpen(file_name); }
+
+void TMain_F::LoadPictureRecords(const std::string& folder) {
+  Records.LoadPictureRecords(folder, &Db.Thumbstable);
+  SyncTabs();
+}
+
+void TMain_F::LoadAlbumRecords(const std::string& album) {
+  Records.LoadAlbumRecords(Slots.Slot1.ThumbTable, album);
+  SyncTabs();
+}
+
+std::string TMain_F::LabelText(const AList& entry) const {
+  switch (Thumbs.ThumbViewOption) {
+    case 1:
+      return base::LowerCase(base::ExtractFileName(entry.FileName));
+    case 2:
+      return base::DateToStr(static_cast<base::TDateTime>(static_cast<int64_t>(entry.PicDate)));
+    default:
+      return entry.Caption;
+  }
+}
+
+QImage TMain_F::StretchToThumb(const QImage& picture) const {
+  // The whole picture onto the whole thumbnail: the aspect ratio is not kept.
+  return picture.convertToFormat(QImage::Format_RGB888)
+      .scaled(Thumbs.ThumbWidth, Thumbs.ThumbHeight, Qt::IgnoreAspectRatio,
+              Qt::SmoothTransformation);
+}
+
+std::string TMain_F::GetSelectedAlbumFileName() {
+  try {
+    engine::TSoloTable& it = Db.MenuItemsTable;
+    if (it.Locate("SECTIONID;ITEMID",
+                  base::Variant::Array({Nav.CurrentGroupIndex, Nav.CurrentItemIndex}), 0) &&
+        it.FieldByName("TYPE").AsInteger() == kItemAlbum) {
+      return it.FieldByName("LOC").AsString();
+    }
+  } catch (...) {
+  }
+  return {};
+}
+
+std::string TMain_F::AlbumRowKey(const std::string& file_name, const std::string& category) {
+  return base::LowerCase(base::Trim(category)) + '\0' + base::LowerCase(file_name);
+}
+
+void TMain_F::IndexAlbumRows() {
+  album_rows_.clear();
+  engine::TSoloTable& t = Slots.Slot1.ThumbTable;
+  const std::string index = t.IndexName();
+  try {
+    // Record order: a step to the next record needs no search of an index.
+    t.SetIndexName("");
+    data::TField& file_name = t.FieldByName("FILENAME");
+    data::TField& category = t.FieldByName("CATEGORY");
+    for (t.First(); !t.Eof(); t.Next()) {
+      if (file_name.IsNull()) continue;
+      const std::string cat = category.IsNull() ? std::string() : category.AsString();
+      album_rows_.emplace(AlbumRowKey(file_name.AsString(), cat), t.GetBookmark());
+    }
+  } catch (...) {
+    album_rows_.clear();
+  }
+  try {
+    t.SetIndexName(index);
+  } catch (...) {
+    album_rows_.clear();
+  }
+}
+
+bool TMain_F::GotoAlbumRow(const std::string& file_name, const std::string& category) {
+  engine::TSoloTable& t = Slots.Slot1.ThumbTable;
+  const auto at = album_rows_.find(AlbumRowKey(file_name, category));
+  if (at != album_rows_.end()) {
+    try {
+      t.GotoBookmark(at->second);
+      // The row may have changed since the places were taken.
+      const base::Variant cat = t.FieldValues("CATEGORY");
+      if (AlbumRowKey(t.FieldByName("FILENAME").AsString(), cat.IsNull() ? "" : cat.AsString()) ==
+          at->first) {
+        return true;
+      }
+    } catch (...) {
+    }
+  }
+  return t.Locate("CATEGORY;FILENAME", base::Variant::Array({category, file_name}),
+                  data::loCaseInsensitive);
+}
+
+bool TMain_F::DatabaseThumbGetAlbumPic(const std::string& file_name, const std::string& category) {
+  ThumbBitmap = QImage();
+  engine::TSoloTable& t = Slots.Slot1.ThumbTable;
+  try {
+    if (!GotoAlbumRow(file_name, category)) return false;
+    const std::string size = ThumbSizeText(Thumbs.ThumbWidth, Thumbs.ThumbHeight);
+    if (t.FieldByName("THUMBSIZE").AsString() == size) {
+      ThumbBitmap = BmpToImage(t.FieldValues("THUMB").AsString());
+      if (!ThumbBitmap.isNull()) return true;
+    }
+    const std::string picture = t.FieldValues("PICTURE").AsString();
+    base::TMemoryStream stream(std::vector<uint8_t>(picture.begin(), picture.end()));
+    imaging::TImageScrollBox view(this);
+    view.setVisible(false);
+    view.LoadFromStream(stream, 0);
+    const QImage full = imaging::ToQImage(view.Graphic());
+    if (full.isNull()) return false;
+    ThumbBitmap = StretchToThumb(full);
+    const std::string bmp = ImageToBmp(ThumbBitmap);
+    if (!bmp.empty()) {
+      try {
+        t.Edit();
+        t.SetFieldValues("THUMB", bmp);
+        t.SetFieldValues("THUMBSIZE", size);
+        t.Post();
+      } catch (...) {
+        CancelPending(t);  // rebuilt again at the next showing
+      }
+    }
+    return true;
+  } catch (...) {
+    ThumbBitmap = QImage();
+    return false;
+  }
+}
+
+bool TMain_F::FolderThumb(const AList& entry, bool& notes) {
+  ThumbBitmap = QImage();
+  const std::string size = ThumbSizeText(Thumbs.ThumbWidth, Thumbs.ThumbHeight);
+  try {
+    engine::TSoloTable& t = Db.Thumbstable;
+    if (t.Locate("FILENAME", entry.FileName, data::loCaseInsensitive)) {
+      const base::Variant n = t.FieldValues("NOTES");
+      if (!n.IsNull() && !n.AsString().empty()) notes = true;
+      const base::Variant when = t.FieldValues("PICDATE");
+      if (base::LowerCase(t.FieldByName("FILENAME").AsString()) ==
+              base::LowerCase(entry.FileName) &&
+          !when.IsNull() && when.AsDateTime() == entry.PicDate2 &&
+          t.FieldByName("FILESIZE").AsString() == entry.FileSize &&
+          t.FieldByName("THUMBSIZE").AsString() == size) {
+        ThumbBitmap = BmpToImage(t.FieldValues("THUMB").AsString());
+        if (!ThumbBitmap.isNull()) return true;
+      }
+    }
+  } catch (...) {
+  }
+  try {
+    imaging::TImageScrollBox view(this);
+    view.setVisible(false);
+    view.LoadFromFile(entry.FileName, 0);
+    const QImage full = imaging::ToQImage(view.Graphic());
+    if (full.isNull()) return false;
+    ThumbBitmap = StretchToThumb(full);
+    Db.DatabaseThumbSaveBmp(entry.FileName, ImageToBmp(ThumbBitmap), Thumbs.ThumbWidth,
+                            Thumbs.ThumbHeight);
+    return true;
+  } catch (...) {
+    ThumbBitmap = QImage();
+    return false;
+  }
+}
+
+void TMain_F::ShowThumbs(int tab_index) {
+  if (Records.PictureList.empty()) return;
+  const uint64_t generation = generation_;
+  try {
+    album_rows_.clear();
+    if (Nav.ShowingAlbum && AlbumOpen(GetSelectedAlbumFileName())) IndexAlbumRows();
+    int cell = 0;
+    for (size_t i = 0;; ++i) {
+      // Handlers run below may have reloaded the list or changed the tab.
+      if (generation_ != generation || i >= Records.PictureList.size()) break;
+      if (PageControl1->ActivePageIndex() != tab_index) break;
+      const AList entry = Records.PictureList[i];
+      if (entry.TabIndex != tab_index) continue;
+      bool notes = entry.HasNotes;
+      const bool have = Nav.ShowingAlbum ? DatabaseThumbGetAlbumPic(entry.FileName, entry.Category)
+                                         : FolderThumb(entry, notes);
+      if (generation_ != generation) break;
+      ++cell;
+      // A thumbnail that cannot be had shows the placeholder.
+      Grid()->CreatePicture(cell, have ? ThumbBitmap : QImage(), LabelText(entry), notes);
+      ProcessMessages();
+    }
+  } catch (...) {
+  }
+}
+
+void TMain_F::RefreshTabs() {
+  ClearAll();
+  ProcessMessages();
+  try {
+    engine::TSoloTable& it = Db.MenuItemsTable;
+    if (!it.Locate("SECTIONID;ITEMID",
+                   base::Variant::Array({Nav.CurrentGroupIndex, Nav.CurrentItemIndex}), 0)) {
+      return;
+    }
+    const int type = it.FieldByName("TYPE").AsInteger();
+    const std::string loc = it.FieldByName("LOC").AsString();
+    if (type == kItemFolder) {
+      EnableDetachEntries(false, true);
+      Nav.ShowingAlbum = false;
+      LoadPictureRecords(loc);
+    } else if (type == kItemAlbum) {
+      EnableDetachEntries(true, false);
+      Nav.ShowingAlbum = true;
+      if (AlbumOpen(loc)) LoadAlbumRecords(loc);
+    }
+  } catch (...) {
+  }
+}
+
+void TMain_F::TabFullRefresh() {
+  if (PageControl1->PageCount() == 0) return;
+  const int i = PageControl1->ActivePageIndex();
+  RefreshTabs();
+  if (i >= 0 && i < PageControl1->PageCount()) {
+    PageControl1->SetActivePageIndex(i);
+    Records.ActivePageIndex = i;
+    ShowThumbs(i);
+  }
+}
+
+void TMain_F::PageControl1Change() {
+  ProcessMessages();
+  ClearImages();
+  Records.ActivePageIndex = PageControl1->ActivePageIndex();
+  ShowThumbs(PageControl1->ActivePageIndex());
+}
+
+int TMain_F::CheckOne(ui::MenuItem* const (&items)[3], const ui::MenuItem* sender) {
+  int chosen = -1;
+  for (int k = 0; k < 3; ++k) {
+    items[k]->SetChecked(items[k] == sender);
+    if (items[k] == sender) chosen = k;
+  }
+  return chosen;
+}
+
+void TMain_F::MenuThumbSortCaptionClick(ui::MenuItem* sender) {
+  const int k = CheckOne({MenuThumbSortCaption, MenuThumbSortFilename, MenuThumbSortDate}, sender);
+  if (k >= 0) Thumbs.ThumbSortOrder = k;
+  Records.ThumbSortOrder = Thumbs.ThumbSortOrder;
+  Settings.Write("THUMBS", "ThumbSortOrder", base::IntToStr(Thumbs.ThumbSortOrder));
+  TabFullRefresh();
+}
+
+void TMain_F::MenuViewCaption1Click(ui::MenuItem* sender) {
+  const int k = CheckOne({MenuViewCaption1, MenuViewFilename1, MenuViewDate1}, sender);
+  if (k >= 0) Thumbs.ThumbViewOption = k;
+  Settings.Write("THUMBS", "ThumbViewOption", base::IntToStr(Thumbs.ThumbViewOption));
+  if (PageControl1->PageCount() > 0) {
+    ClearImages();
+    ShowThumbs(PageControl1->ActivePageIndex());
+  }
+}
+
+void TMain_F::Exit1Click() { Close(); }
+
+TThumbnailOptions_F& TMain_F::ThumbnailOptions() {
+  if (!options_form_) options_form_ = std::make_unique<TThumbnailOptions_F>(this, Settings);
+  return *options_form_;
+}
+
+void TMain_F::MMenuThumbnailOptionsClick() {
+  TThumbnailOptions_F& dialog = ThumbnailOptions();
+  dialog.ThumbWidth = Thumbs.ThumbWidth;
+  dialog.ThumbHeight = Thumbs.ThumbHeight;
+  CenterFormOver(dialog, *this);
+  ProcessMessages();
+  dialog.ShowModal();
+  ProcessMessages();
+  if (dialog.Tag() == 1) ApplyThumbnailOptions(dialog);
+}
+
+void TMain_F::ApplyThumbnailOptions(const TThumbnailOptions_F& dialog) {
+  const int size = dialog.Thumbsize_L->ItemIndex();
+  if (size >= 0 && size < static_cast<int>(std::size(kThumbSizes))) {
+    Thumbs.ThumbWidth = kThumbSizes[size].Width;
+    Thumbs.ThumbHeight = kThumbSizes[size].Height;
+  }
+  ThumbBitmap = QImage(Thumbs.ThumbWidth, Thumbs.ThumbHeight, QImage::Format_RGB888);
+  ClearAll();
+  const int style = dialog.TabStyle_L->ItemIndex();
+  if (style >= 0 && style <= 2) {
+    PageControl1->SetStyle(static_cast<ui::TabStyle>(style));
+    Thumbs.TabStyle = style;
+  }
+  const int across = dialog.ThumbsWidth_L->Value();
+  const int down = dialog.ThumbsHeight_L->Value();
+  const int screen_w = ui::App().ScreenWidth();
+  const int screen_h = ui::App().ScreenHeight();
+  Thumbs.DisplayCountWidth =
+      across != 0 ? across : PicturesPerPageWidth(screen_w, kListWidth, Thumbs.ThumbWidth);
+  Thumbs.DisplayCountHeight =
+      down != 0 ? down : PicturesPerPageHeight(screen_h, Thumbs.ThumbHeight);
+  Records.DisplayCountWidth = Thumbs.DisplayCountWidth;
+  Records.DisplayCountHeight = Thumbs.DisplayCountHeight;
+  try {
+    // The counts are stored as chosen: 0 is computed again at the next start.
+    TThumbSettings stored = Thumbs;
+    stored.DisplayCountWidth = across;
+    stored.DisplayCountHeight = down;
+    stored.Wallpaper = dialog.Background_T->text().toStdString();
+    Settings.WriteThumbs(stored);
+  } catch (...) {
+  }
+  CreatePictures();
+  ClearAll();
+  SetBusyCursor(true);
+}
+
+}  // namespace editor

@@ -1,0 +1,180 @@
+// The main window of the editor: the navigation list on the left, the tab
+// bar and tool bar at the top, the thumbnail area filling the rest, the
+// status bar below, and the window's life from creation to destruction.
+//
+// Thumbnails are kept once computed: an album stores each picture's in its
+// THUMB column, tagged with THUMBSIZE "WxH"; an attached folder's pictures
+// have theirs in the program database's cache table THUMBS, valid while
+// the file's last-write time, size and the thumbnail size still match.
+// A stored thumbnail that no longer fits is rebuilt from the picture by
+// stretching the whole picture onto W x H and stored again.
+//
+// Drawing a tab processes pending messages after every cell, so handlers
+// may run in the middle of it and empty or reload the picture list or
+// change the tab. The drawing walks the list by index, takes a copy of
+// each entry, and stops as soon as the list's generation (raised by every
+// ClearAll) or the active tab has changed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <QImage>
+
+#include "editor/album_prompts.h"
+#include "editor/album_slots.h"
+#include "editor/navigation_list.h"
+#include "editor/picture_records.h"
+#include "editor/program_database.h"
+#include "editor/settings.h"
+#include "editor/thumb_grid.h"
+#include "platform/data/dataset.h"
+#include "platform/ui/form.h"
+#include "platform/ui/image_list.h"
+#include "platform/ui/keys.h"
+
+class QMenuBar;
+
+namespace ui {
+class MenuItem;
+class PageControl;
+class Panel;
+class PopupMenu;
+class SectionListBox;
+class SpeedButton;
+class StatusBar;
+}  // namespace ui
+
+namespace editor {
+
+class TThumbnailOptions_F;
+
+struct TEditorPaths {
+  std::string ProgramFolder;  // where "tarvel.dat" lives, ending with '/'
+  std::string SettingsFile;
+};
+
+class TMain_F : public ui::Form, public TNavigationHost {
+  Q_OBJECT
+
+ public:
+  // arguments: the command line without the program name.
+  TMain_F(TEditorPaths paths, std::vector<std::string> arguments);
+  ~TMain_F() override;
+
+  static constexpr int kListWidth = 140;
+
+  // Components.
+  QMenuBar* MainMenu1;
+  ui::Panel* Panel5;
+  ui::SpeedButton* NewAlbum_B;
+  ui::SpeedButton* AttachFolder_B;
+  ui::SpeedButton* AddPicture2_B;
+  ui::SpeedButton* ModPicture_B;
+  ui::SpeedButton* DeletePicture_B;
+  ui::PageControl* PageControl1;
+  ui::SectionListBox* Section_L;
+  TAdvancedScroller* Picturepanel;
+  ui::StatusBar* StatusBar;
+  ui::MenuItem* MainMenu_DetachAlbum;
+  ui::MenuItem* MainMenu_DetachFolder;
+  ui::MenuItem* MenuViewCaption1;
+  ui::MenuItem* MenuViewFilename1;
+  ui::MenuItem* MenuViewDate1;
+  ui::MenuItem* MenuThumbSortCaption;
+  ui::MenuItem* MenuThumbSortFilename;
+  ui::MenuItem* MenuThumbSortDate;
+  ui::MenuItem* Exit1;
+
+  TThumbGrid* Grid() const { return Picturepanel->Grid(); }
+
+  // State.
+  TSettingsFile Settings;
+  TThumbSettings Thumbs;
+  QImage ThumbBitmap;
+  int LastThumb = 0;
+  TProgramDatabase Db;
+  TNavigationList Nav;
+  std::unique_ptr<TPassword_F> PasswordForm;
+  TFormAlbumPrompts Prompts;
+  TAlbumSlots Slots;
+  TPictureRecords Records;
+  // Raised by every ClearAll: a drawing of an older list stops.
+  uint64_t ListGeneration() const { return generation_; }
+
+  // Life of the window.
+  void FormCreate();
+  void FormActivate();
+  void FormDestroy();
+  void FormResize();
+
+  // Navigation list.
+  void LoadList();
+  void Section_LKeyDown(int& key, ui::ShiftState shift);
+
+  // Thumbnail pages.
+  void CreatePictures();
+  void ClearImages();
+  void ShowThumbs(int tab_index) override;
+  void RefreshTabs();
+  void TabFullRefresh();
+  void PageControl1Change();
+  // Thumbnail of the album picture into ThumbBitmap; false when there is
+  // none to be had (ThumbBitmap then null).
+  bool DatabaseThumbGetAlbumPic(const std::string& file_name, const std::string& category);
+  std::string GetSelectedAlbumFileName();
+
+  // Menus.
+  void MenuThumbSortCaptionClick(ui::MenuItem* sender);
+  void MenuViewCaption1Click(ui::MenuItem* sender);
+  void Exit1Click();
+  // Shows the thumbnail options and applies them after an OK.
+  void MMenuThumbnailOptionsClick();
+  // The dialog's values become the grid's: size, counts (0: from the
+  // screen), tab style, stored in the settings; the area is left empty.
+  void ApplyThumbnailOptions(const TThumbnailOptions_F& dialog);
+  TThumbnailOptions_F& ThumbnailOptions();
+
+  // TNavigationHost.
+  bool Busy() override { return busy_; }
+  void SetBusy(bool busy) override;
+  void ClearAll() override;
+  void ProcessMessages() override;
+  void EnableDetachEntries(bool album, bool folder) override;
+  bool AlbumOpen(const std::string& file_name) override;
+  void LoadPictureRecords(const std::string& folder) override;
+  void LoadAlbumRecords(const std::string& album) override;
+  int PictureCount() override { return static_cast<int>(Records.PictureList.size()); }
+
+ private:
+  void BuildMenus();
+  void SyncTabs();
+  // Checks the item of the three that is the sender; answers its place, -1 for none.
+  static int CheckOne(ui::MenuItem* const (&items)[3], const ui::MenuItem* sender);
+  std::string LabelText(const AList& entry) const;
+  // Thumbnail of a folder picture into ThumbBitmap; notes from its cache row.
+  bool FolderThumb(const AList& entry, bool& notes);
+  QImage StretchToThumb(const QImage& picture) const;
+  // Places of slot 1's PICTURES rows by category and file name (letter case
+  // folded), made once per drawing of a tab: a search by two fields that no
+  // index starts with would walk the whole table for every picture.
+  void IndexAlbumRows();
+  bool GotoAlbumRow(const std::string& file_name, const std::string& category);
+  static std::string AlbumRowKey(const std::string& file_name, const std::string& category);
+
+  std::unordered_map<std::string, data::TBookmark> album_rows_;
+  std::vector<std::string> arguments_;
+  std::unique_ptr<TThumbnailOptions_F> options_form_;
+  ui::ImageList icons_;
+  uint64_t generation_ = 0;
+  bool busy_ = false;
+  bool activated_once_ = false;
+};
+
+// The bytes of a BMP file of the image; empty when it cannot be written.
+std::string ImageToBmp(const QImage& image);
+
+}  // namespace editor

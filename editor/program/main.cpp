@@ -1,0 +1,50 @@
+// The program block of the editor: the start-up steps of the named
+// sections, the application, the main window, the message loop, and the
+// restart that a replaced executable asks for.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "editor/main_window.h"
+#include "editor/shared/app_paths.h"
+#include "editor/shared/exe_mod.h"
+#include "imaging/qt/imaging_desktop.h"
+#include "platform/ui/application.h"
+
+namespace {
+
+bool HasDisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value && value[0]) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!HasDisplay()) {
+    std::fprintf(stderr, "tarvel: no display to open its window on (DISPLAY is not set).\n");
+    return 1;
+  }
+  if (editor::RunStartupSteps(argc, argv, editor::StartupOptions{}) ==
+      editor::StartupResult::EndNow) {
+    return 0;
+  }
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  {
+    ui::Application app(argc, argv);
+    app.SetHelpFile(editor::AppPath() + "tarvel.hlp");
+    app.SetTitle("Tarvel Photo Album");
+    imaging::InstallImagingDesktop();
+    editor::OnEndProgram = [&app] { app.Terminate(); };
+    app.CreateForm<editor::TMain_F>(
+        editor::TEditorPaths{editor::DataDir(), editor::SettingsFile()}, arguments);
+    app.Run();
+    editor::OnEndProgram = nullptr;
+  }
+  if (!editor::ExecPendingRestart() && editor::RestartPending()) return 1;
+  return 0;
+}

@@ -1,0 +1,424 @@
+#include "editor/main_window.h"
+
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "editor/shared/exe_mod.h"
+#include "editor/thumbnail_options.h"
+#include "editor/tests/editor_fixture.h"
+#include "imaging/qt/imaging_desktop.h"
+#include "platform/base/fs.h"
+#include "platform/base/ini.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/page_control.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/section_list_box.h"
+#include "platform/ui/tests/test_application.h"
+
+namespace editor {
+namespace {
+
+using editor_test::EditorTest;
+using editor_test::MakeAlbum;
+using editor_test::PictureRow;
+
+const QColor kRed(255, 0, 0), kGreen(0, 255, 0), kBlue(0, 0, 255), kYellow(255, 255, 0);
+const QColor kPlaceholder(0xF0, 0xF0, 0xF0);
+
+std::string SolidBmp(const QColor& colour) {
+  QImage image(12, 9, QImage::Format_RGB888);
+  image.fill(colour);
+  return ImageToBmp(image);
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class MainWindowTest : public EditorTest {
+ protected:
+  MainWindowTest() {
+    ui::testing::TestApp();
+    static const bool desktop = [] {
+      imaging::InstallImagingDesktop();
+      return true;
+    }();
+    (void)desktop;
+  }
+  ~MainWindowTest() override { Close(); }
+
+  std::string Ini() const { return Folder() + "tarvel.ini"; }
+  void Setting(const char* key, const char* value) {
+    base::WriteProfileString(Ini(), "THUMBS", key, value);
+  }
+  // A 3 x 2 grid of 40 x 40 thumbnails unless the test set other counts.
+  TMain_F& Open(std::vector<std::string> arguments = {}, bool preset = true) {
+    if (preset && base::ReadProfileString(Ini(), "THUMBS", "Width", "").empty()) {
+      Setting("Width", "40");
+      Setting("Height", "40");
+      Setting("DisplayCountWidth", "3");
+      Setting("DisplayCountHeight", "2");
+    }
+    w = std::make_unique<TMain_F>(TEditorPaths{Folder(), Ini()}, std::move(arguments));
+    w->Created();
+    return *w;
+  }
+  void Close() {
+    if (!w) return;
+    w->Destroy();
+    w.reset();
+  }
+
+  // Folder "pics" with a.bmp red and b.bmp green; album "album.alb" with
+  // 1.bmp blue (caption "zz"), 2.bmp yellow ("aa") and 3.bmp unreadable.
+  void MakeItems() {
+    const std::string pics = Folder() + "pics";
+    base::ForceDirectories(pics);
+    std::ofstream(pics + "/a.bmp", std::ios::binary) << SolidBmp(kRed);
+    std::ofstream(pics + "/b.bmp", std::ios::binary) << SolidBmp(kGreen);
+    MakeAlbum(Album(), "",
+              {PictureRow{"1.bmp", "", std::string("zz")}, PictureRow{"2.bmp", "", std::string("aa")},
+               PictureRow{"3.bmp", "", std::string("mm")}});
+    {
+      engine::TSoloDatabase db;
+      db.SetDatabaseName("album_painter");
+      db.SetDatabaseFileName(Album());
+      db.Open();
+      engine::TSoloTable t;
+      t.SetDatabaseName("album_painter");
+      t.SetTableName("PICTURES");
+      t.Open();
+      for (t.First(); !t.Eof(); t.Next()) {
+        const std::string file = t.FieldByName("FILENAME").AsString();
+        t.Edit();
+        t.SetFieldValues("PICTURE", file == "1.bmp"   ? SolidBmp(kBlue)
+                                    : file == "2.bmp" ? SolidBmp(kYellow)
+                                                      : std::string("not a picture"));
+        t.Post();
+      }
+    }
+    ASSERT_GE(w->Nav.InsertItem(0, kItemFolder, "Pics", pics, "", 0), 0);
+    ASSERT_GE(w->Nav.InsertItem(1, kItemAlbum, "Album", Album(), "", 0), 0);
+    w->LoadList();
+  }
+  std::string Album() const { return Folder() + "album.alb"; }
+  void Select(int group, int item) {
+    w->Section_L->OnSubItemClick(w->Section_L, group, item);
+  }
+  QColor At(int cell) {
+    const QImage shot = w->Grid()->grab().toImage();
+    return shot.pixelColor(w->Grid()->Geometry().ThumbRect(cell).center());
+  }
+  std::string AlbumThumbSize(const std::string& file) {
+    engine::TSoloTable& t = w->Slots.Slot1.ThumbTable;
+    EXPECT_TRUE(t.Locate("FILENAME", file, 0));
+    return t.FieldByName("THUMBSIZE").AsString();
+  }
+
+  std::unique_ptr<TMain_F> w;
+};
+
+TEST_F(MainWindowTest, FirstStartCreatesTheProgramDatabaseAndExitWritesTheSettings) {
+  TMain_F& m = Open({}, false);
+  EXPECT_TRUE(base::FileExists(Folder() + "tarvel.dat"));
+  ASSERT_EQ(m.Section_L->SectionCount(), 2);
+  EXPECT_EQ(m.Section_L->Section(0).Caption(), "Folders");
+  EXPECT_EQ(m.Section_L->Section(1).Caption(), "Albums");
+  EXPECT_EQ(m.Thumbs.ThumbWidth, 80);
+  EXPECT_EQ(m.Thumbs.ThumbHeight, 80);
+  EXPECT_EQ(m.Thumbs.DisplayCountWidth,
+            PicturesPerPageWidth(ui::App().ScreenWidth(), TMain_F::kListWidth, 80));
+  EXPECT_EQ(m.PageControl1->Style(), ui::tsButtons);
+  EXPECT_TRUE(m.MenuThumbSortCaption->Checked());
+  EXPECT_TRUE(m.MenuViewCaption1->Checked());
+  EXPECT_EQ(m.Grid()->CellCount(), m.Thumbs.DisplayCountWidth * m.Thumbs.DisplayCountHeight);
+  Close();
+  EXPECT_EQ(base::ReadProfileString(Ini(), "MAINF", "Windowstate", ""), "1");
+}
+
+// The status panels follow the window's width and never widen the window.
+TEST_F(MainWindowTest, StatusPanelsFollowTheWidthWithoutGrowingTheWindow) {
+  Open();
+  w->SetWindowState(ui::wsNormal);
+  w->Show();
+  w->SetWidth(700);
+  QTest::qWait(200);
+  EXPECT_EQ(w->Width(), 700);
+  EXPECT_EQ(w->StatusBar->PanelWidth(1), 100);
+  EXPECT_EQ(w->StatusBar->PanelWidth(2), 170);
+  EXPECT_LE(w->StatusBar->PanelWidth(0), 430);
+  EXPECT_GT(w->StatusBar->PanelWidth(0), 380);
+  w->Hide();
+}
+
+TEST_F(MainWindowTest, NonNumericThumbSizeStartsWithTheDefault) {
+  Setting("Width", "abc");
+  Setting("Height", "40");
+  Setting("DisplayCountWidth", "4");
+  Setting("DisplayCountHeight", "2");
+  TMain_F& m = Open();
+  EXPECT_EQ(m.Thumbs.ThumbWidth, 80);
+  EXPECT_EQ(m.Thumbs.ThumbHeight, 40);
+  EXPECT_EQ(m.Grid()->CellCount(), 8);
+  EXPECT_EQ(m.Section_L->SectionCount(), 2);
+}
+
+TEST_F(MainWindowTest, FolderAndAlbumItemsShowTheirThumbnails) {
+  Open();
+  MakeItems();
+  Select(0, 0);
+  ASSERT_EQ(w->PictureCount(), 2);
+  EXPECT_EQ(At(1), kRed);
+  EXPECT_EQ(At(2), kGreen);
+  EXPECT_FALSE(w->Grid()->CellAt(3).Filled);
+  EXPECT_EQ(w->Grid()->CellAt(1).Caption, "a");
+  // Both folder thumbnails went into the cache.
+  EXPECT_EQ(editor_test::Column(w->Db.Thumbstable, "THUMBSIZE"),
+            (std::vector<std::string>{"40x40", "40x40"}));
+
+  Select(1, 0);
+  ASSERT_EQ(w->PictureCount(), 3);
+  EXPECT_EQ(At(1), kYellow);  // "aa"
+  EXPECT_EQ(At(2), kPlaceholder);  // "mm": never the previous thumbnail
+  EXPECT_EQ(At(3), kBlue);    // "zz"
+  EXPECT_EQ(w->Grid()->CellAt(2).Caption, "mm");
+  EXPECT_EQ(AlbumThumbSize("1.bmp"), "40x40");
+}
+
+TEST_F(MainWindowTest, ThumbnailSizeChangeRewritesAlbumThumbnailsOnce) {
+  Open();
+  MakeItems();
+  Select(1, 0);
+  w->Thumbs.ThumbWidth = 30;
+  w->Thumbs.ThumbHeight = 20;
+  w->CreatePictures();
+  w->TabFullRefresh();
+  EXPECT_EQ(AlbumThumbSize("1.bmp"), "30x20");
+  EXPECT_EQ(At(3), kBlue);
+  EXPECT_EQ(w->ThumbBitmap.size(), QSize(30, 20));
+  // The stored thumbnail is read from now on: the picture is not needed.
+  engine::TSoloTable& t = w->Slots.Slot1.ThumbTable;
+  ASSERT_TRUE(t.Locate("FILENAME", std::string("1.bmp"), 0));
+  t.Edit();
+  t.SetFieldValues("PICTURE", std::string("gone"));
+  t.Post();
+  w->TabFullRefresh();
+  EXPECT_EQ(At(3), kBlue);
+}
+
+TEST_F(MainWindowTest, SortAndLabelMenusRedrawAndAreStored) {
+  Open();
+  MakeItems();
+  Select(1, 0);
+  w->MenuThumbSortFilename->trigger();
+  EXPECT_TRUE(w->MenuThumbSortFilename->Checked());
+  EXPECT_FALSE(w->MenuThumbSortCaption->Checked());
+  EXPECT_EQ(At(1), kBlue);
+  EXPECT_EQ(At(2), kYellow);
+  EXPECT_EQ(base::ReadProfileString(Ini(), "THUMBS", "ThumbSortOrder", ""), "1");
+
+  w->MenuViewFilename1->trigger();
+  EXPECT_EQ(w->Grid()->CellAt(1).Caption, "1.bmp");
+  EXPECT_EQ(base::ReadProfileString(Ini(), "THUMBS", "ThumbViewOption", ""), "1");
+  w->MenuViewCaption1->trigger();
+  EXPECT_EQ(w->Grid()->CellAt(1).Caption, "zz");
+  EXPECT_EQ(At(1), kBlue);  // the sort stays
+}
+
+TEST_F(MainWindowTest, PageKeysAndF5MoveBetweenAndRedrawTabs) {
+  Setting("Width", "40");
+  Setting("Height", "40");
+  Setting("DisplayCountWidth", "1");
+  Setting("DisplayCountHeight", "1");
+  Open();
+  MakeItems();
+  Select(0, 0);
+  ASSERT_EQ(w->PageControl1->PageCount(), 2);
+  struct Step {
+    int key;
+    int page;
+    QColor colour;
+  };
+  const Step steps[] = {
+      {ui::VK_PRIOR, 0, kRed},  // on the first page: consumed, nothing changes
+      {ui::VK_NEXT, 1, kGreen},
+      {ui::VK_NEXT, 1, kGreen},  // on the last page
+      {116, 1, kGreen},          // F5 draws the page again
+      {ui::VK_PRIOR, 0, kRed},
+  };
+  for (const Step& s : steps) {
+    int key = s.key;
+    w->Section_LKeyDown(key, 0);
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(w->PageControl1->ActivePageIndex(), s.page);
+    EXPECT_EQ(At(1), s.colour) << "key " << s.key;
+  }
+}
+
+// A handler run between two cells reloads another item: the drawing of the
+// old list stops at once and leaves the new item's cells alone.
+TEST_F(MainWindowTest, DrawingStopsWhenAHandlerReplacesTheList) {
+  Open();
+  MakeItems();
+  Select(1, 0);
+  w->ClearImages();
+  bool ran = false;
+  QTimer::singleShot(0, w.get(), [&] {
+    ran = true;
+    w->Nav.Section_LSubItemClick(*w, 0, 0);
+  });
+  w->ShowThumbs(0);
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(w->PictureCount(), 2);
+  EXPECT_EQ(At(1), kRed);
+  EXPECT_EQ(At(2), kGreen);
+  EXPECT_FALSE(w->Grid()->CellAt(3).Filled);
+}
+
+TEST_F(MainWindowTest, PlayerReplacementStepRunsOnceAndKeepsTheProgramOnAMissingFile) {
+  const std::string exe = Folder() + "prog";
+  std::ofstream(exe, std::ios::binary) << "PROGRAM" << SectionStartMarker("MSS") << "old player"
+                                       << SectionEndMarker("MSS");
+  SetExecutablePath(exe);
+  std::vector<std::string> shown;
+  ui::SetDialogHook([&](ui::DialogRequest& r) {
+    shown.push_back(r.text);
+    return ui::mrOk;
+  });
+  bool ended = false;
+  OnEndProgram = [&] { ended = true; };
+
+  Open({"B96" + Folder() + "missing.exe"}).FormActivate();
+  EXPECT_EQ(shown.size(), 1u);
+  EXPECT_FALSE(ended);
+  EXPECT_NE(ReadAll(exe).find("old player"), std::string::npos);
+  Close();
+
+  std::ofstream(Folder() + "player", std::ios::binary) << "new player";
+  TMain_F& m = Open({"B96" + Folder() + "player"});
+  m.FormActivate();
+  EXPECT_TRUE(ended);
+  const std::string image = ReadAll(exe);
+  EXPECT_EQ(image, "PROGRAM" + SectionStartMarker("MSS") + "new player" + SectionEndMarker("MSS"));
+  ended = false;
+  m.FormActivate();  // once per run
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(shown.size(), 1u);
+
+  ui::SetDialogHook(nullptr);
+  OnEndProgram = nullptr;
+  SetExecutablePath("");
+}
+
+}  // namespace
+}  // namespace editor
+
+namespace editor {
+namespace {
+
+TEST(ThumbSizeList, FindsTheRowOrFallsBackTo80) {
+  const struct {
+    int w, h, index;
+  } cases[] = {{70, 70, 0}, {100, 80, 3}, {140, 140, 9}, {80, 100, 1}, {75, 75, 1}};
+  for (const auto& c : cases) EXPECT_EQ(ThumbSizeIndex(c.w, c.h), c.index) << c.w << "x" << c.h;
+}
+
+class ThumbnailOptionsTest : public MainWindowTest {
+ protected:
+  TThumbnailOptions_F& Dialog() { return w->ThumbnailOptions(); }
+  // Shows the dialog through the menu; `act` runs once it is modal.
+  void RunDialog(std::function<void(TThumbnailOptions_F&)> act) {
+    WhenModal(std::move(act));
+    w->MMenuThumbnailOptionsClick();
+  }
+  void WhenModal(std::function<void(TThumbnailOptions_F&)> act) {
+    QTimer::singleShot(10, w.get(), [this, act] {
+      if (Dialog().IsModal()) {
+        act(Dialog());
+      } else {
+        WhenModal(act);
+      }
+    });
+  }
+};
+
+TEST_F(ThumbnailOptionsTest, OpensOnTheStoredValuesAndDefaultsForBadOnes) {
+  Setting("Width", "100");
+  Setting("Height", "80");
+  Setting("DisplayCountWidth", "four");  // no number: the default 0
+  Setting("DisplayCountHeight", "2");
+  Setting("TabStyle", "5");
+  Open();
+  TThumbnailOptions_F& d = Dialog();
+  d.ThumbWidth = w->Thumbs.ThumbWidth;
+  d.ThumbHeight = w->Thumbs.ThumbHeight;
+  d.SetTag(1);
+  d.FormActivate();
+  EXPECT_EQ(d.Tag(), 0);
+  EXPECT_EQ(d.ThumbsWidth_L->Value(), 0);
+  EXPECT_EQ(d.ThumbsHeight_L->Value(), 2);
+  EXPECT_EQ(d.Thumbsize_L->Item(d.Thumbsize_L->ItemIndex()), " 100 x 80");
+  EXPECT_EQ(d.TabStyle_L->ItemIndex(), 0);
+  EXPECT_EQ(d.Background_T->text().toStdString(), Folder() + "greenwallpaper.bmp");
+}
+
+TEST_F(ThumbnailOptionsTest, OkAppliesAndACloseBoxLaterDoesNot) {
+  Open();
+  MakeItems();
+  Select(0, 0);
+  std::vector<std::string> shown;
+  ui::SetDialogHook([&](ui::DialogRequest& r) {
+    shown.push_back(r.text);
+    return ui::mrOk;
+  });
+  RunDialog([&](TThumbnailOptions_F& d) {
+    d.Background_T->setText(QString::fromStdString(Folder() + "nowhere.bmp"));
+    d.ok_B->click();  // refused: the dialog stays open
+    EXPECT_EQ(shown, std::vector<std::string>{"Path for wallpaper does not exists."});
+    EXPECT_TRUE(d.Visible());
+    d.Background_T->setText("  ");
+    d.ThumbsWidth_L->SetValue(0);
+    d.ThumbsHeight_L->SetValue(1);
+    d.Thumbsize_L->SetItemIndex(3);
+    d.TabStyle_L->SetItemIndex(2);
+    d.ok_B->click();
+  });
+  EXPECT_EQ(w->Thumbs.ThumbWidth, 100);
+  EXPECT_EQ(w->Thumbs.ThumbHeight, 80);
+  EXPECT_EQ(w->Thumbs.DisplayCountWidth,
+            PicturesPerPageWidth(ui::App().ScreenWidth(), TMain_F::kListWidth, 100));
+  EXPECT_EQ(w->Grid()->CellCount(), w->Thumbs.DisplayCountWidth);
+  EXPECT_EQ(w->PageControl1->Style(), ui::tsFlatButtons);
+  EXPECT_EQ(w->PageControl1->PageCount(), 0);  // the area is left empty
+  EXPECT_EQ(w->PictureCount(), 0);
+  const auto stored = [&](const char* key) {
+    return base::ReadProfileString(Ini(), "THUMBS", key, "?");
+  };
+  EXPECT_EQ(stored("DisplayCountWidth"), "0");
+  EXPECT_EQ(stored("DisplayCountHeight"), "1");
+  EXPECT_EQ(stored("Width"), "100");
+  EXPECT_EQ(stored("Height"), "80");
+  EXPECT_EQ(stored("TabStyle"), "2");
+  EXPECT_EQ(stored("Wallpaper"), "");
+
+  RunDialog([](TThumbnailOptions_F& d) {
+    d.Thumbsize_L->SetItemIndex(0);
+    d.close();  // the close box
+  });
+  EXPECT_EQ(w->Thumbs.ThumbWidth, 100);
+  EXPECT_EQ(stored("Width"), "100");
+  ui::SetDialogHook(nullptr);
+}
+
+}  // namespace
+}  // namespace editor

@@ -1,0 +1,205 @@
+#include "editor/thumb_grid.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace editor {
+
+int PicturesPerPageWidth(int screen_width, int list_width, int thumb_width) {
+  return (screen_width - (list_width + 20)) / (thumb_width + 20);
+}
+
+int PicturesPerPageHeight(int screen_height, int thumb_height) {
+  return (screen_height - 120) / (thumb_height + 25);
+}
+
+TGridGeometry LayoutGrid(int screen_width, int screen_height, int list_width, int thumb_width,
+                         int thumb_height, int across, int down) {
+  TGridGeometry g;
+  g.ThumbWidth = thumb_width;
+  g.ThumbHeight = thumb_height;
+  g.Across = across;
+  g.Down = down;
+  // 64-bit: counts from a settings file may be large.
+  const int64_t x0 =
+      (int64_t{screen_width} - list_width - int64_t{thumb_width + 20} * across) / 2;
+  g.X0 = x0 < 1 ? 30 : static_cast<int>(x0);
+  const int64_t tall = int64_t{thumb_height + 25} * down;
+  g.Y0 = screen_height - 120 > tall ? static_cast<int>((screen_height - 100 - tall) / 2) : 30;
+  return g;
+}
+
+QRect TGridGeometry::FrameRect(int cell) const {
+  const int r = (cell - 1) / std::max(Across, 1);
+  const int c = (cell - 1) % std::max(Across, 1);
+  return QRect(X0 + c * (ThumbWidth + 20), Y0 + r * (ThumbHeight + 25), ThumbWidth + 20,
+               ThumbHeight + 25);
+}
+
+QRect TGridGeometry::ThumbRect(int cell) const {
+  const QRect f = FrameRect(cell);
+  return QRect(f.x() + 10, f.y() + 5, ThumbWidth, ThumbHeight);
+}
+
+QRect TGridGeometry::CaptionRect(int cell, int caption_height) const {
+  const QRect f = FrameRect(cell);
+  return QRect(f.x() + 5, f.y() + ThumbHeight + 10, ThumbWidth + 10, caption_height);
+}
+
+QRect TGridGeometry::NotesRect(int cell) const {
+  const QRect f = FrameRect(cell);
+  return QRect(f.x() + 10, f.y() + ThumbHeight + 4, ThumbWidth, 7);
+}
+
+int TGridGeometry::CellAt(int x, int y) const {
+  if (CellCount() == 0 || x < X0 || y < Y0) return 0;
+  const int c = (x - X0) / (ThumbWidth + 20);
+  const int r = (y - Y0) / (ThumbHeight + 25);
+  if (c >= Across || r >= Down) return 0;
+  return r * Across + c + 1;
+}
+
+QSize TGridGeometry::Extent() const {
+  if (CellCount() == 0) return QSize(0, 0);
+  return QSize(X0 + Across * (ThumbWidth + 20) + 30, Y0 + Down * (ThumbHeight + 25) + 30);
+}
+
+TThumbGrid::TThumbGrid(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TThumbGrid::CreatePictures(const TGridGeometry& geometry) {
+  geometry_ = geometry;
+  cells_.assign(static_cast<size_t>(geometry.CellCount()), Cell{});
+  const QSize extent = geometry.Extent();
+  setMinimumSize(extent);
+  resize(std::max(extent.width(), width()), std::max(extent.height(), height()));
+  update();
+}
+
+void TThumbGrid::CreatePicture(int cell, const QImage& thumb, const std::string& caption,
+                               bool notes) {
+  if (cell < 1 || cell > CellCount()) return;
+  Cell& c = cells_[cell - 1];
+  c.Filled = true;
+  c.Thumb = thumb;
+  c.Caption = caption;
+  c.Notes = notes;
+  UpdateCell(cell);
+}
+
+void TThumbGrid::ClearImages() {
+  for (Cell& c : cells_) c = Cell{};
+  update();
+}
+
+void TThumbGrid::SetSelected(int cell, bool selected) {
+  if (cell < 1 || cell > CellCount() || cells_[cell - 1].Selected == selected) return;
+  cells_[cell - 1].Selected = selected;
+  UpdateCell(cell);
+}
+
+bool TThumbGrid::IsThumbSelected(int cell) const {
+  return cell >= 1 && cell <= CellCount() && cells_[cell - 1].Selected;
+}
+
+std::vector<bool> TThumbGrid::FramesVisible() const {
+  std::vector<bool> out;
+  out.reserve(cells_.size());
+  for (const Cell& c : cells_) out.push_back(c.Selected);
+  return out;
+}
+
+void TThumbGrid::SetWallpaper(const QPixmap& wallpaper) {
+  wallpaper_ = wallpaper;
+  update();
+}
+
+void TThumbGrid::UpdateCell(int cell) { update(geometry_.FrameRect(cell)); }
+
+void TThumbGrid::paintEvent(QPaintEvent* event) {
+  QPainter p(this);
+  const QRect dirty = event->rect();
+  if (wallpaper_.isNull()) {
+    p.fillRect(dirty, palette().window());
+  } else {
+    p.drawTiledPixmap(dirty, wallpaper_, dirty.topLeft());
+  }
+  const int caption_height = fontMetrics().height();
+  for (int n = 1; n <= CellCount(); ++n) {
+    const QRect frame = geometry_.FrameRect(n);
+    if (!frame.intersects(dirty)) continue;
+    const Cell& c = cells_[n - 1];
+    if (c.Selected) {
+      p.setPen(Qt::black);
+      p.setBrush(Qt::white);
+      p.drawRect(frame.adjusted(0, 0, -1, -1));
+    }
+    if (!c.Filled) continue;
+    const QRect thumb = geometry_.ThumbRect(n);
+    if (c.Thumb.isNull()) {
+      p.fillRect(thumb, QColor(0xF0, 0xF0, 0xF0));
+      p.setPen(QColor(0xA0, 0xA0, 0xA0));
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(thumb.adjusted(0, 0, -1, -1));
+    } else {
+      // At the thumbnail's own size from the corner, cut to the cell.
+      p.save();
+      p.setClipRect(thumb);
+      p.drawImage(thumb.topLeft(), c.Thumb);
+      p.restore();
+    }
+    p.setPen(Qt::black);
+    const QRect caption = geometry_.CaptionRect(n, caption_height);
+    p.drawText(caption, Qt::AlignHCenter | Qt::AlignTop,
+               fontMetrics().elidedText(QString::fromStdString(c.Caption), Qt::ElideNone,
+                                        caption.width()));
+    if (c.Notes) {
+      QFont small = font();
+      small.setPixelSize(7);
+      p.save();
+      p.setFont(small);
+      p.drawText(geometry_.NotesRect(n), Qt::AlignRight | Qt::AlignVCenter, "N");
+      p.restore();
+    }
+  }
+}
+
+void TThumbGrid::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  const QPoint at = event->position().toPoint();
+  const int cell = geometry_.CellAt(at.x(), at.y());
+  if (cell == 0 || !geometry_.ThumbRect(cell).contains(at)) return;
+  if (OnCellClick) {
+    OnCellClick(cell, event->modifiers().testFlag(Qt::ControlModifier),
+                event->modifiers().testFlag(Qt::ShiftModifier));
+  }
+}
+
+void TThumbGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  const int cell = geometry_.CellAt(at.x(), at.y());
+  if (cell != 0 && geometry_.ThumbRect(cell).contains(at) && OnCellDblClick) OnCellDblClick(cell);
+}
+
+TAdvancedScroller::TAdvancedScroller(QWidget* parent) : ui::ScrollBox(parent) {
+  grid_ = new TThumbGrid;
+  setWidget(grid_);
+  setWidgetResizable(true);
+}
+
+bool TAdvancedScroller::LoadWallpaper(const std::string& file_name) {
+  QPixmap pixmap;
+  if (file_name.empty() || !pixmap.load(QString::fromStdString(file_name))) {
+    grid_->SetWallpaper(QPixmap());
+    return false;
+  }
+  grid_->SetWallpaper(pixmap);
+  return true;
+}
+
+}  // namespace editor
