@@ -10,6 +10,7 @@
 // Locate options become filter options: case-insensitive gives
 // foCaseInsensitive, the absence of partial key gives foNoPartialCompare.
 // Lookup compares whole values, case-sensitively.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/dataset/solo_dataset.h"
@@ -159,9 +160,14 @@ int32_t TSoloDataset::FindFirstMatch(std::vector<TSearchOperation>& conditions, 
 bool TSoloDataset::KeyIndexCandidates(const std::vector<TSearchOperation>& conditions,
                                       TFilterOptions options, std::vector<int32_t>& kept) {
   if (conditions.size() < 2) return false;
+  const TRecordLayout& layout = dm_->Layout();
   std::string names;
   for (const TSearchOperation& c : conditions) {
     if (c.Operation != soEqual || c.PartialCompare || !IsExactKeyField(c.FieldNo)) return false;
+    // An empty value asks for a null field, which its buffer says by setting
+    // every null flag: such a buffer cannot be merged into one key.
+    const auto flags = c.ValueBuffer.begin() + layout.NullOffset;
+    if (std::any_of(flags, flags + layout.NullSize, [](uint8_t b) { return b != 0; })) return false;
     names += (names.empty() ? "" : ";") + c.FieldName;
   }
   const int32_t index_no = FindIndexForFields(names, "", (options & foCaseInsensitive) == 0);
@@ -170,8 +176,8 @@ bool TSoloDataset::KeyIndexCandidates(const std::vector<TSearchOperation>& condi
     return false;
   // A case-sensitive index would leave out the other spellings.
   if ((options & foCaseInsensitive) != 0 && (dm_->Index(index_no).Options & ixCaseInsensitive) == 0) return false;
-  // Each value buffer is zero outside its own field's place and holds no
-  // null flag, so together they make the key record.
+  // Each value buffer is zero outside its own field's place and, past the
+  // check above, holds no null flag, so together they make the key record.
   std::vector<uint8_t> key(conditions[0].ValueBuffer.size(), 0);
   for (const TSearchOperation& c : conditions)
     for (size_t i = 0; i < key.size() && i < c.ValueBuffer.size(); ++i) key[i] |= c.ValueBuffer[i];

@@ -65,6 +65,19 @@ TEST_F(DatasetLocate, KeysFindTheFirstMatchInTheCurrentOrder) {
   EXPECT_EQ(Current(t), "Ab.jpg");
 }
 
+// A picture without a category is stored with a null CATEGORY; an empty key
+// finds it, also where an index over both key fields could serve the search.
+TEST_F(DatasetLocate, AnEmptyKeyFindsANullField) {
+  engine::TSoloTable& t = PicturesWithRows();
+  AddRow(t, {"loose.jpg", "", "L", 7, 0});
+  for (const data::TLocateOptions options : {data::TLocateOptions{0}, data::TLocateOptions{data::loCaseInsensitive}}) {
+    t.First();
+    EXPECT_TRUE(t.Locate("CATEGORY;FILENAME", Variant::Array({"", "loose.jpg"}), options)) << options;
+    EXPECT_EQ(Current(t), "loose.jpg");
+    EXPECT_FALSE(t.Locate("CATEGORY;FILENAME", Variant::Array({"", "IMG_1.JPG"}), options)) << options;
+  }
+}
+
 TEST_F(DatasetLocate, OneValueForSeveralFieldsGoesToEach) {
   engine::TSoloTable& t = PicturesWithRows();
   AddRow(t, {"same", "same", "same", 1, 0});
