@@ -138,6 +138,21 @@ class TMain_F : public ui::Form, public TNavigationHost {
   void ApplyThumbnailOptions(const TThumbnailOptions_F& dialog);
   TThumbnailOptions_F& ThumbnailOptions();
 
+  // Commands that open the other dialogs. Each lives in a source file of
+  // its own (main_window_<command>.cpp) beside the dialog it drives.
+  //
+  // The Add Pictures dialog, preset: page 0 shows the disk-folder source,
+  // page 1 the album source (group, item, category and the names to select
+  // there); the destination item and category. A category travels as it is
+  // stored, never parsed back from a caption.
+  void InsertPicture(int page, int source_group, int source_item,
+                     const std::string& source_category,
+                     const std::vector<std::string>& picture_names, int destination_group,
+                     int destination_item, const std::string& destination_category);
+  void Menu_InsertPictureClick();
+  // Opens the picture at list_index of PictureList in the viewer.
+  void ShowBigImage(int list_index);
+
   // TNavigationHost.
   bool Busy() override { return busy_; }
   void SetBusy(bool busy) override;
