@@ -150,6 +150,8 @@ class TMain_F : public ui::Form, public TNavigationHost {
                      const std::vector<std::string>& picture_names, int destination_group,
                      int destination_item, const std::string& destination_category);
   void Menu_InsertPictureClick();
+  // File names of the selected thumbnails of the active tab, in cell order.
+  std::vector<std::string> GetSelectedThumbFileNames();
   // Opens the picture at list_index of PictureList in the viewer.
   void ShowBigImage(int list_index);
 
