@@ -50,6 +50,7 @@ class StatusBar;
 
 namespace editor {
 
+class TInsertPictures_F;
 class TThumbnailOptions_F;
 
 struct TEditorPaths {
@@ -154,6 +155,11 @@ class TMain_F : public ui::Form, public TNavigationHost {
   std::vector<std::string> GetSelectedThumbFileNames();
   // Opens the picture at list_index of PictureList in the viewer.
   void ShowBigImage(int list_index);
+
+  // Add Pictures (main_window_insert.cpp): the dialog, made at first use.
+  void WireInsertCommands();
+  TInsertPictures_F& InsertPictures();
+  std::shared_ptr<TInsertPictures_F> InsertPictures_F;
 
   // TNavigationHost.
   bool Busy() override { return busy_; }
