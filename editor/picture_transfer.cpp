@@ -298,6 +298,17 @@ std::string TPictureTransfer::FreeAlbumName(const std::string& category, const s
   }
 }
 
+// The fields an album row and a thumbnail cache row share.
+void TPictureTransfer::SetRowFields(engine::TSoloTable& t, const TTransferRequest& r, Picture& p) {
+  if (p.date != 0) t.SetFieldValues("PICDATE", base::Variant::Date(p.date));
+  t.SetFieldValues("FILESIZE", p.size_text);
+  t.SetFieldValues("THUMBSIZE", ThumbSizeText(r.ThumbWidth, r.ThumbHeight));
+  t.SetFieldValues("CAPTION", p.caption);
+  t.SetFieldValues("CRC", p.crc);
+  t.SetFieldValues("THUMB", std::move(p.thumb_bytes));
+  if (!p.notes.empty()) t.SetFieldValues("NOTES", p.notes);
+}
+
 void TPictureTransfer::StoreInFolder(const TTransferRequest& r, Picture& p) {
   const std::string folder = base::IncludeTrailingSlash(
       r.DestinationLocation + (r.DestinationCategory.empty() ? "" : "/" + r.DestinationCategory));
@@ -315,13 +326,7 @@ void TPictureTransfer::StoreInFolder(const TTransferRequest& r, Picture& p) {
       thumbs.Append();
       thumbs.SetFieldValues("FILENAME", path);
     }
-    thumbs.SetFieldValues("PICDATE", base::Variant::Date(p.date));
-    thumbs.SetFieldValues("FILESIZE", p.size_text);
-    thumbs.SetFieldValues("THUMBSIZE", ThumbSizeText(r.ThumbWidth, r.ThumbHeight));
-    thumbs.SetFieldValues("CAPTION", p.caption);
-    thumbs.SetFieldValues("CRC", p.crc);
-    thumbs.SetFieldValues("THUMB", p.thumb_bytes);
-    if (!p.notes.empty()) thumbs.SetFieldValues("NOTES", p.notes);
+    SetRowFields(thumbs, r, p);
     thumbs.Post();
     guard.done = true;
   } catch (...) {
@@ -336,14 +341,9 @@ void TPictureTransfer::StoreInAlbum(const TTransferRequest& r, Picture& p) {
   t.Append();
   t.SetFieldValues("FILENAME", p.name);
   if (!r.DestinationCategory.empty()) t.SetFieldValues("CATEGORY", r.DestinationCategory);
-  if (p.date != 0) t.SetFieldValues("PICDATE", base::Variant::Date(p.date));
-  t.SetFieldValues("FILESIZE", p.size_text);
-  t.SetFieldValues("THUMBSIZE", ThumbSizeText(r.ThumbWidth, r.ThumbHeight));
-  t.SetFieldValues("CAPTION", p.caption);
-  t.SetFieldValues("CRC", p.crc);
-  t.SetFieldValues("PICTURE", p.picture_bytes);
-  t.SetFieldValues("THUMB", p.thumb_bytes);
-  if (!p.notes.empty()) t.SetFieldValues("NOTES", p.notes);
+  // The bytes are handed over: a photo is never copied into the record.
+  t.SetFieldValues("PICTURE", std::move(p.picture_bytes));
+  SetRowFields(t, r, p);
   t.Post();
   guard.done = true;
   // A posted record waits in the table's write log; only a flush (which

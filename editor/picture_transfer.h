@@ -133,6 +133,7 @@ class TPictureTransfer {
   bool AskDuplicate(const TTransferRequest& r, Picture& p);
   std::string FreeFolderName(const std::string& folder, const std::string& name) const;
   std::string FreeAlbumName(const std::string& category, const std::string& name);
+  void SetRowFields(engine::TSoloTable& t, const TTransferRequest& r, Picture& p);
   void StoreInFolder(const TTransferRequest& r, Picture& p);
   void StoreInAlbum(const TTransferRequest& r, Picture& p);
   void DeleteSource(const TTransferRequest& r, const Picture& p);

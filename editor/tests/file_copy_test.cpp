@@ -9,6 +9,7 @@
 
 #include "editor/picture_formats.h"
 #include "editor/tests/editor_fixture.h"
+#include "editor/tests/picture_fixture.h"
 #include "platform/base/fs.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/tests/test_application.h"
@@ -17,13 +18,8 @@ namespace editor {
 namespace {
 
 using editor_test::EditorTest;
+using editor_test::SolidPicture;
 using editor_test::ScriptedPrompts;
-
-void SolidPng(const std::string& path, QRgb colour) {
-  QImage image(30, 20, QImage::Format_RGB888);
-  image.fill(colour);
-  ASSERT_TRUE(image.save(QString::fromStdString(path), "PNG"));
-}
 
 class FormsTest : public EditorTest {
  protected:
@@ -92,7 +88,7 @@ class FileCopyTest : public FormsTest {
     editor_test::MakeAlbum(Folder() + "a.alb", "", {});
     for (int i = 0; i < 5; ++i) {
       const std::string path = Folder() + "src/p" + std::to_string(i) + ".png";
-      SolidPng(path, qRgb(50 * i, 10, 10));
+      SolidPicture(path, qRgb(50 * i, 10, 10));
       window.Request.Entries.push_back({"", path});
     }
     window.Request.DestinationLocation = Folder() + "a.alb";

@@ -11,6 +11,7 @@
 #include "editor/main_window.h"
 #include "editor/picture_formats.h"
 #include "editor/tests/editor_fixture.h"
+#include "editor/tests/picture_fixture.h"
 #include "imaging/qt/imaging_desktop.h"
 #include "platform/base/fs.h"
 #include "platform/base/ini.h"
@@ -22,12 +23,7 @@ namespace editor {
 namespace {
 
 using editor_test::EditorTest;
-
-void SolidPng(const std::string& path, QRgb colour) {
-  QImage image(30, 20, QImage::Format_RGB888);
-  image.fill(colour);
-  ASSERT_TRUE(image.save(QString::fromStdString(path), "PNG"));
-}
+using editor_test::SolidPicture;
 
 class InsertPicturesTest : public EditorTest {
  protected:
@@ -45,8 +41,8 @@ class InsertPicturesTest : public EditorTest {
     });
     base::ForceDirectories(Folder() + "src");
     base::ForceDirectories(Folder() + "pics/Sea");
-    SolidPng(Folder() + "src/first.png", qRgb(200, 0, 0));
-    SolidPng(Folder() + "src/second.png", qRgb(0, 0, 200));
+    SolidPicture(Folder() + "src/first.png", qRgb(200, 0, 0));
+    SolidPicture(Folder() + "src/second.png", qRgb(0, 0, 200));
     editor_test::MakeAlbum(Album(), "", {});
     {
       // The album starts with first.png, stored by a transfer of its own.

@@ -17,6 +17,7 @@
 #include "editor/picture_formats.h"
 #include "editor/shared/general_procedures.h"
 #include "editor/tests/editor_fixture.h"
+#include "editor/tests/picture_fixture.h"
 #include "platform/base/format.h"
 #include "platform/base/fs.h"
 #include "platform/base/strings.h"
@@ -29,17 +30,9 @@ namespace editor {
 namespace {
 
 using editor_test::EditorTest;
+using editor_test::SolidPicture;
 using editor_test::MakeAlbum;
 using editor_test::ScriptedPrompts;
-
-// A solid picture written by Qt's own encoders, so our reader meets files
-// it did not write.
-void SolidPicture(const std::string& path, QRgb colour, int w = 40, int h = 30) {
-  QImage image(w, h, QImage::Format_RGB888);
-  image.fill(colour);
-  const std::string ext = base::LowerCase(base::ExtractFileExt(path));
-  ASSERT_TRUE(image.save(QString::fromStdString(path), ext == ".jpg" ? "JPG" : ext == ".bmp" ? "BMP" : "PNG"));
-}
 
 QImage Decode(const std::string& bytes) {
   return QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
@@ -262,6 +255,14 @@ TEST_F(TransferTest, AlbumNamesReachAFolderOnlyAsOneSafeComponent) {
   EXPECT_EQ(written, (std::vector<std::string>{"b.png", "evil.png"}));
   EXPECT_FALSE(base::FileExists(Folder() + "../evil.png"));
   EXPECT_FALSE(base::FileExists(Folder() + "evil.png"));
+}
+
+TEST(PictureExtension, OnlyADotAndOneToEightLettersOrDigitsPass) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"a.jpg", ".jpg"},  {"b.JPEG", ".JPEG"},     {"../x.png", ".png"}, {"c.tiff1234", ".tiff1234"}, {"c.tiff12345", ""},
+      {"d.", ""},         {"e", ""},               {"f.p-g", ""},       {"g.png/h", ""},
+      {"h.p\\g", ""},    {"i.ti\xc3\xa9" "f", ""}, {".bashrc", ".bashrc"}};
+  for (const auto& [name, ext] : cases) EXPECT_EQ(PictureExtension(name), ext) << name;
 }
 
 TEST_F(TransferTest, CancelDuringTheThirdOfFiveFinishesItAndStops) {
