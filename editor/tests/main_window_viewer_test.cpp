@@ -43,20 +43,7 @@ class MainWindowViewerTest : public editor_test::ViewerTest {
     base::ForceDirectories(Folder() + "pics");
     editor_test::WritePatternPng(Folder() + "pics/photo.png");
     editor_test::MakeAlbum(Album(), "", {editor_test::PictureRow{"1.png", "Trips"}});
-    {
-      engine::TSoloDatabase db;
-      db.SetDatabaseName("album_painter");
-      db.SetDatabaseFileName(Album());
-      db.Open();
-      engine::TSoloTable t;
-      t.SetDatabaseName("album_painter");
-      t.SetTableName("PICTURES");
-      t.Open();
-      t.First();
-      t.Edit();
-      t.SetFieldValues("PICTURE", PngBytes(6, 4));
-      t.Post();
-    }
+    editor_test::SetAlbumPictures(Album(), [](const std::string&) { return PngBytes(6, 4); });
     w = std::make_unique<TMain_F>(TEditorPaths{Folder(), Ini()}, std::vector<std::string>{});
     w->Created();
     ASSERT_GE(w->Nav.InsertItem(0, kItemFolder, "Pics", Folder() + "pics", "", 0), 0);
