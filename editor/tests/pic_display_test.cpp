@@ -274,7 +274,11 @@ TEST_F(PicDisplayTest, IdleHandlerEnablesTheCommandsOfAPicture) {
 TEST_F(PicDisplayTest, SaveRewritesTheFolderFileInterlacedAndClearsTheChange) {
   OpenPhoto();
   Item("Negative1")->trigger();
+  viewer->ImageScrollBox->SetAnnotations("a note");
+  ScriptedDialogs dialogs;
   viewer->SaveMenuClick();
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{
+                                 "Annotations will not be saved.\n\nAnnotations are only saved with TIFF files."});
   EXPECT_FALSE(viewer->PictureModified);
   EXPECT_EQ(viewer->Tag(), 1);
   imaging::TPngGraphic back;
