@@ -157,6 +157,7 @@ void TSoloDataset::ResetVisibleList() {
   // was parsed for.
   filter_parser_->SetExpression("");
   find_parser_->SetExpression("");
+  master_detail_.Reset();
   find_list_.MarkStale();
 }
 

@@ -31,6 +31,7 @@
 #include "engine/dataset/dataset_link.h"
 #include "engine/dataset/filter_parser.h"
 #include "engine/dataset/find_list.h"
+#include "engine/dataset/master_detail.h"
 #include "engine/table_files/int_arrays.h"
 #include "engine/table_files/key_compare.h"
 #include "platform/base/stream.h"
@@ -97,8 +98,9 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase, public TSea
   void DisableViewUpdates() { ++view_update_count_; }
   void EnableViewUpdates(bool reset = false);
   bool ViewUpdatesDisabled() const { return view_update_count_ > 0; }
-  // An active filter restricts the list; else it holds every record.
-  bool IsViewRestricted() const { return IsFilterActive(); }
+  // A usable master link or an active filter restricts the list; else it
+  // holds every record.
+  bool IsViewRestricted() { return master_detail_.IsMasterLinkUsable() || IsFilterActive(); }
 
   // --- indexes ---
   void OpenIndex(const std::string& index_name, int32_t index_no);
@@ -130,8 +132,9 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase, public TSea
   // filter's parser. A changed Filter text counts from the next rebuild.
   void SetFiltered(bool value) override;
   bool IsFilterActive() const;
-  // The filter's test of one record image; with the event also
-  // OnFilterRecord, asked with the record as the current one.
+  bool IsMasterLinkUsable() { return master_detail_.IsMasterLinkUsable(); }
+  // The master link's and the filter's test of one record image; with the
+  // event also OnFilterRecord, asked with the record as the current one.
   bool IsRecordVisible(const uint8_t* record, bool check_on_filter_record);
   int32_t SearchFieldNo(const std::string& name) override;
   void PrepareValueBuffer(int32_t field_no, uint8_t& operation, const std::string& value,
@@ -242,6 +245,8 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase, public TSea
 
   void OpenTable();
   void CloseTable();
+  TMasterDetail& MasterDetail() { return master_detail_; }
+  const TMasterDetail& MasterDetail() const { return master_detail_; }
   void SetNames(const std::string* table, const std::string* database,
                 const std::string* file, const std::string* session);
 
@@ -254,6 +259,7 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase, public TSea
   bool encrypted_ = false;
 
  private:
+  friend class TMasterDetail;
   // The database's attachment, taken with the first flag and let go with
   // the last.
   void AttachDatabase();
@@ -318,6 +324,8 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase, public TSea
   std::unique_ptr<TSearchParser> find_parser_ = std::make_unique<TSearchParser>(*this);
   TFindList find_list_;
   bool bde_like_filter_ = false;
+  // Last: it goes first, before what its handlers use.
+  TMasterDetail master_detail_{*this};
 };
 
 // Holds a dataset's session lock for a scope.

@@ -44,9 +44,23 @@ class TSoloTable : public TSoloDataset {
   // "5.40 " on every machine; writing it changes nothing.
   static std::string CurrentVersion();
 
+  // The master this table follows as its detail (master_detail.h).
+  data::TDataSource* MasterSource() const { return MasterDetail().MasterSource(); }
+  void SetMasterSource(data::TDataSource* source) { MasterDetail().SetMasterSource(source); }
+  const std::string& MasterFields() const { return MasterDetail().MasterFields(); }
+  void SetMasterFields(const std::string& names) { MasterDetail().SetMasterFields(names); }
+  data::TDataSource* GetDataSource() const override { return MasterSource(); }
+
   void CreateTable() { InternalCreateTable(); }
   void DeleteTable() { InternalDeleteTable(); }
   bool RepairTable(std::string& log) { return InternalRepairTable(log); }
+
+ protected:
+  // The master's values go into the key fields before OnNewRecord runs.
+  void DoOnNewRecord() override {
+    MasterDetail().CopyMasterValues();
+    TSoloDataset::DoOnNewRecord();
+  }
 
  private:
   bool store_defs_ = false;

@@ -11,8 +11,29 @@ namespace data {
 TDataSet::TDataSet() = default;
 
 // Derived datasets close themselves in their own destructors: the hooks are
-// gone by the time this one runs.
-TDataSet::~TDataSet() = default;
+// gone by the time this one runs. The sources still on it are left without
+// a dataset.
+TDataSet::~TDataSet() {
+  const std::vector<TDataSource*> sources = sources_;
+  for (TDataSource* source : sources) source->DataSetGone();
+}
+
+void TDataSet::DetachSource(TDataSource* source) {
+  sources_.erase(std::remove(sources_.begin(), sources_.end(), source), sources_.end());
+}
+
+bool TDataSet::IsLinkedTo(const TDataSource* source) const {
+  // Bounded: a loop that does not pass through this dataset ends the walk.
+  std::vector<const TDataSet*> seen;
+  while (source != nullptr && source->DataSet() != nullptr) {
+    const TDataSet* dataset = source->DataSet();
+    if (dataset == this) return true;
+    if (std::find(seen.begin(), seen.end(), dataset) != seen.end()) return false;
+    seen.push_back(dataset);
+    source = dataset->GetDataSource();
+  }
+  return false;
+}
 
 void TDataSet::SetState(TDataSetState state) {
   if (state_ == state) return;
@@ -30,6 +51,10 @@ void TDataSet::RestoreState(TDataSetState saved) { state_ = saved; }
 
 void TDataSet::DataEvent(TDataEvent event, TField* field) {
   if (OnDataEvent) OnDataEvent(event, field);
+  // A source may go while its links handle the event.
+  const std::vector<TDataSource*> sources = sources_;
+  for (TDataSource* source : sources)
+    if (std::find(sources_.begin(), sources_.end(), source) != sources_.end()) source->DataEvent(event, field);
 }
 
 void TDataSet::CheckActive() const {
@@ -67,9 +92,9 @@ void TDataSet::DoOpen() {
     state_ = dsInactive;
     throw;
   }
-  state_ = dsBrowse;
   has_record_ = false;
   bof_ = eof_ = true;
+  SetState(dsBrowse);
   First();
 }
 

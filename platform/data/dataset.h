@@ -26,6 +26,7 @@
 
 #include "platform/base/stream.h"
 #include "platform/base/variant.h"
+#include "platform/data/data_source.h"
 #include "platform/data/data_types.h"
 #include "platform/data/defs.h"
 #include "platform/data/field.h"
@@ -144,8 +145,16 @@ class TDataSet {
   std::function<void(TDataSet&)> OnNewRecord, OnCalcFields;
   // Asked for a record of a Filtered dataset; clearing accept hides it.
   std::function<void(TDataSet&, bool& accept)> OnFilterRecord;
-  // Data events for whoever shows the data: grids, edits, navigators.
+  // Data events for whoever shows the data: grids, edits, navigators. The
+  // data sources on this dataset hear them too (data_source.h).
   std::function<void(TDataEvent, TField*)> OnDataEvent;
+
+  // --- data sources ---
+  // The source this dataset follows itself (a detail's master), or nullptr.
+  virtual TDataSource* GetDataSource() const { return nullptr; }
+  // True when source's dataset is this one, or follows this one through
+  // the chain of GetDataSource: following source would close a loop.
+  bool IsLinkedTo(const TDataSource* source) const;
 
  protected:
   // --- hooks of the engine ---
@@ -219,6 +228,9 @@ class TDataSet {
   void StartInsert(bool append);
   void AddRecord(const std::vector<base::Variant>& values, bool append);
   void SetState(TDataSetState state);
+  friend class TDataSource;
+  void AttachSource(TDataSource* source) { sources_.push_back(source); }
+  void DetachSource(TDataSource* source);
 
   TDataSetState state_ = dsInactive;
   std::vector<uint8_t> buffer_;
@@ -239,6 +251,7 @@ class TDataSet {
   std::string filter_;
   bool filtered_ = false;
   TFilterOptions filter_options_ = 0;
+  std::vector<TDataSource*> sources_;
 };
 
 }  // namespace data
