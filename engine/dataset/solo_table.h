@@ -35,6 +35,10 @@ class TSoloTable : public TSoloDataset {
   void SetEncrypted(bool value) { encrypted_ = value; }
   void SetReadOnly(bool value);  // closes an open table first
   void SetExclusive(bool value);  // raises while the table is open
+  // On an open table the table is reopened in the new mode. Leaving memory
+  // writes the table to the database's store first and deletes the memory
+  // copy once the table is closed; a failed save changes nothing.
+  void SetInMemory(bool value);
   bool AutoIndexes() const;
   void SetAutoIndexes(bool value) { auto_indexes_ = value; }
   bool CacheEnabled() const { return !CacheDisabled(); }

@@ -437,6 +437,35 @@ void TDataSet::CalculateFields(uint8_t* buffer) {
   RestoreState(saved);
 }
 
+void TDataSet::DataConvert(const TField& field, const void* source, void* dest, bool to_native) {
+  const size_t data_size = static_cast<size_t>(std::max(0, field.DataSize()));
+  if (field.DataType() != ftWideString) {
+    std::memcpy(dest, source, data_size);
+    return;
+  }
+  if (!to_native) {
+    const auto* native = static_cast<const uint8_t*>(source);
+    std::u16string& text = *static_cast<std::u16string*>(dest);
+    text.clear();
+    for (size_t i = 0; i + 1 < data_size; i += 2) {
+      const auto c = static_cast<char16_t>(native[i] | (native[i + 1] << 8));
+      if (c == 0) break;
+      text += c;
+    }
+    return;
+  }
+  const std::u16string& text = *static_cast<const std::u16string*>(source);
+  size_t units = std::min(text.size(), static_cast<size_t>(std::max(0, field.Size())) / 2);
+  // A high surrogate whose low half was cut off would read back as U+FFFD.
+  if (units > 0 && units < text.size() && text[units - 1] >= 0xD800 && text[units - 1] < 0xDC00) --units;
+  auto* native = static_cast<uint8_t*>(dest);
+  std::memset(native, 0, data_size);
+  for (size_t i = 0; i < units; ++i) {
+    native[2 * i] = static_cast<uint8_t>(text[i] & 0xFF);
+    native[2 * i + 1] = static_cast<uint8_t>(text[i] >> 8);
+  }
+}
+
 std::string TDataSet::BlobBytes(TField* field) {
   auto stream = CreateBlobStream(field, bmRead);
   // Read straight into the bytes: values are whole pictures.

@@ -106,6 +106,14 @@ class TDataSet {
   virtual bool GetFieldData(const TField* field, void* buffer) = 0;
   virtual void SetFieldData(TField* field, const void* buffer) = 0;
   virtual std::unique_ptr<base::TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) = 0;
+  // A field's value to (to_native) and from its native form (field.h).
+  // Wide strings: to_native, the std::u16string at source goes into dest
+  // (DataSize bytes) cut to the UTF-16 units that fit in Size bytes, never
+  // half of a surrogate pair, then a zero unit; from native, the
+  // std::u16string at dest receives the text at source up to its zero unit,
+  // read no further than DataSize bytes. Every other native form is the
+  // value itself: DataSize bytes are copied.
+  virtual void DataConvert(const TField& field, const void* source, void* dest, bool to_native);
   // The whole value of a non-null BLOB field of the current record: read
   // through its stream here; a dataset that can decode the stored value
   // straight into the bytes overrides it.
