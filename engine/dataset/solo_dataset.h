@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/database/component_owner.h"
 #include "engine/dataset/blob_stream_set.h"
 #include "engine/dataset/database_flags.h"
 #include "engine/dataset/dataset_link.h"
@@ -48,7 +49,10 @@ using TBuildIndexesProgressEvent =
     std::function<void(void* sender, double percent_done, bool start, bool finish)>;
 using TSlProgressEvent = std::function<void(void* sender, double percent_done, int process)>;
 
-class TSoloDataset : public data::TDataSet, public TSoloDatasetBase, public TSearchHost {
+class TSoloDataset : public data::TDataSet,
+                     public TSoloDatasetBase,
+                     public TSearchHost,
+                     public TOwnedComponent {
  public:
   TSoloDataset();
   ~TSoloDataset() override;
@@ -69,6 +73,14 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase, public TSea
   const std::string& DatabaseName() const { return database_name_; }
   const std::string& DatabaseFileName() const { return database_file_name_; }
   const std::string& SessionName() const { return session_name_; }
+  // On an owner: the session name as an automatic session name sets it;
+  // raises while the dataset is open.
+  bool NamesSession() const override { return true; }
+  const std::string& OwnedSessionName() const override { return session_name_; }
+  void SetOwnedSessionName(const std::string& name) override {
+    CheckInactive();
+    session_name_ = name;
+  }
 
   // --- attachment ---
   void SetDatabaseFlag(TDatabaseFlag flag, bool value) { database_flags_.Set(flag, value); }
