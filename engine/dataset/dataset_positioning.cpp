@@ -29,6 +29,9 @@ void TSoloDataset::CheckVisibleList() {
 // writes may have renumbered it.
 void TSoloDataset::RebuildVisibleRecords() {
   if (dm_ == nullptr || ViewUpdatesDisabled()) return;
+  // The master's fields are read under the session lock: taken before the
+  // table's, in the engine's lock order.
+  TDatasetLock session(*this);
   TManagerLock l(*dm_);
   // Physical record numbers may have moved under another dataset's writes.
   find_list_.MarkStale();
