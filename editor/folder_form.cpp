@@ -1,0 +1,276 @@
+#include "editor/folder_form.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <filesystem>
+#include <system_error>
+
+#include "editor/category_names.h"
+#include "editor/group_entries.h"
+#include "editor/locate_folder.h"
+#include "editor/name_dialogs.h"
+#include "editor/shared/help.h"
+#include "editor/shared/ui_procedures.h"
+#include "platform/base/fs.h"
+#include "platform/base/strings.h"
+#include "platform/ui/application.h"
+#include "platform/ui/input_events.h"
+
+namespace editor {
+
+namespace {
+
+constexpr char kBackspace = '\b';
+
+// Removes the folder only when it is an empty folder: never a file, never
+// what a link points to.
+bool RemoveEmptyFolder(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(std::filesystem::symlink_status(path, error))) return false;
+  return std::filesystem::remove(path, error) && !error;
+}
+
+}  // namespace
+
+TFolder_F::TFolder_F(QWidget* owner, TAlbumPrompts& prompts)
+    : ui::Form(owner),
+      LocateFolder(std::make_unique<TLocateFolder_F>(this, prompts)),
+      NewCategory(std::make_unique<TNewFolderCategory_F>(this, prompts)),
+      prompts_(prompts) {
+  SetCaption("Folder");
+  SetBorderStyle(ui::bsSingle);
+  SetBorderIcons(ui::biSystemMenu);
+  SetClientWidth(362);
+  SetClientHeight(351);
+  QFont arial("Arial");
+  arial.setPixelSize(11);
+  SetFont(arial);
+
+  auto* layout = new QVBoxLayout(this);
+  PageControl1 = new ui::PageControl(this);
+  layout->addWidget(PageControl1, 1);
+  QWidget* general = PageControl1->AddPage("General");
+  auto* form = new QFormLayout(general);
+  Section_L = new ui::ComboBox(general);
+  form->addRow("Menu :", Section_L);
+  Name_T = new ui::Edit(general);
+  Name_T->SetMaxLength(50);
+  form->addRow("Name :", Name_T);
+  Index_L = new ui::SpinEdit(general);
+  form->addRow("Position :", Index_L);
+  auto* path_row = new QHBoxLayout;
+  Path_T = new ui::Edit(general);
+  Path_T->SetMaxLength(254);
+  Locate_B = new ui::Button(general, "select..");
+  path_row->addWidget(Path_T, 1);
+  path_row->addWidget(Locate_B);
+  form->addRow("Folder :", path_row);
+  auto* category_row = new QHBoxLayout;
+  Category_L = new ui::ListBox(general);
+  Category_L->SetSorted(true);
+  auto* category_buttons = new QVBoxLayout;
+  BewCategory_B = new ui::Button(general, "New..");
+  ModifyCategory_B = new ui::Button(general, "Modify..");
+  DeleteCategory_B = new ui::Button(general, "Delete");
+  for (ui::Button* b : {BewCategory_B, ModifyCategory_B, DeleteCategory_B})
+    category_buttons->addWidget(b);
+  category_buttons->addStretch(1);
+  category_row->addWidget(Category_L, 1);
+  category_row->addLayout(category_buttons);
+  form->addRow("Categories :", category_row);
+  QWidget* notes = PageControl1->AddPage("Notes");
+  auto* notes_layout = new QVBoxLayout(notes);
+  Description_Memo = new ui::Memo(notes);
+  notes_layout->addWidget(Description_Memo);
+
+  auto* buttons = new QHBoxLayout;
+  ok_B = new ui::Button(this, "&OK");
+  Cancel_B = new ui::Button(this, "&Cancel");
+  Help_B = new ui::Button(this, "&Help");
+  buttons->addStretch(1);
+  for (ui::Button* b : {ok_B, Cancel_B, Help_B}) buttons->addWidget(b);
+  layout->addLayout(buttons);
+
+  Section_L->OnChange = [this](ui::ComboBox*) { Section_LChange(); };
+  Path_T->OnChange = [this](ui::Edit*) { Path_TChange(); };
+  ui::Events(Path_T).OnKeyPress = [this](QWidget*, char& key) { Path_TKeyPress(key); };
+  Locate_B->OnClick = [this](ui::Button*) { Locate_BClick(); };
+  BewCategory_B->OnClick = [this](ui::Button*) { BewCategory_BClick(); };
+  ModifyCategory_B->OnClick = [this](ui::Button*) { ModifyCategory_BClick(); };
+  DeleteCategory_B->OnClick = [this](ui::Button*) { DeleteCategory_BClick(); };
+  ok_B->OnClick = [this](ui::Button*) { ok_BClick(); };
+  Cancel_B->OnClick = [this](ui::Button*) { Cancel_BClick(); };
+  Help_B->OnClick = [this](ui::Button*) { Help_BClick(); };
+  OnActivate = [this](ui::Form*) { FormActivate(); };
+  OnClose = [this](ui::Form*, ui::CloseAction&) { FormClose(); };
+}
+
+TFolder_F::~TFolder_F() = default;
+
+void TFolder_F::Info(const std::string& text) { prompts_.Message(TAlbumPrompts::Box::Info, text); }
+
+std::string TFolder_F::FolderPrefix() const { return base::IncludeTrailingSlash(Path_T->Text()); }
+
+bool TFolder_F::FolderLocated() const {
+  const std::string path = base::Trim(Path_T->Text());
+  return !path.empty() && base::DirectoryExists(path);
+}
+
+void TFolder_F::FormActivate() {
+  SetTag(0);
+  PageControl1->SetActivePageIndex(0);
+  if (!Name_T->Text().empty()) Name_T->SelectAll();
+  Section_LChange();
+  LoadCatagories();
+  Name_T->setFocus();
+}
+
+void TFolder_F::Section_LChange() {
+  if (Section_L->ItemIndex() >= 0) SetPositionFromEntry(*Index_L, Section_L->Text());
+}
+
+void TFolder_F::LoadCatagories() {
+  Category_L->Clear();
+  if (!FolderLocated()) return;
+  try {
+    for (const base::DirEntry& entry : base::ListDirectory(base::Trim(Path_T->Text()))) {
+      if (entry.is_directory && entry.name != "...") Category_L->AddItem(entry.name);
+    }
+  } catch (...) {
+  }
+}
+
+void TFolder_F::Path_TChange() { LoadCatagories(); }
+
+void TFolder_F::Path_TKeyPress(char& key) {
+  if (key != kBackspace) key = 0;
+}
+
+void TFolder_F::Locate_BClick() {
+  TLocateFolder_F& locate = *LocateFolder;
+  try {
+    if (FolderLocated()) locate.DriveView->SetSelectedPath(base::Trim(Path_T->Text()));
+  } catch (...) {
+  }
+  try {
+    CenterFormOver(locate, *this);
+    ui::App().ProcessMessages();
+    locate.ShowModal();
+    if (locate.Tag() != 1) return;
+    std::string chosen = base::Trim(locate.ChosenFolder());
+    // "/" stays: without its slash the root would be no path at all.
+    if (chosen.size() > 1 && chosen.back() == '/') chosen.pop_back();
+    Path_T->SetText(chosen);
+  } catch (...) {
+  }
+}
+
+bool TFolder_F::AskCategory(const std::string& name, std::string& chosen) {
+  TNewFolderCategory_F& dialog = *NewCategory;
+  dialog.Name_T->SetText(name);
+  CenterFormOver(dialog, *this);
+  ui::App().ProcessMessages();
+  dialog.ShowModal();
+  ui::App().ProcessMessages();
+  chosen = dialog.Name();
+  dialog.Name_T->SetText("");
+  if (dialog.Tag() != 1) return false;
+  if (IsSinglePathComponent(chosen)) return true;
+  Info(kInvalidName);
+  return false;
+}
+
+void TFolder_F::BewCategory_BClick() {
+  if (!FolderLocated()) {
+    Info("Please select a valid folder before creating categories");
+    return;
+  }
+  std::string name;
+  if (!AskCategory("", name)) return;
+  const std::string folder = FolderPrefix() + name;
+  if (!base::CreateDir(folder)) {
+    Info("Cannot create " + folder + ".");
+    return;
+  }
+  LoadCatagories();
+}
+
+void TFolder_F::ModifyCategory_BClick() {
+  if (Category_L->Count() == 0) {
+    Info("No categories to modify.");
+    return;
+  }
+  if (Category_L->ItemIndex() < 0) {
+    Info("Please select category to modify.");
+    return;
+  }
+  const std::string old_name = Category_L->Item(Category_L->ItemIndex());
+  std::string name;
+  if (!AskCategory(old_name, name)) return;
+  const std::string folder = FolderPrefix() + old_name;
+  // Never onto a folder that exists: the two categories would merge.
+  if (!base::RenameFileNoReplace(folder, FolderPrefix() + name)) {
+    Info("Cannot rename " + folder + ".");
+    return;
+  }
+  LoadCatagories();
+}
+
+void TFolder_F::DeleteCategory_BClick() {
+  if (Category_L->Count() == 0) {
+    Info("No categories to delete.");
+    return;
+  }
+  if (Category_L->ItemIndex() < 0) {
+    Info("Please select category to delete.");
+    return;
+  }
+  const std::string name = Category_L->Item(Category_L->ItemIndex());
+  if (CenteredMessageDlg("Are you sure you want to delete " + base::Quoted(name) + " category.",
+                         ui::mtConfirmation, ui::mbYesNo, 0) != ui::mrYes) {
+    return;
+  }
+  if (!RemoveEmptyFolder(FolderPrefix() + name)) {
+    Info("Could not delete category, please move/delete all pictures in this category before "
+         "deleting category.");
+    return;
+  }
+  LoadCatagories();
+}
+
+void TFolder_F::ok_BClick() {
+  Name_T->SetText(base::Trim(Name_T->Text()));
+  Path_T->SetText(base::Trim(Path_T->Text()));
+  if (Name_T->Text().empty()) {
+    Info("Please complete Name before saving.");
+    PageControl1->SetActivePageIndex(0);
+    Name_T->setFocus();
+    return;
+  }
+  std::string path = Path_T->Text();
+  if (path.size() > 1 && path.back() == '/') {
+    path.pop_back();
+    Path_T->SetText(path);
+  }
+  if (base::DirectoryExists(path)) {
+    SetTag(1);
+    Close();
+    return;
+  }
+  Info("Folder path is invalid, please select a folder that contains your pictures.");
+  PageControl1->SetActivePageIndex(0);
+  Path_T->setFocus();
+}
+
+void TFolder_F::Cancel_BClick() {
+  SetTag(0);
+  Close();
+}
+
+void TFolder_F::FormClose() { Category_L->Clear(); }
+
+void TFolder_F::Help_BClick() { ShowHelpContext(107); }
+
+}  // namespace editor
