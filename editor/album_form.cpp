@@ -7,6 +7,7 @@
 #include "editor/album_maintenance.h"
 #include "editor/album_schema.h"
 #include "editor/group_entries.h"
+#include "editor/item_dialogs.h"
 #include "editor/name_dialogs.h"
 #include "editor/program_database.h"
 #include "editor/shared/help.h"
@@ -58,14 +59,7 @@ TAlbum_F::TAlbum_F(QWidget* owner, TAlbumSlots& album_slots, TAlbumPrompts& prom
       NewCategory(std::make_unique<TNewAlbumCategory_F>(this, prompts)),
       slots_(album_slots),
       prompts_(prompts) {
-  SetCaption("Album");
-  SetBorderStyle(ui::bsSingle);
-  SetBorderIcons(ui::biSystemMenu);
-  SetClientWidth(362);
-  SetClientHeight(352);
-  QFont arial("Arial");
-  arial.setPixelSize(11);
-  SetFont(arial);
+  SetDialogLook(*this, "Album", 362, 352);
 
   auto* layout = new QVBoxLayout(this);
   PageControl1 = new ui::PageControl(this);
@@ -79,31 +73,13 @@ TAlbum_F::TAlbum_F(QWidget* owner, TAlbumSlots& album_slots, TAlbumPrompts& prom
   form->addRow("Position :", Index_L);
   Section_L = new ui::ComboBox(general);
   form->addRow("Menu :", Section_L);
-  auto* path_row = new QHBoxLayout;
-  Path_T = new ui::Edit(general);
-  Path_T->SetMaxLength(254);
-  Locate_B = new ui::Button(general, "Locate..");
-  path_row->addWidget(Path_T, 1);
-  path_row->addWidget(Locate_B);
-  form->addRow("Album :", path_row);
-  auto* category_row = new QHBoxLayout;
-  Category_L = new ui::ListBox(general);
-  Category_L->SetSorted(true);
-  auto* category_buttons = new QVBoxLayout;
-  BewCategory_B = new ui::Button(general, "New..");
-  ModifyCategory_B = new ui::Button(general, "Modify..");
-  DeleteCategory_B = new ui::Button(general, "Delete");
-  for (ui::Button* b : {BewCategory_B, ModifyCategory_B, DeleteCategory_B})
-    category_buttons->addWidget(b);
-  category_buttons->addStretch(1);
-  category_row->addWidget(Category_L, 1);
-  category_row->addLayout(category_buttons);
-  form->addRow("Categories :", category_row);
-
-  QWidget* notes = PageControl1->AddPage("Notes");
-  auto* notes_layout = new QVBoxLayout(notes);
-  Description_Memo = new ui::Memo(notes);
-  notes_layout->addWidget(Description_Memo);
+  Path_T = AddPathRow(*form, general, "Album :", "Locate..", Locate_B);
+  const TCategoryControls categories = AddCategoryRow(*form, general);
+  Category_L = categories.List;
+  BewCategory_B = categories.New;
+  ModifyCategory_B = categories.Modify;
+  DeleteCategory_B = categories.Delete;
+  Description_Memo = AddNotesPage(*PageControl1);
 
   QWidget* password = PageControl1->AddPage("Password");
   auto* password_layout = new QVBoxLayout(password);
@@ -133,13 +109,10 @@ TAlbum_F::TAlbum_F(QWidget* owner, TAlbumSlots& album_slots, TAlbumPrompts& prom
   password_layout->addLayout(password_buttons);
   password_layout->addStretch(1);
 
-  auto* buttons = new QHBoxLayout;
   ok_B = new ui::Button(this, "&OK");
   Cancel_B = new ui::Button(this, "&Cancel");
   Help_B = new ui::Button(this, "&Help");
-  buttons->addStretch(1);
-  for (ui::Button* b : {ok_B, Cancel_B, Help_B}) buttons->addWidget(b);
-  layout->addLayout(buttons);
+  AddButtonRow(*layout, {ok_B, Cancel_B, Help_B});
 
   OpenDialog1.SetDefaultExt("alb");
   OpenDialog1.SetFileName("*.alb");
@@ -293,8 +266,7 @@ void TAlbum_F::BewCategory_BClick() {
 }
 
 void TAlbum_F::ModifyCategory_BClick() {
-  if (Category_L->Count() == 0) return Info("No categories to modify.");
-  if (Category_L->ItemIndex() < 0) return Info("Please select category to modify.");
+  if (!CategoryChosen(*Category_L, prompts_, "modify")) return;
   if (!AlbumLocated()) return Info("Please locate album file before creating categories");
   const std::string old_name = Category_L->Item(Category_L->ItemIndex());
   if (!AskCategory(old_name)) return;
@@ -318,8 +290,7 @@ void TAlbum_F::ModifyCategory_BClick() {
 }
 
 void TAlbum_F::DeleteCategory_BClick() {
-  if (Category_L->Count() == 0) return Info("No categories to delete.");
-  if (Category_L->ItemIndex() < 0) return Info("Please select category to delete.");
+  if (!CategoryChosen(*Category_L, prompts_, "delete")) return;
   if (!AlbumLocated()) return Info("Please locate album file before deleting categories");
   const std::string name = Category_L->Item(Category_L->ItemIndex());
   if (CenteredMessageDlg("Are you sure you want to delete " + base::Quoted(name) + " category.",
@@ -333,8 +304,9 @@ void TAlbum_F::DeleteCategory_BClick() {
     if (slot.ThumbTable.Locate("CATEGORY", name, data::loCaseInsensitive)) {
       slot.Close();
       SetBusyCursor(true);
-      Info("Could not delete category, please move/delete all pictures in this category before "
-           "deleting category.");
+      Info(
+          "Could not delete category, please move/delete all pictures in this category before "
+          "deleting category.");
       return;
     }
     if (slot.CategoryTable.Locate("CATEGORY", name, data::loCaseInsensitive))
@@ -398,27 +370,14 @@ void TAlbum_F::ClearPassword_BClick() {
 }
 
 void TAlbum_F::ok_BClick() {
-  Name_T->SetText(base::Trim(Name_T->Text()));
-  Path_T->SetText(base::Trim(Path_T->Text()));
-  if (Name_T->Text().empty()) {
-    Info("Name must be completed before saving.");
-    PageControl1->SetActivePageIndex(0);
-    Name_T->setFocus();
+  if (!NameAndPathAccepted(*Name_T, *Path_T, *PageControl1, prompts_,
+                           "Name must be completed before saving.",
+                           "Album path is invalid, please select an album using the locate button.",
+                           base::FileExists)) {
     return;
   }
-  std::string path = Path_T->Text();
-  if (path.size() > 1 && path.back() == '/') {
-    path.pop_back();
-    Path_T->SetText(path);
-  }
-  if (base::FileExists(path)) {
-    SetTag(1);
-    Close();
-    return;
-  }
-  Info("Album path is invalid, please select an album using the locate button.");
-  PageControl1->SetActivePageIndex(0);
-  Path_T->setFocus();
+  SetTag(1);
+  Close();
 }
 
 void TAlbum_F::Cancel_BClick() {

@@ -9,6 +9,7 @@
 
 #include "editor/category_names.h"
 #include "editor/group_entries.h"
+#include "editor/item_dialogs.h"
 #include "editor/locate_folder.h"
 #include "editor/name_dialogs.h"
 #include "editor/shared/help.h"
@@ -39,14 +40,7 @@ TFolder_F::TFolder_F(QWidget* owner, TAlbumPrompts& prompts)
       LocateFolder(std::make_unique<TLocateFolder_F>(this, prompts)),
       NewCategory(std::make_unique<TNewFolderCategory_F>(this, prompts)),
       prompts_(prompts) {
-  SetCaption("Folder");
-  SetBorderStyle(ui::bsSingle);
-  SetBorderIcons(ui::biSystemMenu);
-  SetClientWidth(362);
-  SetClientHeight(351);
-  QFont arial("Arial");
-  arial.setPixelSize(11);
-  SetFont(arial);
+  SetDialogLook(*this, "Folder", 362, 351);
 
   auto* layout = new QVBoxLayout(this);
   PageControl1 = new ui::PageControl(this);
@@ -60,38 +54,18 @@ TFolder_F::TFolder_F(QWidget* owner, TAlbumPrompts& prompts)
   form->addRow("Name :", Name_T);
   Index_L = new ui::SpinEdit(general);
   form->addRow("Position :", Index_L);
-  auto* path_row = new QHBoxLayout;
-  Path_T = new ui::Edit(general);
-  Path_T->SetMaxLength(254);
-  Locate_B = new ui::Button(general, "select..");
-  path_row->addWidget(Path_T, 1);
-  path_row->addWidget(Locate_B);
-  form->addRow("Folder :", path_row);
-  auto* category_row = new QHBoxLayout;
-  Category_L = new ui::ListBox(general);
-  Category_L->SetSorted(true);
-  auto* category_buttons = new QVBoxLayout;
-  BewCategory_B = new ui::Button(general, "New..");
-  ModifyCategory_B = new ui::Button(general, "Modify..");
-  DeleteCategory_B = new ui::Button(general, "Delete");
-  for (ui::Button* b : {BewCategory_B, ModifyCategory_B, DeleteCategory_B})
-    category_buttons->addWidget(b);
-  category_buttons->addStretch(1);
-  category_row->addWidget(Category_L, 1);
-  category_row->addLayout(category_buttons);
-  form->addRow("Categories :", category_row);
-  QWidget* notes = PageControl1->AddPage("Notes");
-  auto* notes_layout = new QVBoxLayout(notes);
-  Description_Memo = new ui::Memo(notes);
-  notes_layout->addWidget(Description_Memo);
+  Path_T = AddPathRow(*form, general, "Folder :", "select..", Locate_B);
+  const TCategoryControls categories = AddCategoryRow(*form, general);
+  Category_L = categories.List;
+  BewCategory_B = categories.New;
+  ModifyCategory_B = categories.Modify;
+  DeleteCategory_B = categories.Delete;
+  Description_Memo = AddNotesPage(*PageControl1);
 
-  auto* buttons = new QHBoxLayout;
   ok_B = new ui::Button(this, "&OK");
   Cancel_B = new ui::Button(this, "&Cancel");
   Help_B = new ui::Button(this, "&Help");
-  buttons->addStretch(1);
-  for (ui::Button* b : {ok_B, Cancel_B, Help_B}) buttons->addWidget(b);
-  layout->addLayout(buttons);
+  AddButtonRow(*layout, {ok_B, Cancel_B, Help_B});
 
   Section_L->OnChange = [this](ui::ComboBox*) { Section_LChange(); };
   Path_T->OnChange = [this](ui::Edit*) { Path_TChange(); };
@@ -198,14 +172,7 @@ void TFolder_F::BewCategory_BClick() {
 }
 
 void TFolder_F::ModifyCategory_BClick() {
-  if (Category_L->Count() == 0) {
-    Info("No categories to modify.");
-    return;
-  }
-  if (Category_L->ItemIndex() < 0) {
-    Info("Please select category to modify.");
-    return;
-  }
+  if (!CategoryChosen(*Category_L, prompts_, "modify")) return;
   const std::string old_name = Category_L->Item(Category_L->ItemIndex());
   std::string name;
   if (!AskCategory(old_name, name)) return;
@@ -219,49 +186,30 @@ void TFolder_F::ModifyCategory_BClick() {
 }
 
 void TFolder_F::DeleteCategory_BClick() {
-  if (Category_L->Count() == 0) {
-    Info("No categories to delete.");
-    return;
-  }
-  if (Category_L->ItemIndex() < 0) {
-    Info("Please select category to delete.");
-    return;
-  }
+  if (!CategoryChosen(*Category_L, prompts_, "delete")) return;
   const std::string name = Category_L->Item(Category_L->ItemIndex());
   if (CenteredMessageDlg("Are you sure you want to delete " + base::Quoted(name) + " category.",
                          ui::mtConfirmation, ui::mbYesNo, 0) != ui::mrYes) {
     return;
   }
   if (!RemoveEmptyFolder(FolderPrefix() + name)) {
-    Info("Could not delete category, please move/delete all pictures in this category before "
-         "deleting category.");
+    Info(
+        "Could not delete category, please move/delete all pictures in this category before "
+        "deleting category.");
     return;
   }
   LoadCatagories();
 }
 
 void TFolder_F::ok_BClick() {
-  Name_T->SetText(base::Trim(Name_T->Text()));
-  Path_T->SetText(base::Trim(Path_T->Text()));
-  if (Name_T->Text().empty()) {
-    Info("Please complete Name before saving.");
-    PageControl1->SetActivePageIndex(0);
-    Name_T->setFocus();
+  if (!NameAndPathAccepted(
+          *Name_T, *Path_T, *PageControl1, prompts_, "Please complete Name before saving.",
+          "Folder path is invalid, please select a folder that contains your pictures.",
+          base::DirectoryExists)) {
     return;
   }
-  std::string path = Path_T->Text();
-  if (path.size() > 1 && path.back() == '/') {
-    path.pop_back();
-    Path_T->SetText(path);
-  }
-  if (base::DirectoryExists(path)) {
-    SetTag(1);
-    Close();
-    return;
-  }
-  Info("Folder path is invalid, please select a folder that contains your pictures.");
-  PageControl1->SetActivePageIndex(0);
-  Path_T->setFocus();
+  SetTag(1);
+  Close();
 }
 
 void TFolder_F::Cancel_BClick() {

@@ -4,20 +4,14 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "editor/item_dialogs.h"
 #include "platform/base/strings.h"
 
 namespace editor {
 
 TGroupProperties_F::TGroupProperties_F(QWidget* owner, TAlbumPrompts& prompts)
     : ui::Form(owner), prompts_(prompts) {
-  SetCaption("Menu Group Properties");
-  SetBorderStyle(ui::bsSingle);
-  SetBorderIcons(ui::biSystemMenu);
-  SetClientWidth(364);
-  SetClientHeight(384);
-  QFont arial("Arial");
-  arial.setPixelSize(11);
-  SetFont(arial);
+  SetDialogLook(*this, "Menu Group Properties", 364, 384);
 
   auto* layout = new QVBoxLayout(this);
   PageControl1 = new ui::PageControl(this);
@@ -41,15 +35,11 @@ TGroupProperties_F::TGroupProperties_F(QWidget* owner, TAlbumPrompts& prompts)
   DefaultColors_B->OnClick = [this](ui::Button*) { DefaultColors_BClick(); };
   form->addRow("", DefaultColors_B);
 
-  auto* buttons = new QHBoxLayout;
   ok_B = new ui::Button(this, "&OK");
   Cancel_B = new ui::Button(this, "&Cancel");
   ok_B->OnClick = [this](ui::Button*) { ok_BClick(); };
   Cancel_B->OnClick = [this](ui::Button*) { Cancel_BClick(); };
-  buttons->addStretch(1);
-  buttons->addWidget(ok_B);
-  buttons->addWidget(Cancel_B);
-  layout->addLayout(buttons);
+  AddButtonRow(*layout, {ok_B, Cancel_B});
   setTabOrder(ok_B, GroupName_T);
 
   OnActivate = [this](ui::Form*) { FormActivate(); };

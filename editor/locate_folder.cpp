@@ -14,7 +14,8 @@
 namespace editor {
 
 TLocateFolder_F::TLocateFolder_F(QWidget* owner, TAlbumPrompts& prompts)
-    : ui::Form(owner), SingleInput(std::make_unique<TSingleInput_F>(this, prompts)),
+    : ui::Form(owner),
+      SingleInput(std::make_unique<TSingleInput_F>(this, prompts)),
       prompts_(prompts) {
   SetCaption("Locate Folder");
   SetBorderStyle(ui::bsSingle);

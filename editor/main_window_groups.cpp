@@ -14,7 +14,9 @@ namespace editor {
 
 struct TMain_F::TGroupForms {
   explicit TGroupForms(TMain_F& main)
-      : Group(&main, main.Prompts), Album(&main, main.Slots, main.Prompts), Folder(&main, main.Prompts) {
+      : Group(&main, main.Prompts),
+        Album(&main, main.Slots, main.Prompts),
+        Folder(&main, main.Prompts) {
     Album.OnProgressText = [&main](const std::string& text) {
       main.StatusBar->SetPanelText(1, text);
       main.ProcessMessages();
@@ -164,7 +166,8 @@ void TMain_F::SubMenu_GroupRemoveClick() {
     // Any item of the group, not only one at position 0: with broken
     // numbering a later group would inherit the items of a deleted one.
     if (Db.MenuItemsTable.Locate("SECTIONID", group, 0)) {
-      Prompts.Message(TAlbumPrompts::Box::Info, "Please remove Menu Items before deleting Menu Group");
+      Prompts.Message(TAlbumPrompts::Box::Info,
+                      "Please remove Menu Items before deleting Menu Group");
       return;
     }
     if (CenteredMessageDlg("Are you sure you want to remove " +

@@ -75,9 +75,9 @@ void TMain_F::AddItem(ItemKind kind, const std::string& caption) {
   if (Busy()) return;
   try {
     if (Db.MenuSectionsTable.RecordCount() == 0) {
-      Prompts.Message(TAlbumPrompts::Box::Info, kind == ItemKind::Album
-                                                    ? "Please add new menu group before attaching album."
-                                                    : "Please add new group before attaching directory.");
+      Prompts.Message(TAlbumPrompts::Box::Info,
+                      kind == ItemKind::Album ? "Please add new menu group before attaching album."
+                                              : "Please add new group before attaching directory.");
       return;
     }
   } catch (...) {
@@ -111,10 +111,10 @@ void TMain_F::AddItem(ItemKind kind, const std::string& caption) {
       const int group = d.Groups.ItemIndex();
       if (group >= 0) {
         const int end = Db.DatabaseGetHighestItemID(group) + 1;
-        const int placed = Nav.InsertItem(group, kind == ItemKind::Album ? kItemAlbum : kItemFolder,
-                                          base::Trim(d.Name.Text()), base::Trim(d.Path.Text()),
-                                          StoredNotes(d.Notes.Text()),
-                                          ClampPosition(d.Position.Value(), end));
+        const int placed =
+            Nav.InsertItem(group, kind == ItemKind::Album ? kItemAlbum : kItemFolder,
+                           base::Trim(d.Name.Text()), base::Trim(d.Path.Text()),
+                           StoredNotes(d.Notes.Text()), ClampPosition(d.Position.Value(), end));
         if (placed >= 0) ShowItem(group, placed);
       }
     } catch (...) {

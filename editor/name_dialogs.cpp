@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "editor/item_dialogs.h"
 #include "platform/base/strings.h"
 #include "platform/ui/input_events.h"
 
@@ -30,15 +31,11 @@ TNameInput_F::TNameInput_F(QWidget* owner, TAlbumPrompts& prompts, const std::st
   Name_T->OnChange = [this](ui::Edit*) { Name_TChange(); };
   ui::Events(Name_T).OnKeyPress = [this](QWidget*, char& key) { Name_TKeyPress(key); };
   layout->addWidget(Name_T);
-  auto* buttons = new QHBoxLayout;
   ok_B = new ui::Button(this, "&OK");
   Cancel_B = new ui::Button(this, "&Cancel");
   ok_B->OnClick = [this](ui::Button*) { ok_BClick(); };
   Cancel_B->OnClick = [this](ui::Button*) { Cancel_BClick(); };
-  buttons->addStretch(1);
-  buttons->addWidget(ok_B);
-  buttons->addWidget(Cancel_B);
-  layout->addLayout(buttons);
+  AddButtonRow(*layout, {ok_B, Cancel_B});
   OnActivate = [this](ui::Form*) { FormActivate(); };
 }
 

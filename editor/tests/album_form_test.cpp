@@ -21,22 +21,12 @@ bool Encrypted(const std::string& file) {
 class AlbumFormTest : public EditorTest {
  protected:
   AlbumFormTest() {
-    MakeAlbum(A(), "", {PictureRow{"1.jpg", "Family"}, PictureRow{"2.jpg", "FAMILY"},
-                        PictureRow{"3.jpg", "Trips"}});
+    MakeAlbum(A(), "",
+              {PictureRow{"1.jpg", "Family"}, PictureRow{"2.jpg", "FAMILY"},
+               PictureRow{"3.jpg", "Trips"}});
     MakeAlbum(B(), "", {});
-    ui::SetDialogHook([this](ui::DialogRequest& r) {
-      if (r.kind == ui::DialogRequest::FileOpen || r.kind == ui::DialogRequest::FileSave) {
-        if (files.empty()) return ui::mrCancel;
-        r.value = files.front();
-        files.pop_front();
-        return ui::mrOk;
-      }
-      confirmations.push_back(r.text);
-      return confirm;
-    });
     d.OnProgressText = [this](const std::string& text) { progress.push_back(text); };
   }
-  ~AlbumFormTest() override { ui::SetDialogHook(nullptr); }
 
   std::string A() const { return Folder() + "a.alb"; }
   std::string B() const { return Folder() + "b.alb"; }
@@ -71,10 +61,9 @@ class AlbumFormTest : public EditorTest {
   ScriptedPrompts prompts;
   editor::TAlbumSlots album_slots{prompts};
   TAlbum_F d{nullptr, album_slots, prompts};
-  std::deque<std::string> files;
-  std::vector<std::string> confirmations;
+  ScriptedDialogs dialogs;
+  std::deque<std::string>& files = dialogs.files;
   std::vector<std::string> progress;
-  int confirm = ui::mrYes;
 };
 
 TEST_F(AlbumFormTest, CreateWritesAnEmptyUnencryptedAlbumAndListsNoCategory) {
@@ -153,8 +142,9 @@ TEST_F(AlbumFormTest, ACategoryInUseIsNotDeleted) {
   Answer("Empty");
   d.BewCategory_BClick();
   Select("Trips");
+  dialogs.answers = {ui::mrYes, ui::mrYes};
   d.DeleteCategory_BClick();
-  EXPECT_EQ(confirmations.back(), "Are you sure you want to delete \"Trips\" category.");
+  EXPECT_EQ(dialogs.shown.back(), "Are you sure you want to delete \"Trips\" category.");
   EXPECT_EQ(prompts.messages.back(),
             "info: Could not delete category, please move/delete all pictures in this category "
             "before deleting category.");
@@ -205,11 +195,12 @@ TEST_F(AlbumFormTest, PasswordsChangeTheAlbumOfThePathNeverTheOneInTheSlot) {
   d.SetPassword_BClick();
   d.ClearPassword_BClick();
   d.BewCategory_BClick();
-  EXPECT_EQ(std::vector<std::string>(prompts.messages.end() - 3, prompts.messages.end()),
-            (std::vector<std::string>{
-                "info: Please create or locate album under the General Tab before setting passwords.",
-                "info: Please create or locate album under the General Tab before clearing passwords.",
-                "info: Please locate album file before creating categories"}));
+  EXPECT_EQ(
+      std::vector<std::string>(prompts.messages.end() - 3, prompts.messages.end()),
+      (std::vector<std::string>{
+          "info: Please create or locate album under the General Tab before setting passwords.",
+          "info: Please create or locate album under the General Tab before clearing passwords.",
+          "info: Please locate album file before creating categories"}));
 }
 
 TEST_F(AlbumFormTest, OkNeedsANameAndAnExistingFile) {
@@ -225,14 +216,11 @@ TEST_F(AlbumFormTest, OkNeedsANameAndAnExistingFile) {
   };
   for (const auto& c : cases) {
     prompts.messages.clear();
-    WhenModal(d, [&] {
+    const int tag = TagAfterOk(d, *d.ok_B, *d.Cancel_B, [&] {
       d.Name_T->SetText(c.name);
       d.Path_T->SetText(c.path);
-      d.ok_B->click();
-      if (d.ModalResult() == ui::mrNone) d.Cancel_B->click();
     });
-    d.ShowModal();
-    EXPECT_EQ(d.Tag(), c.tag) << c.path;
+    EXPECT_EQ(tag, c.tag) << c.path;
     EXPECT_EQ(prompts.messages.empty() ? "" : prompts.messages.front(), c.message) << c.path;
   }
 }

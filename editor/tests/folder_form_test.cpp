@@ -19,8 +19,8 @@ TEST(CategoryNames, OnlyASinglePathComponentIsAFolderName) {
   const struct {
     const char* name;
     bool valid;
-  } cases[] = {{"Beach", true}, {"a b", true},   {"...", true},  {"x..y", true},
-               {"", false},     {".", false},    {"..", false},  {"../x", false},
+  } cases[] = {{"Beach", true}, {"a b", true},   {"...", true}, {"x..y", true},
+               {"", false},     {".", false},    {"..", false}, {"../x", false},
                {"a/b", false},  {"/abs", false}, {"x/", false}};
   for (const auto& c : cases) EXPECT_EQ(editor::IsSinglePathComponent(c.name), c.valid) << c.name;
   EXPECT_FALSE(editor::IsSinglePathComponent(std::string("a\0b", 3)));
@@ -31,13 +31,8 @@ class FolderFormTest : public EditorTest {
  protected:
   FolderFormTest() {
     for (const char* sub : {"A", "b", "C"}) base::ForceDirectories(Pics() + "/" + sub);
-    ui::SetDialogHook([this](ui::DialogRequest& r) {
-      shown.push_back(r.text);
-      return confirm;
-    });
     d.Path_T->SetText(Pics());
   }
-  ~FolderFormTest() override { ui::SetDialogHook(nullptr); }
 
   std::string Pics() const { return Folder() + "pics"; }
   std::vector<std::string> Listed() const {
@@ -60,8 +55,7 @@ class FolderFormTest : public EditorTest {
   WithApp app;
   ScriptedPrompts prompts;
   TFolder_F d{nullptr, prompts};
-  std::vector<std::string> shown;  // confirmations
-  int confirm = ui::mrYes;
+  ScriptedDialogs dialogs;
 };
 
 TEST_F(FolderFormTest, CategoriesAreTheSubFoldersSortedAndFollowThePath) {
@@ -97,17 +91,16 @@ TEST_F(FolderFormTest, NewRenameAndDeleteChangeTheDiskAtOnce) {
 
   std::ofstream(Pics() + "/b/p.jpg") << "x";
   Select("b");
+  dialogs.answers = {ui::mrYes, ui::mrNo, ui::mrYes};
   d.DeleteCategory_BClick();
-  EXPECT_EQ(shown.back(), "Are you sure you want to delete \"b\" category.");
+  EXPECT_EQ(dialogs.shown.back(), "Are you sure you want to delete \"b\" category.");
   EXPECT_EQ(prompts.messages.back(),
             "info: Could not delete category, please move/delete all pictures in this category "
             "before deleting category.");
   EXPECT_TRUE(base::FileExists(Pics() + "/b/p.jpg"));
   Select("C");
-  confirm = ui::mrNo;
   d.DeleteCategory_BClick();
   EXPECT_TRUE(base::DirectoryExists(Pics() + "/C"));
-  confirm = ui::mrYes;
   d.DeleteCategory_BClick();
   EXPECT_FALSE(base::DirectoryExists(Pics() + "/C"));
   EXPECT_EQ(Listed(), (std::vector<std::string>{"b", "Beach", "Zoo"}));
@@ -137,12 +130,12 @@ TEST_F(FolderFormTest, CategoryButtonsAskForAFolderAndASelection) {
   d.Path_T->SetText(Pics());
   d.ModifyCategory_BClick();
   d.DeleteCategory_BClick();
-  EXPECT_EQ(prompts.messages,
-            (std::vector<std::string>{"info: Please select a valid folder before creating categories",
-                                      "info: No categories to modify.",
-                                      "info: No categories to delete.",
-                                      "info: Please select category to modify.",
-                                      "info: Please select category to delete."}));
+  EXPECT_EQ(
+      prompts.messages,
+      (std::vector<std::string>{"info: Please select a valid folder before creating categories",
+                                "info: No categories to modify.", "info: No categories to delete.",
+                                "info: Please select category to modify.",
+                                "info: Please select category to delete."}));
 }
 
 TEST_F(FolderFormTest, OkNeedsANameAndAnExistingFolder) {
@@ -159,14 +152,11 @@ TEST_F(FolderFormTest, OkNeedsANameAndAnExistingFolder) {
   };
   for (const auto& c : cases) {
     prompts.messages.clear();
-    WhenModal(d, [&] {
+    const int tag = TagAfterOk(d, *d.ok_B, *d.Cancel_B, [&] {
       d.Name_T->SetText(c.name);
       d.Path_T->SetText(c.path);
-      d.ok_B->click();
-      if (d.ModalResult() == ui::mrNone) d.Cancel_B->click();
     });
-    d.ShowModal();
-    EXPECT_EQ(d.Tag(), c.tag) << c.path;
+    EXPECT_EQ(tag, c.tag) << c.path;
     EXPECT_EQ(d.Path_T->Text(), c.kept_path);
     EXPECT_EQ(prompts.messages.empty() ? "" : prompts.messages.front(), c.message) << c.path;
   }

@@ -33,6 +33,48 @@ inline void WhenModal(ui::Form& form, std::function<void()> act) {
   };
 }
 
+// Shows the dialog, lets `fill` set its fields, presses OK, and Cancel when
+// OK refused; answers the dialog's Tag.
+inline int TagAfterOk(ui::Form& dialog, ui::Button& ok, ui::Button& cancel,
+                      std::function<void()> fill) {
+  WhenModal(dialog, [&dialog, &ok, &cancel, fill] {
+    fill();
+    ok.click();
+    if (dialog.ModalResult() == ui::mrNone) cancel.click();
+  });
+  dialog.ShowModal();
+  return dialog.Tag();
+}
+
+// Answers the message boxes and file dialogs while it lives: the open and
+// save dialogs from `files` (none left: Cancel), confirmations from
+// `answers` (none left: No), every other box with OK.
+struct ScriptedDialogs {
+  ScriptedDialogs() {
+    ui::SetDialogHook([this](ui::DialogRequest& r) {
+      if (r.kind == ui::DialogRequest::FileOpen || r.kind == ui::DialogRequest::FileSave) {
+        if (files.empty()) return ui::mrCancel;
+        r.value = files.front();
+        files.pop_front();
+        return ui::mrOk;
+      }
+      shown.push_back(r.text);
+      if (r.type != ui::mtConfirmation || r.kind == ui::DialogRequest::MessageBox) return ui::mrOk;
+      if (answers.empty()) return ui::mrNo;
+      const int answer = answers.front();
+      answers.pop_front();
+      return answer;
+    });
+  }
+  ~ScriptedDialogs() { ui::SetDialogHook(nullptr); }
+  ScriptedDialogs(const ScriptedDialogs&) = delete;
+  ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
+
+  std::vector<std::string> shown;  // texts of the message boxes, in order
+  std::deque<int> answers;
+  std::deque<std::string> files;
+};
+
 // A member declared before any form: the application comes first.
 struct WithApp {
   WithApp() { ui::testing::TestApp(); }
@@ -43,24 +85,10 @@ class GroupsTest : public EditorTest {
   GroupsTest() {
     ui::testing::TestApp();
     const std::string ini = Folder() + "tarvel.ini";
-    for (auto [key, value] : {std::pair{"Width", "40"}, std::pair{"Height", "40"},
-                              std::pair{"DisplayCountWidth", "3"},
-                              std::pair{"DisplayCountHeight", "2"}, std::pair{"Wallpaper", ""}})
+    for (auto [key, value] :
+         {std::pair{"Width", "40"}, std::pair{"Height", "40"}, std::pair{"DisplayCountWidth", "3"},
+          std::pair{"DisplayCountHeight", "2"}, std::pair{"Wallpaper", ""}})
       base::WriteProfileString(ini, "THUMBS", key, value);
-    ui::SetDialogHook([this](ui::DialogRequest& r) {
-      if (r.kind == ui::DialogRequest::FileOpen || r.kind == ui::DialogRequest::FileSave) {
-        if (files.empty()) return ui::mrCancel;
-        r.value = files.front();
-        files.pop_front();
-        return ui::mrOk;
-      }
-      shown.push_back(r.text);
-      if (r.type != ui::mtConfirmation && r.kind != ui::DialogRequest::MessageBox) return ui::mrOk;
-      if (answers.empty()) return ui::mrNo;
-      const int answer = answers.front();
-      answers.pop_front();
-      return answer;
-    });
     w = std::make_unique<editor::TMain_F>(editor::TEditorPaths{Folder(), ini},
                                           std::vector<std::string>{});
     w->Created();
@@ -68,7 +96,6 @@ class GroupsTest : public EditorTest {
   ~GroupsTest() override {
     w->Destroy();
     w.reset();
-    ui::SetDialogHook(nullptr);
   }
 
   // "caption: item item" for every section of the list as shown.
@@ -92,7 +119,8 @@ class GroupsTest : public EditorTest {
                     t.FieldByName("ITEMID").AsString());
     return out;
   }
-  void AddItems(int group, const std::vector<std::string>& captions, int type = editor::kItemFolder) {
+  void AddItems(int group, const std::vector<std::string>& captions,
+                int type = editor::kItemFolder) {
     for (const std::string& c : captions) {
       const int end = w->Db.DatabaseGetHighestItemID(group) + 1;
       ASSERT_EQ(w->Nav.InsertItem(group, type, c, Folder(), "", end), end);
@@ -100,10 +128,11 @@ class GroupsTest : public EditorTest {
     w->LoadList();
   }
 
+  ScriptedDialogs dialogs;
+  std::vector<std::string>& shown = dialogs.shown;
+  std::deque<int>& answers = dialogs.answers;
+  std::deque<std::string>& files = dialogs.files;
   std::unique_ptr<editor::TMain_F> w;
-  std::vector<std::string> shown;  // texts of the message boxes, in order
-  std::deque<int> answers;         // for confirmations; none left: No
-  std::deque<std::string> files;   // for the open and save dialogs; none left: Cancel
 };
 
 }  // namespace editor_test

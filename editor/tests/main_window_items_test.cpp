@@ -83,7 +83,8 @@ TEST_F(ItemCommandsTest, ModifyMovesAcrossGroupsKeepingBothNumberingsContiguous)
   w->Submenu_ModifyFolderClick();
   EXPECT_EQ(max, 2);
   EXPECT_EQ(value, 0);
-  EXPECT_EQ(Items(), (std::vector<std::string>{"f1@0.0", "f2@0.1", "a0@1.0", "moved@1.1", "a1@1.2"}));
+  EXPECT_EQ(Items(),
+            (std::vector<std::string>{"f1@0.0", "f2@0.1", "a0@1.0", "moved@1.1", "a1@1.2"}));
   EXPECT_EQ(w->Nav.CurrentGroupIndex, 1);
   EXPECT_EQ(w->Nav.CurrentItemIndex, 1);
 
@@ -93,7 +94,8 @@ TEST_F(ItemCommandsTest, ModifyMovesAcrossGroupsKeepingBothNumberingsContiguous)
     Dialog().ok_B->click();
   });
   w->Submenu_ModifyFolderClick();
-  EXPECT_EQ(Items(), (std::vector<std::string>{"f1@0.0", "f2@0.1", "a0@1.0", "moved@1.1", "a1@1.2"}));
+  EXPECT_EQ(Items(),
+            (std::vector<std::string>{"f1@0.0", "f2@0.1", "a0@1.0", "moved@1.1", "a1@1.2"}));
   ASSERT_TRUE(w->Db.MenuItemsTable.Locate("CAPTION", "moved", 0));
   EXPECT_EQ(w->Db.MenuItemsTable.FieldByName("DESC").AsString(), "notes");
 }

@@ -1,0 +1,56 @@
+// What the editor's own dialogs share: their look, the rows of the album and
+// folder dialogs (a path with its button, the category list with its three
+// buttons, the notes page, the buttons below) and the category choice check
+// of their rename and delete buttons.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+#include "editor/album_slots.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/form.h"
+#include "platform/ui/list_controls.h"
+#include "platform/ui/page_control.h"
+
+class QBoxLayout;
+class QFormLayout;
+
+namespace editor {
+
+// Caption, single border, the system menu only, the client size, Arial of
+// 11 pixels.
+void SetDialogLook(ui::Form& form, const std::string& caption, int width, int height);
+
+// A path edit of 254 characters with its button beside it.
+ui::Edit* AddPathRow(QFormLayout& form, QWidget* page, const char* label,
+                     const std::string& button_caption, ui::Button*& button);
+
+struct TCategoryControls {
+  ui::ListBox* List;
+  ui::Button* New;
+  ui::Button* Modify;
+  ui::Button* Delete;
+};
+// The sorted list and its buttons "New..", "Modify..", "Delete".
+TCategoryControls AddCategoryRow(QFormLayout& form, QWidget* page);
+
+// A page "Notes" holding one memo.
+ui::Memo* AddNotesPage(ui::PageControl& pages);
+
+// Buttons in a row at the right end of the layout.
+void AddButtonRow(QBoxLayout& layout, std::initializer_list<ui::Button*> buttons);
+
+// False, after "No categories to <verb>." or "Please select category to
+// <verb>.", when the list has no entry or none is selected.
+bool CategoryChosen(const ui::ListBox& list, TAlbumPrompts& prompts, const std::string& verb);
+
+// The check of OK in the album and folder dialogs: name and path trimmed
+// in place, a final '/' dropped from a path longer than "/"; true when the
+// name is not blank and `exists` holds for the path, otherwise false after
+// the message, with the first page in front and the field focused.
+bool NameAndPathAccepted(ui::Edit& name, ui::Edit& path, ui::PageControl& pages,
+                         TAlbumPrompts& prompts, const std::string& no_name,
+                         const std::string& bad_path, bool (*exists)(const std::string&));
+
+}  // namespace editor
