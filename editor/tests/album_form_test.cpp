@@ -1,5 +1,7 @@
 #include "editor/album_form.h"
 
+#include <algorithm>
+
 #include "editor/name_dialogs.h"
 #include "editor/tests/groups_fixture.h"
 #include "platform/base/fs.h"
@@ -172,6 +174,8 @@ TEST_F(AlbumFormTest, PasswordsChangeTheAlbumOfThePathNeverTheOneInTheSlot) {
   EXPECT_TRUE(Encrypted(B()));
   EXPECT_FALSE(Encrypted(A()));
   EXPECT_EQ(progress.back(), "");
+  EXPECT_TRUE(std::any_of(progress.begin(), progress.end(),
+                          [](const std::string& text) { return !text.empty(); }));
   for (const std::string& text : progress)
     EXPECT_TRUE(text.empty() || text.find("% completed") != std::string::npos) << text;
 

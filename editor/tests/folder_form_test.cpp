@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "editor/album_form.h"
 #include "editor/category_names.h"
 #include "editor/locate_folder.h"
 #include "editor/name_dialogs.h"
@@ -213,6 +214,28 @@ TEST_F(FolderFormTest, TheNameDialogAcceptsOnlyANameThatIsNotBlank) {
   n.ShowModal();
   EXPECT_EQ(n.Tag(), 1);
   EXPECT_EQ(n.Name(), "Sea");
+}
+
+}  // namespace
+}  // namespace editor_test
+
+namespace editor_test {
+namespace {
+
+TEST(ItemDialogsHelp, EachDialogOpensItsOwnHelpPage) {
+  WithApp app;
+  ScriptedPrompts prompts;
+  editor::TAlbumSlots album_slots{prompts};
+  editor::TFolder_F folder{nullptr, prompts};
+  editor::TAlbum_F album{nullptr, album_slots, prompts};
+  ScriptedDialogs dialogs;
+  folder.Help_B->click();
+  album.Help_B->click();
+  album.PageControl1->SetActivePageIndex(editor::TAlbum_F::kPasswordPage);
+  album.Help_B->click();
+  ASSERT_EQ(dialogs.shown.size(), 3u);  // no help pages beside the tests
+  const char* pages[] = {"context-107.html", "context-106.html", "context-105.html"};
+  for (size_t i = 0; i < 3; ++i) EXPECT_NE(dialogs.shown[i].find(pages[i]), std::string::npos) << i;
 }
 
 }  // namespace
