@@ -373,7 +373,7 @@ void TAlbum_F::ok_BClick() {
   if (!NameAndPathAccepted(*Name_T, *Path_T, *PageControl1, prompts_,
                            "Name must be completed before saving.",
                            "Album path is invalid, please select an album using the locate button.",
-                           base::FileExists)) {
+                           base::FileExists, PathLimit)) {
     return;
   }
   SetTag(1);

@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 
+#include "editor/album_schema.h"
 #include "editor/album_slots.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
@@ -64,6 +65,8 @@ class TAlbum_F : public ui::Form {
   ui::Button* ok_B;
   ui::Button* Cancel_B;
   ui::Button* Help_B;
+  // The longest path OK accepts: what the item's LOC field holds.
+  int PathLimit = kLocSize;
   ui::OpenDialog OpenDialog1;
   ui::SaveDialog SaveDialog1;
   std::unique_ptr<TNewAlbumCategory_F> NewCategory;

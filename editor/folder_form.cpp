@@ -205,7 +205,7 @@ void TFolder_F::ok_BClick() {
   if (!NameAndPathAccepted(
           *Name_T, *Path_T, *PageControl1, prompts_, "Please complete Name before saving.",
           "Folder path is invalid, please select a folder that contains your pictures.",
-          base::DirectoryExists)) {
+          base::DirectoryExists, PathLimit)) {
     return;
   }
   SetTag(1);

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "editor/album_schema.h"
 #include "editor/album_slots.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
@@ -53,6 +54,8 @@ class TFolder_F : public ui::Form {
   ui::Button* ok_B;
   ui::Button* Cancel_B;
   ui::Button* Help_B;
+  // The longest path OK accepts: what the item's LOC field holds.
+  int PathLimit = kLocSize;
   std::unique_ptr<TLocateFolder_F> LocateFolder;
   std::unique_ptr<TNewFolderCategory_F> NewCategory;
 

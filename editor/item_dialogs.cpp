@@ -23,7 +23,6 @@ ui::Edit* AddPathRow(QFormLayout& form, QWidget* page, const char* label,
                      const std::string& button_caption, ui::Button*& button) {
   auto* row = new QHBoxLayout;
   auto* path = new ui::Edit(page);
-  path->SetMaxLength(254);
   button = new ui::Button(page, button_caption);
   row->addWidget(path, 1);
   row->addWidget(button);
@@ -74,7 +73,8 @@ bool CategoryChosen(const ui::ListBox& list, TAlbumPrompts& prompts, const std::
 
 bool NameAndPathAccepted(ui::Edit& name, ui::Edit& path, ui::PageControl& pages,
                          TAlbumPrompts& prompts, const std::string& no_name,
-                         const std::string& bad_path, bool (*exists)(const std::string&)) {
+                         const std::string& bad_path, bool (*exists)(const std::string&),
+                         int path_limit) {
   name.SetText(base::Trim(name.Text()));
   path.SetText(base::Trim(path.Text()));
   if (name.Text().empty()) {
@@ -88,7 +88,7 @@ bool NameAndPathAccepted(ui::Edit& name, ui::Edit& path, ui::PageControl& pages,
     text.pop_back();
     path.SetText(text);
   }
-  if (exists(text)) return true;
+  if (text.size() <= static_cast<size_t>(path_limit) && exists(text)) return true;
   prompts.Message(TAlbumPrompts::Box::Info, bad_path);
   pages.SetActivePageIndex(0);
   path.setFocus();

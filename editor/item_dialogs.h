@@ -22,7 +22,9 @@ namespace editor {
 // 11 pixels.
 void SetDialogLook(ui::Form& form, const std::string& caption, int width, int height);
 
-// A path edit of 254 characters with its button beside it.
+// A path edit with its button beside it. The edit sets no limit of its own:
+// an edit would cut a longer path chosen in a file dialog, which might then
+// name another folder; the check of OK refuses it instead.
 ui::Edit* AddPathRow(QFormLayout& form, QWidget* page, const char* label,
                      const std::string& button_caption, ui::Button*& button);
 
@@ -48,9 +50,12 @@ bool CategoryChosen(const ui::ListBox& list, TAlbumPrompts& prompts, const std::
 // The check of OK in the album and folder dialogs: name and path trimmed
 // in place, a final '/' dropped from a path longer than "/"; true when the
 // name is not blank and `exists` holds for the path, otherwise false after
-// the message, with the first page in front and the field focused.
+// the message, with the first page in front and the field focused. A path
+// longer than `path_limit` bytes (what LOC holds) is refused like a missing
+// one: stored, it would be cut.
 bool NameAndPathAccepted(ui::Edit& name, ui::Edit& path, ui::PageControl& pages,
                          TAlbumPrompts& prompts, const std::string& no_name,
-                         const std::string& bad_path, bool (*exists)(const std::string&));
+                         const std::string& bad_path, bool (*exists)(const std::string&),
+                         int path_limit);
 
 }  // namespace editor

@@ -21,6 +21,7 @@ constexpr const char* kItemIndex = "SECTITEM";
 // The fields both item dialogs share.
 struct ItemDialog {
   ui::Form& Form;
+  int& PathLimit;
   ui::ComboBox& Groups;
   ui::Edit& Name;
   ui::Edit& Path;
@@ -29,14 +30,20 @@ struct ItemDialog {
 };
 
 ItemDialog Fields(TAlbum_F& d) {
-  return {d, *d.Section_L, *d.Name_T, *d.Path_T, *d.Index_L, *d.Description_Memo};
+  return {d, d.PathLimit, *d.Section_L, *d.Name_T, *d.Path_T, *d.Index_L, *d.Description_Memo};
 }
 ItemDialog Fields(TFolder_F& d) {
-  return {d, *d.Section_L, *d.Name_T, *d.Path_T, *d.Index_L, *d.Description_Memo};
+  return {d, d.PathLimit, *d.Section_L, *d.Name_T, *d.Path_T, *d.Index_L, *d.Description_Memo};
 }
 
 std::string StoredNotes(const std::string& text) {
   return base::Trim(text).empty() ? std::string() : text;
+}
+
+// What LOC holds in the program database in use (an older one holds less).
+int PathLimit(TProgramDatabase& db) {
+  const int size = LocFieldSize(db.MenuItemsTable);
+  return size > 0 ? size : kLocSize;
 }
 
 bool LocateItem(engine::TSoloTable& t, int group, int item) {
@@ -93,7 +100,6 @@ void TMain_F::AddItem(ItemKind kind, const std::string& caption) {
   try {
     d.Name.SetText("");
     d.Path.SetText("");
-    if (const int size = LocFieldSize(Db.MenuItemsTable); size > 0) d.Path.SetMaxLength(size);
     if (kind == ItemKind::Album) {
       AlbumForm().password1_T->SetText("");
       AlbumForm().password2_T->SetText("");
@@ -105,6 +111,7 @@ void TMain_F::AddItem(ItemKind kind, const std::string& caption) {
     d.Position.setEnabled(end != 0);
   } catch (...) {
   }
+  d.PathLimit = PathLimit(Db);
   if (ShowCommandDialog(d.Form)) {
     SetBusy(true);
     try {
@@ -159,7 +166,6 @@ void TMain_F::ModifyItem(ItemKind kind) {
     }
     if (!LocateItem(t, group, item)) return;
     d.Form.SetCaption(kind == ItemKind::Album ? "Modify Album" : "Modify Folder");
-    if (const int size = LocFieldSize(t); size > 0) d.Path.SetMaxLength(size);
     d.Name.SetText(t.FieldByName("CAPTION").AsString());
     d.Path.SetText(t.FieldByName("LOC").AsString());
     d.Position.SetValue(item);
@@ -168,6 +174,7 @@ void TMain_F::ModifyItem(ItemKind kind) {
   } catch (...) {
     return;
   }
+  d.PathLimit = PathLimit(Db);
   if (ShowCommandDialog(d.Form)) {
     SetBusy(true);
     try {

@@ -161,6 +161,16 @@ TEST_F(FolderFormTest, OkNeedsANameAndAnExistingFolder) {
     EXPECT_EQ(d.Path_T->Text(), c.kept_path);
     EXPECT_EQ(prompts.messages.empty() ? "" : prompts.messages.front(), c.message) << c.path;
   }
+  // A path longer than the item's LOC would be stored cut, naming another
+  // folder ("pic" is one): it is refused whole.
+  base::ForceDirectories(Folder() + "pic");
+  d.PathLimit = static_cast<int>(Pics().size()) - 1;
+  EXPECT_EQ(TagAfterOk(d, *d.ok_B, *d.Cancel_B, [&] {
+              d.Name_T->SetText("Pics");
+              d.Path_T->SetText(Pics());
+            }),
+            0);
+  EXPECT_EQ(d.Path_T->Text(), Pics());
 }
 
 TEST_F(FolderFormTest, TheLocateDialogChoosesAFolderAndMakesNewOnes) {
