@@ -8,6 +8,10 @@
 
 namespace editor {
 
+std::string StoredNotes(const std::string& text) {
+  return base::Trim(text).empty() ? std::string() : text;
+}
+
 void SetDialogLook(ui::Form& form, const std::string& caption, int width, int height) {
   form.SetCaption(caption);
   form.SetBorderStyle(ui::bsSingle);

@@ -18,6 +18,9 @@ class QFormLayout;
 
 namespace editor {
 
+// DESC as the dialogs store it: empty text for notes of blanks only.
+std::string StoredNotes(const std::string& text);
+
 // Caption, single border, the system menu only, the client size, Arial of
 // 11 pixels.
 void SetDialogLook(ui::Form& form, const std::string& caption, int width, int height);

@@ -4,6 +4,7 @@
 #include "editor/folder_form.h"
 #include "editor/group_entries.h"
 #include "editor/group_properties.h"
+#include "editor/item_dialogs.h"
 #include "editor/main_window.h"
 #include "editor/shared/ui_procedures.h"
 #include "platform/base/strings.h"
@@ -68,15 +69,6 @@ bool TMain_F::ShowCommandDialog(ui::Form& dialog) {
   ProcessMessages();
   return dialog.Tag() == 1;
 }
-
-namespace {
-
-// DESC as the dialogs store it: empty text for notes of blanks only.
-std::string StoredNotes(const std::string& text) {
-  return base::Trim(text).empty() ? std::string() : text;
-}
-
-}  // namespace
 
 void TMain_F::SubMenu_GroupNewClick() {
   if (Busy()) return;

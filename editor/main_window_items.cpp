@@ -7,6 +7,7 @@
 #include "editor/album_schema.h"
 #include "editor/folder_form.h"
 #include "editor/group_entries.h"
+#include "editor/item_dialogs.h"
 #include "editor/main_window.h"
 #include "editor/shared/ui_procedures.h"
 #include "platform/base/strings.h"
@@ -34,10 +35,6 @@ ItemDialog Fields(TAlbum_F& d) {
 }
 ItemDialog Fields(TFolder_F& d) {
   return {d, d.PathLimit, *d.Section_L, *d.Name_T, *d.Path_T, *d.Index_L, *d.Description_Memo};
-}
-
-std::string StoredNotes(const std::string& text) {
-  return base::Trim(text).empty() ? std::string() : text;
 }
 
 // What LOC holds in the program database in use (an older one holds less).

@@ -63,7 +63,7 @@ class AlbumFormTest : public EditorTest {
   ScriptedPrompts prompts;
   editor::TAlbumSlots album_slots{prompts};
   TAlbum_F d{nullptr, album_slots, prompts};
-  ScriptedDialogs dialogs;
+  ScriptedBoxes dialogs;
   std::deque<std::string>& files = dialogs.files;
   std::vector<std::string> progress;
 };

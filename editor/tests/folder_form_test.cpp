@@ -56,7 +56,7 @@ class FolderFormTest : public EditorTest {
   WithApp app;
   ScriptedPrompts prompts;
   TFolder_F d{nullptr, prompts};
-  ScriptedDialogs dialogs;
+  ScriptedBoxes dialogs;
 };
 
 TEST_F(FolderFormTest, CategoriesAreTheSubFoldersSortedAndFollowThePath) {
@@ -238,7 +238,7 @@ TEST(ItemDialogsHelp, EachDialogOpensItsOwnHelpPage) {
   editor::TAlbumSlots album_slots{prompts};
   editor::TFolder_F folder{nullptr, prompts};
   editor::TAlbum_F album{nullptr, album_slots, prompts};
-  ScriptedDialogs dialogs;
+  ScriptedBoxes dialogs;
   folder.Help_B->click();
   album.Help_B->click();
   album.PageControl1->SetActivePageIndex(editor::TAlbum_F::kPasswordPage);

@@ -13,6 +13,7 @@
 
 #include "editor/main_window.h"
 #include "editor/tests/editor_fixture.h"
+#include "editor/tests/viewer_fixture.h"
 #include "platform/base/ini.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/section_list_box.h"
@@ -49,9 +50,9 @@ inline int TagAfterOk(ui::Form& dialog, ui::Button& ok, ui::Button& cancel,
 // Answers the message boxes and file dialogs while it lives: the open and
 // save dialogs from `files` (none left: Cancel), confirmations from
 // `answers` (none left: No), every other box with OK.
-struct ScriptedDialogs {
-  ScriptedDialogs() {
-    ui::SetDialogHook([this](ui::DialogRequest& r) {
+struct ScriptedBoxes : ScriptedDialogs {
+  ScriptedBoxes() {
+    answer = [this](ui::DialogRequest& r) {
       if (r.kind == ui::DialogRequest::FileOpen || r.kind == ui::DialogRequest::FileSave) {
         if (files.empty()) return ui::mrCancel;
         r.value = files.front();
@@ -61,14 +62,11 @@ struct ScriptedDialogs {
       shown.push_back(r.text);
       if (r.type != ui::mtConfirmation || r.kind == ui::DialogRequest::MessageBox) return ui::mrOk;
       if (answers.empty()) return ui::mrNo;
-      const int answer = answers.front();
+      const int given = answers.front();
       answers.pop_front();
-      return answer;
-    });
+      return given;
+    };
   }
-  ~ScriptedDialogs() { ui::SetDialogHook(nullptr); }
-  ScriptedDialogs(const ScriptedDialogs&) = delete;
-  ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
 
   std::vector<std::string> shown;  // texts of the message boxes, in order
   std::deque<int> answers;
@@ -128,7 +126,7 @@ class GroupsTest : public EditorTest {
     w->LoadList();
   }
 
-  ScriptedDialogs dialogs;
+  ScriptedBoxes dialogs;
   std::vector<std::string>& shown = dialogs.shown;
   std::deque<int>& answers = dialogs.answers;
   std::deque<std::string>& files = dialogs.files;
