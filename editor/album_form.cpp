@@ -293,10 +293,7 @@ void TAlbum_F::DeleteCategory_BClick() {
   if (!CategoryChosen(*Category_L, prompts_, "delete")) return;
   if (!AlbumLocated()) return Info("Please locate album file before deleting categories");
   const std::string name = Category_L->Item(Category_L->ItemIndex());
-  if (CenteredMessageDlg("Are you sure you want to delete " + base::Quoted(name) + " category.",
-                         ui::mtConfirmation, ui::mbYesNo, 0) != ui::mrYes) {
-    return;
-  }
+  if (!ConfirmCategoryDelete(name)) return;
   SetBusyCursor(false);
   if (!OpenOwnAlbum()) return SetBusyCursor(true);
   TAlbumSlot& slot = slots_.Slot1;

@@ -188,10 +188,7 @@ void TFolder_F::ModifyCategory_BClick() {
 void TFolder_F::DeleteCategory_BClick() {
   if (!CategoryChosen(*Category_L, prompts_, "delete")) return;
   const std::string name = Category_L->Item(Category_L->ItemIndex());
-  if (CenteredMessageDlg("Are you sure you want to delete " + base::Quoted(name) + " category.",
-                         ui::mtConfirmation, ui::mbYesNo, 0) != ui::mrYes) {
-    return;
-  }
+  if (!ConfirmCategoryDelete(name)) return;
   if (!RemoveEmptyFolder(FolderPrefix() + name)) {
     Info(
         "Could not delete category, please move/delete all pictures in this category before "

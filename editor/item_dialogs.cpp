@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "editor/shared/ui_procedures.h"
 #include "platform/base/strings.h"
 
 namespace editor {
@@ -73,6 +74,12 @@ bool CategoryChosen(const ui::ListBox& list, TAlbumPrompts& prompts, const std::
     return false;
   }
   return true;
+}
+
+bool ConfirmCategoryDelete(const std::string& category) {
+  return CenteredMessageDlg(
+             "Are you sure you want to delete " + base::Quoted(category) + " category.",
+             ui::mtConfirmation, ui::mbYesNo, 0) == ui::mrYes;
 }
 
 bool NameAndPathAccepted(ui::Edit& name, ui::Edit& path, ui::PageControl& pages,

@@ -50,6 +50,9 @@ void AddButtonRow(QBoxLayout& layout, std::initializer_list<ui::Button*> buttons
 // <verb>.", when the list has no entry or none is selected.
 bool CategoryChosen(const ui::ListBox& list, TAlbumPrompts& prompts, const std::string& verb);
 
+// The Yes/No question before a category is deleted; true for Yes.
+bool ConfirmCategoryDelete(const std::string& category);
+
 // The check of OK in the album and folder dialogs: name and path trimmed
 // in place, a final '/' dropped from a path longer than "/"; true when the
 // name is not blank and `exists` holds for the path, otherwise false after
