@@ -27,8 +27,6 @@
 #include "editor/picture_formats.h"
 #include "editor/picture_transfer.h"
 #include "editor/program_database.h"
-#include "engine/database/database.h"
-#include "engine/dataset/solo_table.h"
 #include "engine/engine_state.h"
 #include "imaging/formats/jpeg_graphic.h"
 #include "testing/temp_dir.h"
@@ -51,22 +49,6 @@ class Prompts : public editor::TAlbumPrompts {
     return true;
   }
 };
-
-void MakeEncryptedAlbum(const std::string& file) {
-  engine::TSoloDatabase db;
-  db.SetDatabaseName("bench_album");
-  db.SetDatabaseFileName(file);
-  db.SetPassword(kPassword);
-  db.CreateDatabase();
-  db.Open();
-  engine::TSoloTable pictures, categories;
-  pictures.SetDatabaseName("bench_album");
-  categories.SetDatabaseName("bench_album");
-  editor::DefinePicturesTable(pictures);
-  editor::DefineCategoryTable(categories);
-  pictures.CreateTable();
-  categories.CreateTable();
-}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -225,7 +207,7 @@ int main(int argc, char** argv) {
   const double ours = bench::BestSeconds(
       [&] {
         const std::string album = folder / "album.alb";
-        MakeEncryptedAlbum(album);
+        editor::CreateAlbumFile(album, kPassword);
         Prompts prompts;
         editor::TAlbumSlots album_slots(prompts);
         editor::TProgramDatabase db(folder.Path() + "/");

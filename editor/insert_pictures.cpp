@@ -53,7 +53,8 @@ std::string TInsertPictures_F::FileMask() {
 }
 
 TInsertPictures_F::TInsertPictures_F(QWidget* owner, TProgramDatabase& db, TAlbumSlots& album_slots,
-                                     const TSettingsFile& settings, const TThumbSettings& thumbs)
+                                     TAlbumPrompts& prompts, const TSettingsFile& settings,
+                                     const TThumbSettings& thumbs)
     : ui::Form(owner), db_(db), slots_(album_slots), settings_(settings), thumbs_(thumbs) {
   SetCaption("Add Pictures");
   SetBorderStyle(ui::bsSingle);
@@ -145,6 +146,8 @@ TInsertPictures_F::TInsertPictures_F(QWidget* owner, TProgramDatabase& db, TAlbu
 
   Duplicates = std::make_unique<TCheckDuplicateImage_F>(this);
   FileCopy = std::make_unique<TFileCopy_F>(this, slots_, db_, *Duplicates);
+  NewFolderCategory = std::make_unique<TNewFolderCategory_F>(this, prompts);
+  NewAlbumCategory = std::make_unique<TNewAlbumCategory_F>(this, prompts);
 
   OnActivate = [this](ui::Form*) { FormActivate(); };
   OnClose = [this](ui::Form*, ui::CloseAction&) { FormClose(); };
@@ -491,11 +494,15 @@ void TInsertPictures_F::NewCategory_BClick() {
   std::string name;
   try {
     if (!ItemOf(DestinationMenu_L, item)) return;
-    std::string typed;
-    if (!ui::InputQuery(item.Type == kItemFolder ? "New Folder Category" : "New Album Category", "Category :",
-                        typed))
-      return;
-    name = base::Trim(typed).substr(0, kCategoryLength);
+    TNameInput_F& dialog = item.Type == kItemFolder ? static_cast<TNameInput_F&>(*NewFolderCategory)
+                                                    : static_cast<TNameInput_F&>(*NewAlbumCategory);
+    dialog.Name_T->SetText("");
+    CenterFormOver(dialog, *this);
+    ProcessMessages();
+    dialog.ShowModal();
+    ProcessMessages();
+    if (dialog.Tag() != 1) return;
+    name = base::Trim(dialog.Name()).substr(0, kCategoryLength);
     // " None" stands for no category: a category of that name would be
     // taken for it.
     for (int i = 0; i < DestinationCategory_L->Count(); ++i) {

@@ -21,6 +21,7 @@
 
 #include "editor/check_duplicate_image.h"
 #include "editor/file_copy.h"
+#include "editor/name_dialogs.h"
 #include "editor/picture_transfer.h"
 #include "editor/settings.h"
 #include "imaging/qt/image_scroll_box.h"
@@ -43,7 +44,7 @@ class TInsertPictures_F : public ui::Form {
   Q_OBJECT
 
  public:
-  TInsertPictures_F(QWidget* owner, TProgramDatabase& db, TAlbumSlots& album_slots,
+  TInsertPictures_F(QWidget* owner, TProgramDatabase& db, TAlbumSlots& album_slots, TAlbumPrompts& prompts,
                     const TSettingsFile& settings, const TThumbSettings& thumbs);
   ~TInsertPictures_F() override;
 
@@ -73,6 +74,8 @@ class TInsertPictures_F : public ui::Form {
   ui::Button* Help_B;
   std::unique_ptr<TCheckDuplicateImage_F> Duplicates;
   std::unique_ptr<TFileCopy_F> FileCopy;
+  std::unique_ptr<TNewFolderCategory_F> NewFolderCategory;
+  std::unique_ptr<TNewAlbumCategory_F> NewAlbumCategory;
 
   // What the entries stand for (see the head of this file).
   std::vector<TItemKey> MenuList_L;

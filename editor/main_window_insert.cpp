@@ -12,7 +12,7 @@ void TMain_F::WireInsertCommands() {
 }
 
 TInsertPictures_F& TMain_F::InsertPictures() {
-  if (!InsertPictures_F) InsertPictures_F = std::make_shared<TInsertPictures_F>(this, Db, Slots, Settings, Thumbs);
+  if (!InsertPictures_F) InsertPictures_F = std::make_shared<TInsertPictures_F>(this, Db, Slots, Prompts, Settings, Thumbs);
   return *InsertPictures_F;
 }
 

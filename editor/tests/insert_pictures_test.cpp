@@ -186,5 +186,33 @@ TEST_F(InsertPicturesTest, DroppedThumbnailsArePreselectedAndMoveToTheFolderDrop
   EXPECT_EQ(w->PictureCount(), 0) << "moved out of the album";
 }
 
+TEST_F(InsertPicturesTest, NewCategoryRefusesNoneAndBecomesTheChosenDestination) {
+  TInsertPictures_F& dialog = w->InsertPictures();
+  ASSERT_TRUE(dialog.Fill(0, {0, 0}, "", {}, {1, 0}, ""));
+  struct Case {
+    const char* typed;
+    const char* message;  // "" for none
+    int categories;       // entries of the destination list afterwards
+  };
+  for (const Case c : {Case{" NONE ", "Category already exists.", 2}, Case{"sea", "Category already exists.", 2},
+                       Case{"Beach", "", 3}}) {
+    SCOPED_TRACE(c.typed);
+    messages.clear();
+    Drive([&] {
+      if (!dialog.NewAlbumCategory->IsModal() || !dialog.NewAlbumCategory->Visible()) return false;
+      QTimer::singleShot(0, dialog.NewAlbumCategory.get(), [&] {
+        dialog.NewAlbumCategory->Name_T->SetText(c.typed);
+        dialog.NewAlbumCategory->ok_B->click();
+      });
+      return true;
+    });
+    dialog.NewCategory_BClick();
+    EXPECT_EQ(messages, *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+    EXPECT_EQ(dialog.DestinationCategory_L->Count(), c.categories);
+  }
+  EXPECT_EQ(dialog.DestinationCategory_L->Text(), " Beach");
+  EXPECT_EQ(dialog.DestinationCategories[dialog.DestinationCategory_L->ItemIndex()], "Beach");
+}
+
 }  // namespace
 }  // namespace editor
