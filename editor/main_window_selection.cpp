@@ -125,6 +125,7 @@ void TMain_F::WireSelectCommands() {
   wire("MMenuViewModifyPicture", [this] { ModPicture_BClick(); });
   wire("MMenuMMenuDeletePicture1", [this] { DeletePicture_BClick(); });
   wire("SubMenu_Delete", [this] { DeletePicture_BClick(); });
+  wire("Menu_Details1", [this] { Menu_Details1Click(PopupCell); });
 }
 
 int TMain_F::CellAtPoint(int x, int y) const {
