@@ -34,6 +34,7 @@ bool CtrlDown() { return ui::IsKeyDown(ui::VK_CONTROL); }
 }  // namespace
 
 void TMain_F::WireSelectCommands() {
+  Maintenance();
   OpenPicture = [this](int list_index) { ShowBigImage(list_index); };
   AddPictures = [this](int page, int sg, int si, const std::string& sc,
                        const std::vector<std::string>& names, int dg, int di,
@@ -126,6 +127,9 @@ void TMain_F::WireSelectCommands() {
   wire("MMenuMMenuDeletePicture1", [this] { DeletePicture_BClick(); });
   wire("SubMenu_Delete", [this] { DeletePicture_BClick(); });
   wire("Menu_Details1", [this] { Menu_Details1Click(PopupCell); });
+  wire("MMenuRepairAlbum1", [this] { MMenuRepairAlbum1Click(); });
+  wire("Menu_CompressAlbum", [this] { Menu_CompressAlbumClick(); });
+  wire("Menu_CompressLocalAbum1", [this] { Menu_CompressLocalAbum1Click(); });
 }
 
 int TMain_F::CellAtPoint(int x, int y) const {
