@@ -12,7 +12,6 @@
 #include "platform/base/fs.h"
 #include "platform/base/format.h"
 #include "platform/base/strings.h"
-#include "platform/ui/page_control.h"
 
 namespace editor {
 
@@ -103,14 +102,7 @@ void TMain_F::Menu_Details1Click(int cell) {
   dialog.Date_T->SetText("");
   dialog.FileSize_T->SetText("");
   dialog.Notes_T->SetText("");
-  if (!saved) return;
-  const int tab = PageControl1->ActivePageIndex();
-  RefreshTabs();
-  if (tab >= 0 && tab < PageControl1->PageCount()) {
-    PageControl1->SetActivePageIndex(tab);
-    Records.ActivePageIndex = tab;
-    ShowThumbs(tab);
-  }
+  if (saved) TabFullRefresh();  // the pages again, on the same tab
 }
 
 }  // namespace editor

@@ -40,6 +40,9 @@ void TMain_F::WireSelectCommands() {
                        const std::vector<std::string>& names, int dg, int di,
                        const std::string& dc) { InsertPicture(page, sg, si, sc, names, dg, di, dc); };
 
+  // The thumbnail area never takes the focus from the navigation list, whose
+  // key handler moves the selection: a focused scroll box would scroll.
+  Picturepanel->setFocusPolicy(Qt::NoFocus);
   ui::InputHandlers& grid = ui::Events(Grid());
   grid.OnMouseDown = [this](QWidget*, ui::MouseButton button, ui::ShiftState shift, int x, int y) {
     const int cell = CellAtPoint(x, y);
