@@ -8,6 +8,8 @@
 // belong to the pressed cell, as they would to a control holding the
 // mouse. Order on a release: click, then mouse-up. A double click gives
 // press, release, double click, release; its second release is no click.
+// A press on a selected cell readies a drag; released before it began, it
+// still counts as that click.
 // Key states (Shift, Ctrl, the right button) are read from the UI layer's
 // asynchronous key state, not from the event.
 #include <algorithm>
@@ -72,7 +74,17 @@ void TMain_F::WireSelectCommands() {
   grid.OnMouseMove = [this](QWidget*, ui::ShiftState shift, int, int) {
     if (press_cell_ != 0) ImageMouseMove(press_cell_, shift);
   };
-  grid.OnEndDrag = [this](QWidget*, QWidget*, int, int) { ImageEndDrag(); };
+  grid.OnEndDrag = [this](QWidget*, QWidget* target, int x, int y) {
+    ImageEndDrag();
+    // A release that came before the drag began, over the pressed cell,
+    // is the click it would have been.
+    const int pressed = press_cell_;
+    press_cell_ = 0;
+    if (target == nullptr && pressed != 0 && CellAtPoint(x, y) == pressed) {
+      ImageClick(pressed);
+      ImageMouseUp(pressed, ui::mbLeft);
+    }
+  };
   // A drop on a thumbnail is accepted and does nothing.
   grid.OnDragOver = [](QWidget*, QWidget*, int, int, ui::DragState, bool& accept) {
     accept = true;

@@ -219,6 +219,13 @@ TEST_F(SelectionTest, DropsOnAnItemOrATabPassTheStoredCategories) {
   EXPECT_EQ(added, (std::vector<Added>{{1, 1, 0, "St. Ives", names, 1, 1, ""},
                                        {1, 1, 0, "St. Ives", names, 1, 0, "St. Ives"}}));
   EXPECT_EQ(Selected(), Cells{1});
+  // A click that moves a little, short of the threshold, is still a click.
+  QTest::mousePress(w->Grid(), Qt::LeftButton, {}, CellPoint(1));
+  QTest::mouseMove(w->Grid(), CellPoint(1) + QPoint(3, 3));
+  EXPECT_TRUE(ui::DragController::Instance().Pending());
+  QTest::mouseRelease(w->Grid(), Qt::LeftButton, {}, CellPoint(1) + QPoint(3, 3));
+  EXPECT_TRUE(Selected().empty());
+  EXPECT_EQ(added.size(), 2u);
 }
 
 }  // namespace
