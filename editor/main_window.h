@@ -206,6 +206,9 @@ class TMain_F : public ui::Form, public TNavigationHost {
       AddPictures;
 
  private:
+  void WireThumbnailMouse();
+  void WireDrops();
+  void WireKeys();
   int CellAtPoint(int x, int y) const;
   int PicturesOnTab() const;
   void ShowTab(int tab);

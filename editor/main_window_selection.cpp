@@ -40,8 +40,27 @@ void TMain_F::WireSelectCommands() {
   OpenPicture = [this](int list_index) { ShowBigImage(list_index); };
   AddPictures = [this](int page, int sg, int si, const std::string& sc,
                        const std::vector<std::string>& names, int dg, int di,
-                       const std::string& dc) { InsertPicture(page, sg, si, sc, names, dg, di, dc); };
+                       const std::string& dc) {
+    InsertPicture(page, sg, si, sc, names, dg, di, dc);
+  };
 
+  WireThumbnailMouse();
+  WireDrops();
+  WireKeys();
+  auto wire = [this](const char* name, std::function<void()> command) {
+    if (auto* item = findChild<ui::MenuItem*>(name))
+      item->OnClick = [command = std::move(command)](ui::MenuItem*) { command(); };
+  };
+  wire("MMenuViewModifyPicture", [this] { ModPicture_BClick(); });
+  wire("MMenuMMenuDeletePicture1", [this] { DeletePicture_BClick(); });
+  wire("SubMenu_Delete", [this] { DeletePicture_BClick(); });
+  wire("Menu_Details1", [this] { Menu_Details1Click(PopupCell); });
+  wire("MMenuRepairAlbum1", [this] { MMenuRepairAlbum1Click(); });
+  wire("Menu_CompressAlbum", [this] { Menu_CompressAlbumClick(); });
+  wire("Menu_CompressLocalAbum1", [this] { Menu_CompressLocalAbum1Click(); });
+}
+
+void TMain_F::WireThumbnailMouse() {
   // The thumbnail area never takes the focus from the navigation list, whose
   // key handler moves the selection: a focused scroll box would scroll.
   Picturepanel->setFocusPolicy(Qt::NoFocus);
@@ -90,7 +109,9 @@ void TMain_F::WireSelectCommands() {
     accept = true;
   };
   grid.OnDragDrop = [this](QWidget*, QWidget*, int, int) { ThumbDragging = false; };
+}
 
+void TMain_F::WireDrops() {
   ui::InputHandlers& list = ui::Events(Section_L);
   list.OnDragOver = [](QWidget*, QWidget*, int, int, ui::DragState, bool& accept) {
     accept = true;
@@ -103,12 +124,14 @@ void TMain_F::WireSelectCommands() {
   tabs.OnDragDrop = [this](QWidget*, QWidget* source, int x, int y) {
     if (source == Grid()) PageControl1DragDrop(x, y);
   };
+}
 
+void TMain_F::WireKeys() {
   // The keys of the thumbnails go through the navigation list's handler:
   // the list and the window share it. These run first and hand on the rest.
-  for (ui::InputHandlers* keys : {&list, &Input()}) {
+  for (ui::InputHandlers* keys : {&ui::Events(Section_L), &Input()}) {
     keys->OnKeyDown = [this, next = keys->OnKeyDown](QWidget* sender, int& key,
-                                                      ui::ShiftState shift) {
+                                                     ui::ShiftState shift) {
       if (Busy()) {
         key = 0;
         return;
@@ -133,18 +156,6 @@ void TMain_F::WireSelectCommands() {
       if (next) next(sender, key, shift);
     };
   }
-
-  auto wire = [this](const char* name, std::function<void()> command) {
-    if (auto* item = findChild<ui::MenuItem*>(name))
-      item->OnClick = [command = std::move(command)](ui::MenuItem*) { command(); };
-  };
-  wire("MMenuViewModifyPicture", [this] { ModPicture_BClick(); });
-  wire("MMenuMMenuDeletePicture1", [this] { DeletePicture_BClick(); });
-  wire("SubMenu_Delete", [this] { DeletePicture_BClick(); });
-  wire("Menu_Details1", [this] { Menu_Details1Click(PopupCell); });
-  wire("MMenuRepairAlbum1", [this] { MMenuRepairAlbum1Click(); });
-  wire("Menu_CompressAlbum", [this] { Menu_CompressAlbumClick(); });
-  wire("Menu_CompressLocalAbum1", [this] { Menu_CompressLocalAbum1Click(); });
 }
 
 int TMain_F::CellAtPoint(int x, int y) const {
@@ -164,7 +175,9 @@ void TMain_F::ShowTab(int tab) {
 
 bool TMain_F::IsThumbSelected(int cell) const { return Grid()->IsThumbSelected(cell); }
 
-int TMain_F::ThumbsSelectedCount() const { return editor::ThumbsSelectedCount(Grid()->FramesVisible()); }
+int TMain_F::ThumbsSelectedCount() const {
+  return editor::ThumbsSelectedCount(Grid()->FramesVisible());
+}
 
 void TMain_F::ImageClick(int cell) {
   if (ui::IsKeyDown(ui::VK_RBUTTON)) return;

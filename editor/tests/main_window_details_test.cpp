@@ -96,7 +96,7 @@ TEST_F(DetailsTest, RefusesBadTimesAndDatesAndSavesWhatWasTyped) {
     d.Notes_T->SetText("   ");
     QTest::keyClick(d.Notes_T, Qt::Key_Return);  // Enter in the notes is OK
   }));
-  EXPECT_EQ(Field("CAPTION"), "<null>");  // the default caption is not written
+  EXPECT_EQ(Field("CAPTION"), "<null>");           // the default caption is not written
   const std::string blank_notes = Field("NOTES");  // no text: empty or null
   EXPECT_TRUE(blank_notes.empty() || blank_notes == "<null>") << blank_notes;
   EXPECT_EQ(Field("PICDATE"), base::DateTimeToStr(kDay + base::EncodeTime(7, 5, 0, 0)));

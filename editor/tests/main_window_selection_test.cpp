@@ -76,9 +76,9 @@ TEST_F(SelectionTest, ArrowsMoveAcrossTabs) {
       {Qt::Key_Right, {}, 0, {9}},
       {Qt::Key_Right, {}, 1, {1}},  // past the last picture: the next tab
       {Qt::Key_Right, {}, 1, {2}},
-      {Qt::Key_Up, {}, 0, {9}},     // first row: the previous tab's last
+      {Qt::Key_Up, {}, 0, {9}},  // first row: the previous tab's last
       {Qt::Key_Down, {}, 1, {1}},
-      {Qt::Key_Down, {}, 1, {1}},   // the last tab ends here
+      {Qt::Key_Down, {}, 1, {1}},  // the last tab ends here
   };
   for (const auto& s : steps) {
     Key(s.key, s.mods);
@@ -155,7 +155,8 @@ TEST_F(SelectionTest, AFolderPictureLosesItsCacheRowOnlyWithItsFile) {
   const std::string pics = Folder() + "pics";
   base::ForceDirectories(pics);
   for (const char* name : {"/a.bmp", "/b.bmp", "/c.bmp"}) std::ofstream(pics + name) << "x";
-  for (const char* name : {"/a.bmp", "/b.bmp"}) w->Db.DatabaseThumbSaveBmp(pics + name, "BM", 40, 40);
+  for (const char* name : {"/a.bmp", "/b.bmp"})
+    w->Db.DatabaseThumbSaveBmp(pics + name, "BM", 40, 40);
   ASSERT_GE(w->Nav.InsertItem(0, kItemFolder, "Pics", pics, "", 0), 0);
   w->LoadList();
   w->Section_L->OnSubItemClick(w->Section_L, 0, 0);

@@ -22,7 +22,9 @@ namespace editor_test {
 
 using editor::TMain_F;
 
-inline std::string Name(int n) { return "p" + std::string(n < 10 ? "0" : "") + std::to_string(n) + ".jpg"; }
+inline std::string Name(int n) {
+  return "p" + std::string(n < 10 ? "0" : "") + std::to_string(n) + ".jpg";
+}
 
 // A main window on a 3 x 3 grid, its calls out recorded, every dialog
 // answered by `answer` and noted in `shown`.
