@@ -5,10 +5,15 @@
 // window repaints and the user can click. Two things keep a second command
 // from starting on the same album inside the first: Busy() is true for the
 // whole command (every command handler returns at once then), and the
-// menus, the tool bar with the tabs, the navigation list and the thumbnail
-// area are disabled, which also silences their short-cuts. Closing the
+// menus, the tool bar with the tabs, the navigation list, the thumbnail
+// area and the other windows shown (the viewer) are disabled, which also
+// silences their short-cuts; the dialogs the command itself opens come
+// later and stay usable. Closing the
 // window is refused meanwhile: the engine would be left half-way through a
 // rewrite of the file.
+#include <QApplication>
+#include <QMenuBar>
+
 #include "editor/album_maintenance.h"
 #include "editor/main_window.h"
 #include "editor/shared/ui_procedures.h"
@@ -17,8 +22,6 @@
 #include "platform/ui/menus.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/section_list_box.h"
-
-#include <QMenuBar>
 
 namespace editor {
 
@@ -105,8 +108,11 @@ void TMain_F::LockCommands(bool locked) {
     item->SetEnabled(false);
     locked_items_.push_back(item);
   }
-  for (QWidget* w : {static_cast<QWidget*>(MainMenu1), static_cast<QWidget*>(Panel5),
-                     static_cast<QWidget*>(Section_L), static_cast<QWidget*>(Picturepanel)}) {
+  std::vector<QWidget*> widgets{MainMenu1, Panel5, Section_L, Picturepanel};
+  // The other windows shown (the viewer among them) write albums too.
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top != this && top->isVisible() && qobject_cast<ui::Form*>(top)) widgets.push_back(top);
+  for (QWidget* w : widgets) {
     if (!w->isEnabled()) continue;
     w->setEnabled(false);
     locked_widgets_.push_back(w);

@@ -4,6 +4,7 @@
 
 #include "editor/tests/shown_window_fixture.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/form.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/panels.h"
 
@@ -14,7 +15,8 @@ using MaintenanceLockTest = ShownWindowTest;
 
 // Inside the file choice of a repair, nothing else can start: neither the
 // same command again, nor another maintenance command, nor a deletion, nor
-// an item of the navigation list, nor closing the window.
+// an item of the navigation list, nor closing the window, nor anything in
+// another window.
 TEST_F(MaintenanceLockTest, NoSecondCommandStartsInsideARepair) {
   Open();
   ShowAlbum(3);
@@ -23,6 +25,8 @@ TEST_F(MaintenanceLockTest, NoSecondCommandStartsInsideARepair) {
   ui::MenuItem* compress = w->findChild<ui::MenuItem*>("Menu_CompressAlbum");
   ASSERT_TRUE(repair && compress);
   const bool detach_folder = w->MainMenu_DetachFolder->Enabled();
+  ui::Form viewer;  // another window of the program, shown
+  viewer.Show();
   int choices = 0;
   ui::SetDialogHook([&](ui::DialogRequest& r) {
     shown.push_back(r.text);
@@ -32,6 +36,7 @@ TEST_F(MaintenanceLockTest, NoSecondCommandStartsInsideARepair) {
     EXPECT_FALSE(compress->Enabled());
     EXPECT_FALSE(w->Section_L->isEnabled());
     EXPECT_FALSE(w->DeletePicture_B->isEnabled());  // the tool bar
+    EXPECT_FALSE(viewer.isEnabled());
     w->MMenuRepairAlbum1Click();
     w->Menu_CompressLocalAbum1Click();
     w->DeletePicture_BClick();
@@ -51,6 +56,7 @@ TEST_F(MaintenanceLockTest, NoSecondCommandStartsInsideARepair) {
   EXPECT_TRUE(compress->Enabled());
   EXPECT_TRUE(w->Section_L->isEnabled());
   EXPECT_TRUE(w->DeletePicture_B->isEnabled());
+  EXPECT_TRUE(viewer.isEnabled());
   EXPECT_EQ(w->MainMenu_DetachFolder->Enabled(), detach_folder);
   EXPECT_EQ(w->PictureCount(), 0);  // the pages were cleared
   EXPECT_FALSE(w->Slots.Slot2.DB.Connected());
