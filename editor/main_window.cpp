@@ -156,6 +156,7 @@ TMain_F::TMain_F(TEditorPaths paths, std::vector<std::string> arguments)
   OnDestroy = [this](ui::Form*) { FormDestroy(); };
   OnResize = [this](ui::Form*) { FormResize(); };
   WireInsertCommands();
+  WireSelectCommands();
   WireGroupCommands();
   WireViewerCommands();
 }
