@@ -39,6 +39,7 @@ class TFileCopy_F : public ui::Form {
   TTransferRequest Request;
   TTransferResult Result;
   bool CopyCancelled() const { return cancelled_; }
+  TPictureTransfer& Job() { return job_; }
 
   void FormActivate();
   void Timer1Timer();

@@ -12,7 +12,12 @@ void TMain_F::WireInsertCommands() {
 }
 
 TInsertPictures_F& TMain_F::InsertPictures() {
-  if (!InsertPictures_F) InsertPictures_F = std::make_shared<TInsertPictures_F>(this, Db, Slots, Prompts, Settings, Thumbs);
+  if (!InsertPictures_F) {
+    InsertPictures_F = std::make_shared<TInsertPictures_F>(this, Db, Slots, Prompts, Settings, Thumbs);
+    InsertPictures_F->FileCopy->Job().DeleteFolderPicture = [this](const std::string& path) {
+      DatabaseDeleteThumb(path);
+    };
+  }
   return *InsertPictures_F;
 }
 

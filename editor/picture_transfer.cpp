@@ -358,15 +358,7 @@ void TPictureTransfer::DeleteSource(const TTransferRequest& r, const Picture& p)
       base::DeleteFile(p.source_path);
       break;
     case TTransferSource::AttachedFolder:
-      try {
-        engine::TSoloTable& thumbs = db_.Thumbstable;
-        if (thumbs.Locate("FILENAME", p.source_path, 0) &&
-            thumbs.FieldByName("FILENAME").AsString() == p.source_path)
-          thumbs.Delete();
-      } catch (...) {
-        CancelPending(db_.Thumbstable);
-      }
-      base::DeleteFile(p.source_path);
+      if (DeleteFolderPicture) DeleteFolderPicture(p.source_path);
       break;
     case TTransferSource::Album:
       slots_.AlbumDeletePicture(p.source_category, p.source_path);

@@ -123,6 +123,9 @@ class TPictureTransfer {
   std::function<bool()> OnCancelled;
   // True: add the picture all the same. Unset: the duplicate is skipped.
   std::function<bool(const TDuplicateQuestion&)> OnDuplicate;
+  // Removes a picture file of an attached folder with its thumbnail cache
+  // row (the main window's DatabaseDeleteThumb). Unset: the file stays.
+  std::function<void(const std::string& path)> DeleteFolderPicture;
 
   TTransferResult Run(const TTransferRequest& request);
 

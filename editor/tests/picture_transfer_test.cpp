@@ -202,6 +202,26 @@ TEST_F(TransferTest, TakenNamesBecomeTheFirstFreeNumberWithTheExtensionAsWritten
   EXPECT_EQ(Names(Album()), (std::set<std::string>{"Sea|Beach.jpg", "Sea|1.JPG", "Sea|2.jpg"}));
 }
 
+TEST_F(TransferTest, AttachedFolderPictureTakesItsCachedCaptionAndLeavesThroughTheCache) {
+  const std::string path = Folder() + "att/Sea/b's.png";
+  base::ForceDirectories(Folder() + "att/Sea");
+  SolidPicture(path, qRgb(3, 30, 90));
+  AppendRow(db.Thumbstable, {{"FILENAME", path}, {"CAPTION", "Cached"}, {"NOTES", "seen"}});
+  std::vector<std::string> deleted;
+  job.DeleteFolderPicture = [&](const std::string& p) { deleted.push_back(p); };
+  TTransferRequest r = FilesToAlbum({});
+  r.Source = TTransferSource::AttachedFolder;
+  r.SourceLocation = Folder() + "att";
+  r.Entries = {{"Sea", "b's.png"}};
+  r.DeleteSource = true;
+  EXPECT_EQ(job.Run(r).Copied, 1);
+  EXPECT_EQ(deleted, std::vector<std::string>{path});
+  const std::vector<Row> rows = Rows(Album());
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].file, "b's.png");
+  EXPECT_EQ(rows[0].caption, "Cached");
+}
+
 TEST_F(TransferTest, AlbumIntoItselfAsksNothingAndMovesEachPictureOnce) {
   SolidPicture(Src() + "p.png", qRgb(200, 0, 200));
   SolidPicture(Src() + "q.png", qRgb(0, 200, 200));
