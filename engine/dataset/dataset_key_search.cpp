@@ -214,15 +214,16 @@ bool TSoloDataset::GetIsIndexField(const data::TField& field) const {
 int32_t TSoloDataset::FindIndexForFields(const std::string& field_names,
                                          const std::string& desc_fields, bool case_sensitive) {
   if (!table_opened_ || field_names.empty()) return -1;
-  const std::vector<std::string> wanted = data::SplitNames(field_names);
+  const std::vector<std::string_view> wanted = data::SplitNameViews(field_names);
   for (int32_t i = 0; i < IndexDefs().Count(); ++i) {
     const data::TIndexDef& def = IndexDefs()[i];
-    const std::vector<std::string> have = data::SplitNames(def.Fields);
+    const std::vector<std::string_view> have = data::SplitNameViews(def.Fields);
     if (have.size() < wanted.size()) continue;
     bool match = true, all_text = true;
     for (size_t k = 0; k < wanted.size() && match; ++k) {
       match = base::SameText(have[k], wanted[k]);
-      const int32_t no = dm_->InternalGetFieldNo(have[k], false);
+      if (!match) break;
+      const int32_t no = dm_->InternalGetFieldNo(std::string(have[k]), false);
       all_text = all_text && IsTextField(no);
     }
     if (!match) continue;
