@@ -17,9 +17,8 @@ void TKeyImages::Reset() {
   images_.shrink_to_fit();
 }
 
-bool TKeyImages::Build(const std::vector<FieldHeaderType>& fields, const TRecordLayout& layout,
-                       const std::vector<const IndexHeaderType*>& indexes, int32_t record_count,
-                       TSlRecordsArray& cache, uint64_t max_bytes) {
+bool TKeyImages::Plan(const std::vector<FieldHeaderType>& fields, const TRecordLayout& layout,
+                      const std::vector<const IndexHeaderType*>& indexes) {
   Reset();
   std::vector<bool> keyed(fields.size(), false);
   for (const IndexHeaderType* def : indexes)
@@ -55,6 +54,13 @@ bool TKeyImages::Build(const std::vector<FieldHeaderType>& fields, const TRecord
   }
   pieces_ = std::move(merged);
   keyed_ = std::move(keyed);
+  return true;
+}
+
+bool TKeyImages::Build(const std::vector<FieldHeaderType>& fields, const TRecordLayout& layout,
+                       const std::vector<const IndexHeaderType*>& indexes, int32_t record_count,
+                       TSlRecordsArray& cache, uint64_t max_bytes) {
+  if (!Plan(fields, layout, indexes)) return false;
   max_bytes_ = max_bytes;
   if (static_cast<uint64_t>(record_count) * static_cast<uint64_t>(layout_.RecordSize) > max_bytes_) return false;
   images_.resize(static_cast<size_t>(record_count) * static_cast<size_t>(layout_.RecordSize));

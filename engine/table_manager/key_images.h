@@ -39,8 +39,13 @@ class TKeyImages {
   bool Valid() const { return valid_; }
   void Reset();
 
-  // Images of the table's record_count records, read in runs from cache;
-  // false (and not valid) when they would take more than max_bytes.
+  // The image layout for the key fields of indexes; false when a key
+  // field is narrower than the bytes its type compares.
+  bool Plan(const std::vector<FieldHeaderType>& fields, const TRecordLayout& layout,
+            const std::vector<const IndexHeaderType*>& indexes);
+  // Plan, then the images of the table's record_count records, read in
+  // runs from cache; false (and not valid) when they would take more than
+  // max_bytes.
   bool Build(const std::vector<FieldHeaderType>& fields, const TRecordLayout& layout,
              const std::vector<const IndexHeaderType*>& indexes, int32_t record_count,
              TSlRecordsArray& cache, uint64_t max_bytes);
