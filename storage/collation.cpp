@@ -127,6 +127,11 @@ inline uint8_t RankAt(const Tables& t, const char* s, size_t i) {
 int32_t Walk(const char* s1, const char* s2, size_t n, bool ignore_case) {
   const Tables& t = Current();
   for (size_t i = 0; i < n; ++i) {
+    // Equal bytes have equal ranks: only the terminator ends such a run.
+    if (s1[i] == s2[i]) {
+      if (s1[i] == '\0') return 0;
+      continue;
+    }
     uint8_t a = RankAt(t, s1, i);
     uint8_t b = RankAt(t, s2, i);
     if (a != b && ignore_case) {
