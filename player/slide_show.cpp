@@ -23,6 +23,7 @@ struct WipedText {
 }  // namespace
 
 TSlideShow_F::TSlideShow_F() : editor::TSlideShowWindow(kFirstTickInterval) {
+  SetCaption("Tarvel Slide Show");
   AlbumDB.SetName("AlbumDB");
   AlbumDB.SetDatabaseName("AlbumDB");
   AlbumDB.SetReadOnly(true);
