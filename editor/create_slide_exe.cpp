@@ -12,9 +12,10 @@ TCreateSlideExe_F::TCreateSlideExe_F(QWidget* owner) : ui::Form(owner) {
   SetBorderIcons(ui::biSystemMenu);
   SetClientWidth(400);
   SetClientHeight(170);
-  auto* text = new ui::Label(this,
-                             "Please select album that you want to create into an executable. You "
-                             "may need to create a new album with picturess if none already exists.");
+  auto* text =
+      new ui::Label(this,
+                    "Please select album that you want to create into an executable. You "
+                    "may need to create a new album with picturess if none already exists.");
   text->setWordWrap(true);
   text->setGeometry(12, 8, 376, 48);
   (new ui::Label(this, "Album :"))->setGeometry(12, 68, 80, 16);
@@ -56,7 +57,7 @@ std::string TCreateSlideExe_F::ChosenLocation() const {
   if (index < 0) return "";
   const int64_t at = Album_L->ItemData(index);
   return at >= 0 && static_cast<size_t>(at) < Locations.size() ? Locations[static_cast<size_t>(at)]
-                                                                : "";
+                                                               : "";
 }
 
 void TCreateSlideExe_F::Locate_BClick() {

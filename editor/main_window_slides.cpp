@@ -46,7 +46,8 @@ TSlideShow_F& TMain_F::SlideShowForm() {
 }
 
 TSlideShowOptions_F& TMain_F::SlideShowOptionsForm() {
-  if (!slide_options_form_) slide_options_form_ = std::make_shared<TSlideShowOptions_F>(Settings, this);
+  if (!slide_options_form_)
+    slide_options_form_ = std::make_shared<TSlideShowOptions_F>(Settings, this);
   return *slide_options_form_;
 }
 
@@ -91,7 +92,8 @@ void TMain_F::MenuCreateStandAloneAlbum1Click() {
       if (items.FieldValues("TYPE").AsInteger() != kItemAlbum) continue;
       const base::Variant caption = items.FieldValues("CAPTION");
       const base::Variant loc = items.FieldValues("LOC");
-      dialog.AddAlbum(caption.IsNull() ? "" : caption.AsString(), loc.IsNull() ? "" : loc.AsString());
+      dialog.AddAlbum(caption.IsNull() ? "" : caption.AsString(),
+                      loc.IsNull() ? "" : loc.AsString());
     }
   } catch (...) {
     // The albums read so far are offered.
@@ -112,17 +114,14 @@ void TMain_F::MenuCreateStandAloneAlbum1Click() {
 void TMain_F::CreateStandAloneShow(const std::string& album, const std::string& destination) {
   bool replace = false;
   switch (CheckShowDestination(destination, {album, Db.FileName(), ExecutablePath()})) {
-    case TDestinationVerdict::Refused:
-      ShowInfo(kRefusedDestinationMessage);
-      return;
+    case TDestinationVerdict::Refused: ShowInfo(kRefusedDestinationMessage); return;
     case TDestinationVerdict::Exists:
       if (CenteredMessageDlg("The file \"" + destination + "\" already exists. Replace it?",
                              ui::mtConfirmation, ui::mbYesNo, 0) != ui::mrYes)
         return;
       replace = true;
       break;
-    case TDestinationVerdict::Free:
-      break;
+    case TDestinationVerdict::Free: break;
   }
   ProcessMessages();
   Slots.Slot1.Close();

@@ -22,7 +22,8 @@ namespace {
 // A new, empty file beside `destination`, created exclusively; its name.
 std::string NewFileBeside(const std::string& destination, const std::string& data) {
   const std::string target = base::NormalizePath(destination);
-  std::string name = base::ExtractFilePath(target) + "." + base::ExtractFileName(target) + "-XXXXXX";
+  std::string name =
+      base::ExtractFilePath(target) + "." + base::ExtractFileName(target) + "-XXXXXX";
   const int fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) Fail("create a file beside", target, errno);
   size_t done = 0;

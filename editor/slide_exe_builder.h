@@ -35,7 +35,8 @@
 namespace editor {
 
 inline constexpr const char* kPlayerSection = "MSS";
-inline constexpr const char* kNoPlayerMessage = "The slide-show player is missing from this installation.";
+inline constexpr const char* kNoPlayerMessage =
+    "The slide-show player is missing from this installation.";
 inline constexpr const char* kRefusedDestinationMessage =
     "The slide show cannot be written over the album, the program database or the running program.";
 inline constexpr const char* kShowCreatedMessage = "Slide show successfully created.";

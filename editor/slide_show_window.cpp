@@ -24,7 +24,7 @@ int WrapSlideIndex(int index, int count) {
 imaging::TZoomMode SlideZoomFor(int picture_width, int picture_height, int window_width,
                                 int window_height) {
   return picture_width < window_width && picture_height < window_height ? imaging::zmOriginalSize
-                                                                         : imaging::zmFullPage;
+                                                                        : imaging::zmFullPage;
 }
 
 std::string SlidePageText(int index, int count) {

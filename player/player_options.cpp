@@ -8,7 +8,9 @@ namespace player {
 
 namespace {
 
-std::string Field(const std::string& text, int n) { return editor::GetDelimitedField(text, "/", n); }
+std::string Field(const std::string& text, int n) {
+  return editor::GetDelimitedField(text, "/", n);
+}
 
 }  // namespace
 

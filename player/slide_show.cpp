@@ -124,7 +124,8 @@ bool TSlideShow_F::ConnectEncrypted() {
     }
     ui::App().ProcessMessages();
     if (!given) return false;
-    WipedText password{base::LowerCase(typed.text.substr(0, editor::TPassword_F::kMaxPasswordLength))};
+    WipedText password{
+        base::LowerCase(typed.text.substr(0, editor::TPassword_F::kMaxPasswordLength))};
     try {
       AlbumDB.SetPassword(password.text);
       AlbumDB.SetConnected(true);

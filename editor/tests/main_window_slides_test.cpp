@@ -7,6 +7,7 @@
 #include "editor/shared/exe_mod.h"
 #include "editor/slide_exe_builder.h"
 #include "editor/tests/editor_fixture.h"
+#include "editor/tests/show_test_desktop.h"
 #include "imaging/qt/imaging_desktop.h"
 #include "platform/base/fs.h"
 #include "platform/ui/dialogs.h"
@@ -18,27 +19,13 @@ namespace {
 
 using editor_test::MakeAlbum;
 using editor_test::PictureRow;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteAll(const std::string& path, const std::string& data) {
-  std::ofstream(path, std::ios::binary) << data;
-}
+using editor_test::ReadAll;
+using editor_test::WriteAll;
 
 class MainWindowSlidesTest : public editor_test::EditorTest {
  protected:
   MainWindowSlidesTest() {
-    ui::testing::TestApp();
-    static const bool desktop = [] {
-      imaging::InstallImagingDesktop();
-      return true;
-    }();
-    (void)desktop;
+    editor_test::ShowTestDesktop();
     ui::SetDialogHook([this](ui::DialogRequest& r) {
       messages.push_back(r.text);
       if (r.type == ui::mtConfirmation) return replace ? ui::mrYes : ui::mrNo;
@@ -57,8 +44,9 @@ class MainWindowSlidesTest : public editor_test::EditorTest {
   // The editor's program file, carrying `player` as its section MSS.
   void Editor(const std::string& player) {
     const std::string path = Folder() + "tarvel";
-    WriteAll(path, "the editor" + (player.empty() ? "" : SectionStartMarker("MSS") + player +
-                                                             SectionEndMarker("MSS")));
+    WriteAll(path, "the editor" + (player.empty() ? ""
+                                                  : SectionStartMarker("MSS") + player +
+                                                        SectionEndMarker("MSS")));
     SetExecutablePath(path);
   }
 

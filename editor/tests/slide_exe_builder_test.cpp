@@ -20,17 +20,8 @@ namespace {
 using editor_test::EditorTest;
 using editor_test::MakeAlbum;
 using editor_test::PictureRow;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteAll(const std::string& path, const std::string& data) {
-  std::ofstream(path, std::ios::binary) << data;
-}
+using editor_test::ReadAll;
+using editor_test::WriteAll;
 
 class SlideExeBuilderTest : public EditorTest {
  protected:

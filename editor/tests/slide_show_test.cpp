@@ -7,6 +7,7 @@
 #include "editor/picture_formats.h"
 #include "editor/slide_show_options.h"
 #include "editor/tests/editor_fixture.h"
+#include "editor/tests/show_test_desktop.h"
 #include "imaging/qt/imaging_desktop.h"
 #include "platform/base/ini.h"
 #include "platform/ui/screen_cursor.h"
@@ -17,15 +18,7 @@ namespace {
 
 class EditorSlideShowTest : public editor_test::EditorTest {
  protected:
-  EditorSlideShowTest() {
-    ui::testing::TestApp();
-    static const bool desktop = [] {
-      imaging::InstallImagingDesktop();
-      RegisterPictureFormats();
-      return true;
-    }();
-    (void)desktop;
-  }
+  EditorSlideShowTest() { editor_test::ShowTestDesktop(); }
   ~EditorSlideShowTest() override { ui::SetScreenCursor(ui::crDefault); }
 
   void Setting(const char* key, const char* value) {
@@ -54,7 +47,8 @@ TEST(EditorSlideShowStart, StartsAtTheFirstPictureOfTheTabInFront) {
   const int tabs[] = {0, 0, 1, 1, 2};
   for (size_t i = 0; i < list.size(); ++i) list[i].TabIndex = tabs[i];
   const int expected[][2] = {{-1, 0}, {0, 0}, {1, 2}, {2, 4}, {3, 0}};
-  for (const auto& [page, start] : expected) EXPECT_EQ(SlideShowStartIndex(list, page), start) << page;
+  for (const auto& [page, start] : expected)
+    EXPECT_EQ(SlideShowStartIndex(list, page), start) << page;
 }
 
 TEST_F(EditorSlideShowTest, ShowsTheListFromItsStartWithTheSettings) {

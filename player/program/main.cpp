@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "editor/picture_formats.h"
+#include "editor/shared/app_paths.h"
 #include "editor/shared/exe_mod.h"
 #include "editor/shared/password_form.h"
 #include "imaging/qt/imaging_desktop.h"
@@ -12,20 +13,8 @@
 #include "player/options_form.h"
 #include "player/slide_show.h"
 
-namespace {
-
-bool HasDisplay() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-    const char* value = std::getenv(name);
-    if (value && value[0]) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  if (!HasDisplay()) {
+  if (!editor::DisplayNamed()) {
     std::fprintf(stderr, "Lantero: no display to open its window on (DISPLAY is not set).\n");
     return 1;
   }

@@ -35,16 +35,8 @@ inline std::string Png(const QColor& colour, int width, int height) {
   return bytes.toStdString();
 }
 
-inline std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void WriteAll(const std::string& path, const std::string& data) {
-  std::ofstream(path, std::ios::binary) << data;
-}
+using editor_test::ReadAll;
+using editor_test::WriteAll;
 
 // The bytes standing for the player program in front of the album.
 inline std::string StubProgram() { return std::string(3000, '\x7f') + "stand-in player"; }

@@ -98,9 +98,9 @@ class ShowScenarioTest : public editor_test::EditorTest {
     int pipe_fds[2];
     ASSERT_EQ(::pipe(pipe_fds), 0);
     server_ = std::make_unique<Background>(
-        std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen",
-                                 "0", std::to_string(kScreenWidth) + "x" +
-                                          std::to_string(kScreenHeight) + "x24"},
+        std::vector<std::string>{
+            "/usr/bin/Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0",
+            std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24"},
         std::vector<std::string>{}, pipe_fds[1]);
     ::close(pipe_fds[1]);
     std::string number;
@@ -149,7 +149,8 @@ class ShowScenarioTest : public editor_test::EditorTest {
   // Types the password into the dialog once it is on the screen.
   bool Answer(const std::string& password) {
     std::string dialog;
-    if (!Eventually([&] { return !(dialog = Window("Password Protection")).empty(); })) return false;
+    if (!Eventually([&] { return !(dialog = Window("Password Protection")).empty(); }))
+      return false;
     std::this_thread::sleep_for(300ms);  // its activation empties the edit
     Type(dialog, password);
     Keys(dialog, {"Return"});
@@ -187,8 +188,8 @@ TEST_F(ShowScenarioTest, EncryptedShowAsksRunsPausesTakesNewOptionsAndEnds) {
   const std::string show = Folder() + "slideshow.exe";
   editor::WriteStandAloneShow(album, player, show, false);
 
-  Background run({show}, {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb",
-                          "XDG_DATA_HOME=" + Folder() + "data"});
+  Background run(
+      {show}, {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "XDG_DATA_HOME=" + Folder() + "data"});
   ASSERT_TRUE(run.Started());
   ASSERT_TRUE(Answer("wrong"));
   std::this_thread::sleep_for(1s);

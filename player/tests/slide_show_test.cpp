@@ -13,6 +13,7 @@
 #include "platform/ui/screen_cursor.h"
 #include "platform/ui/tests/test_application.h"
 #include "player/options_form.h"
+#include "editor/tests/show_test_desktop.h"
 #include "player/tests/show_fixture.h"
 
 namespace player {
@@ -24,15 +25,7 @@ using test_support::TempDir;
 
 class PlayerShowTest : public editor_test::EditorTest {
  protected:
-  PlayerShowTest() {
-    ui::testing::TestApp();
-    static const bool desktop = [] {
-      imaging::InstallImagingDesktop();
-      editor::RegisterPictureFormats();
-      return true;
-    }();
-    (void)desktop;
-  }
+  PlayerShowTest() { editor_test::ShowTestDesktop(); }
   ~PlayerShowTest() override {
     show.reset();
     editor::SetExecutablePath("");
@@ -92,10 +85,10 @@ TEST(PlayerIndex, WrapsToTheFarEnd) {
   struct Case {
     int index, count, expected;
   } cases[] = {
-      {-1, 20, 19},  // Left on picture 1
-      {2 - 10, 20, 19},   // Page Up on picture 3
-      {14 + 10, 20, 0},   // Page Down on picture 15
-      {20, 20, 0},   {5, 20, 5}, {0, 1, 0}, {-1, 1, 0}, {0, 0, 0}, {-1, 0, -1},
+      {-1, 20, 19},      // Left on picture 1
+      {2 - 10, 20, 19},  // Page Up on picture 3
+      {14 + 10, 20, 0},  // Page Down on picture 15
+      {20, 20, 0},      {5, 20, 5}, {0, 1, 0}, {-1, 1, 0}, {0, 0, 0}, {-1, 0, -1},
   };
   for (const Case& c : cases)
     EXPECT_EQ(editor::WrapSlideIndex(c.index, c.count), c.expected) << c.index << " of " << c.count;
@@ -166,8 +159,8 @@ TEST_F(PlayerShowTest, KeysStepPauseAndResume) {
     bool running;
     int width;
   } steps[] = {
-      {Qt::Key_Right, 1, false, 43},   {Qt::Key_Space, 2, true, 41},
-      {Qt::Key_Left, 1, false, 43},    {Qt::Key_PageUp, 3, false, 44},
+      {Qt::Key_Right, 1, false, 43},    {Qt::Key_Space, 2, true, 41},
+      {Qt::Key_Left, 1, false, 43},     {Qt::Key_PageUp, 3, false, 44},
       {Qt::Key_PageDown, 0, false, 42}, {Qt::Key_Down, 1, false, 43},
       {Qt::Key_Up, 0, false, 42},
   };
