@@ -155,6 +155,19 @@ class TMain_F : public ui::Form, public TNavigationHost {
   // Opens the picture at list_index of PictureList in the viewer.
   void ShowBigImage(int list_index);
 
+  // The picture viewer (main_window_viewer.cpp): made once with the window,
+  // it installs the program's idle handler that enables its commands.
+  std::shared_ptr<class TPicDisplay_F> PicDisplay_F;
+  void WireViewerCommands();
+  // Stores a picture in slot 1's PICTURES row of that category and file name
+  // (appended when there is none): its bytes, their CRC and size text, the
+  // date and a thumbnail made from it. Raises when the row cannot be written;
+  // answers true.
+  bool DatabaseSaveAlbumPicFromImage(const std::string& category, const std::string& file_name,
+                                     const std::string& picture_bytes, const QImage& picture);
+  // The file read as its extension's format and stored as above.
+  bool DatabaseSaveAlbumPicFromFile(const std::string& category, const std::string& file_name);
+
   // Slide shows and stand-alone slide-show programs (main_window_slides.cpp).
   // The forms are made on first use; shared_ptr keeps their deleters, so
   // this header needs only their names.

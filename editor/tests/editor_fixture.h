@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -137,6 +138,26 @@ class ProgramDatabaseTest : public EditorTest {
   static constexpr base::TDateTime kCreated = 46000.25;
   editor::TProgramDatabase db{Folder(), [] { return kCreated; }};
 };
+
+// --- viewer ---------------------------------------------------------------
+// Every PICTURES row of an album file gets the PICTURE bytes picture_of
+// answers for its file name.
+inline void SetAlbumPictures(const std::string& file,
+                             const std::function<std::string(const std::string& file_name)>& picture_of) {
+  engine::TSoloDatabase db;
+  db.SetDatabaseName("album_pictures");
+  db.SetDatabaseFileName(file);
+  db.Open();
+  engine::TSoloTable t;
+  t.SetDatabaseName("album_pictures");
+  t.SetTableName("PICTURES");
+  t.Open();
+  for (t.First(); !t.Eof(); t.Next()) {
+    t.Edit();
+    t.SetFieldValues("PICTURE", picture_of(t.FieldByName("FILENAME").AsString()));
+    t.Post();
+  }
+}
 
 }  // namespace editor_test
 
