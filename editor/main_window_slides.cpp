@@ -15,6 +15,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/page_control.h"
+#include "platform/ui/section_list_box.h"
 
 namespace editor {
 
@@ -127,6 +128,9 @@ void TMain_F::CreateStandAloneShow(const std::string& album, const std::string& 
   Slots.Slot1.Close();
   Slots.Slot2.Close();
   ClearAll();
+  // The shown album was closed: the user picks an item again afterwards.
+  if (Section_L->SelectedSection() >= 0) Section_L->SelectSection(Section_L->SelectedSection());
+  EnableDetachEntries(false, false);
   if (!Slots.AlbumOpen2(album)) return;
   SetBusyCursor(false);
   ProcessMessages();

@@ -12,6 +12,7 @@
 #include "platform/base/fs.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/menus.h"
+#include "platform/ui/section_list_box.h"
 #include "platform/ui/tests/test_application.h"
 
 namespace editor {
@@ -85,8 +86,13 @@ TEST_F(MainWindowSlidesTest, BuilderRefusesInputsReportsFailuresAndAsksBeforeRep
 
   messages.clear();
   Editor(player);
+  ASSERT_GE(w->Nav.InsertItem(1, kItemAlbum, "Family", album, "", 0), 0);
+  w->LoadList();
+  w->Section_L->SelectItem(1, 0);
+  ASSERT_EQ(w->Section_L->SelectedItem(), 0);
   w->CreateStandAloneShow(album, show);
   EXPECT_EQ(messages, (std::vector<std::string>{kShowCreatedMessage}));
+  EXPECT_EQ(w->Section_L->SelectedItem(), -1) << "the navigation list loses its selection";
   EXPECT_EQ(ReadAll(show).substr(0, player.size()), player);
   EXPECT_FALSE(w->Slots.Slot2.DB.Connected());
 
