@@ -155,6 +155,8 @@ TMain_F::TMain_F(TEditorPaths paths, std::vector<std::string> arguments)
   OnActivate = [this](ui::Form*) { FormActivate(); };
   OnDestroy = [this](ui::Form*) { FormDestroy(); };
   OnResize = [this](ui::Form*) { FormResize(); };
+  WireSelectCommands();
+  WireGroupCommands();
   WireViewerCommands();
   WireSlideCommands();
 }

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -51,6 +52,9 @@ class StatusBar;
 namespace editor {
 
 class TThumbnailOptions_F;
+class TDetails_F;
+class TAlbumMaintenance;
+class TMaintenanceHost;
 
 struct TEditorPaths {
   std::string ProgramFolder;  // where "tarvel.dat" lives, ending with '/'
@@ -154,6 +158,106 @@ class TMain_F : public ui::Form, public TNavigationHost {
   std::vector<std::string> GetSelectedThumbFileNames();
   // Opens the picture at list_index of PictureList in the viewer.
   void ShowBigImage(int list_index);
+
+  // Selection of thumbnails, keys, drag and drop, delete, the details
+  // dialog and the maintenance commands (main_window_selection.cpp,
+  // main_window_details.cpp, main_window_maintenance.cpp).
+  //
+  // A cell is selected exactly while its frame shows; only a cell holding a
+  // picture of the active tab can be chosen. While a maintenance command
+  // runs, Busy() is true and the menus, the tool bar, the navigation list
+  // and the thumbnail area are disabled (they still paint); every command
+  // here returns at once while Busy() is true.
+  void WireSelectCommands();
+  void ImageClick(int cell);
+  void ImageMouseUp(int cell, ui::MouseButton button);
+  void ImageDblClick(int cell);
+  void ImageMouseMove(int cell, ui::ShiftState shift);
+  void ImageEndDrag();
+  // x, y in the coordinates of the list or of the tab bar.
+  void Section_LDragDrop(int x, int y);
+  void PageControl1DragDrop(int x, int y);
+  void ImageClickbyKeyBoard(int key);
+  void ImageTurnOffAllHighLights(int cell);
+  void ImageTurnOnShiftHighLights(int cell);
+  bool IsThumbSelected(int cell) const;
+  int ThumbsSelectedCount() const;
+  // List index of the picture in the highest selected cell; -1 for none.
+  int SelectedThumbRecordID();
+  void ModPicture_BClick();
+  void DeletePicture_BClick();
+  // Deletes the file first; its cache row goes only once the file is gone.
+  void DatabaseDeleteThumb(const std::string& file_name);
+  // The details of the picture in the cell (the one under the pop-up menu).
+  void Menu_Details1Click(int cell);
+  TDetails_F& Details();
+  void MMenuRepairAlbum1Click();
+  void Menu_CompressAlbumClick();
+  void Menu_CompressLocalAbum1Click();
+  bool ThumbDragging = false;
+  int PopupCell = 0;  // the cell last right-clicked
+  // The calls out of these commands, wired to ShowBigImage and
+  // InsertPicture; a test puts recorders in their place.
+  std::function<void(int list_index)> OpenPicture;
+  std::function<void(int page, int source_group, int source_item,
+                     const std::string& source_category, const std::vector<std::string>& names,
+                     int destination_group, int destination_item,
+                     const std::string& destination_category)>
+      AddPictures;
+
+ private:
+  void WireThumbnailMouse();
+  void WireDrops();
+  void WireKeys();
+  int CellAtPoint(int x, int y) const;
+  int PicturesOnTab() const;
+  void ShowTab(int tab);
+  bool ShownAlbumInSlot1();
+  // Made at wiring: its progress handler serves every long database step.
+  TAlbumMaintenance& Maintenance();
+  void RunLocked(void (TAlbumMaintenance::*command)());
+  void LockCommands(bool locked);
+  // Shared: the classes are complete only in their own source files.
+  std::shared_ptr<TDetails_F> details_form_;
+  std::shared_ptr<TMaintenanceHost> maintenance_host_;
+  std::shared_ptr<TAlbumMaintenance> maintenance_;
+  std::vector<QWidget*> locked_widgets_;
+  std::vector<ui::MenuItem*> locked_items_;
+  int press_cell_ = 0;
+  bool double_press_ = false;
+
+ public:
+  // Groups, album and folder items (main_window_groups.cpp, main_window_items.cpp).
+  void WireGroupCommands();
+  void SubMenu_GroupNewClick();
+  void SubMenu_GroupPropertiesClick();
+  void SubMenu_GroupRemoveClick();
+  void SubMenu_AddAlbum(bool attach);
+  void MMenu_NewAlbumClick();
+  void SubMenu_AddNewAlbumClick();
+  void Submenu_AttachDirectoryClick();
+  void Submenu_ModifyAlbumClick();
+  void Submenu_ModifyFolderClick();
+  void Submenu_DetachAlbumClick();
+  void Submenu_DetachDirectoryClick();
+  class TGroupProperties_F& GroupProperties();
+  class TAlbum_F& AlbumForm();
+  class TFolder_F& FolderForm();
+  enum class ItemKind { Album, Folder };
+  void AddItem(ItemKind kind, const std::string& caption);
+  void ModifyItem(ItemKind kind);
+  void DetachItem(ItemKind kind);
+  // After an item command: the list rebuilt, the item selected and loaded.
+  void ShowItem(int group, int item);
+  // OPENED of every group from the expanded or contracted look of its section.
+  void SaveSectionStates();
+  // Centred over the main window, shown modally; true after OK.
+  bool ShowCommandDialog(ui::Form& dialog);
+  struct TGroupForms;
+  TGroupForms& GroupForms();
+  // Made at the first command; shared only because its type is complete in
+  // main_window_groups.cpp alone.
+  std::shared_ptr<TGroupForms> group_forms_;
 
   // The picture viewer (main_window_viewer.cpp): made once with the window,
   // it installs the program's idle handler that enables its commands.

@@ -20,6 +20,8 @@ std::string DefaultCaption(const std::string& file_name) {
 void TPictureRecords::Clear() {
   PictureList.clear();
   Tabs.clear();
+  TabCategories.clear();
+  own_category_.clear();
   ActivePageIndex = -1;
 }
 
@@ -28,6 +30,7 @@ void TPictureRecords::Status(const std::string& text) {
 }
 
 void TPictureRecords::LoadAlbumRecords(engine::TSoloTable& t, const std::string& source) {
+  own_category_.clear();
   const std::string index = t.IndexName();
   try {
     if (t.RecordCount() < 1) {
@@ -84,6 +87,9 @@ void TPictureRecords::LoadPictureRecords(const std::string& folder, engine::TSol
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   const std::string s = dir + "/";
   const std::string own = GetDelimitedField(s, "/", CountSubString(s, "/", false)) + ".";
+  AList cut;
+  cut.SetCategory(own);
+  own_category_ = cut.Category;
   LoadPictureRecordsSearchSub(dir, own, thumbs);
   for (const base::DirEntry& entry : base::ListDirectory(dir)) {
     if (!entry.is_directory || entry.name == "...") continue;
@@ -146,9 +152,9 @@ void TPictureRecords::LoadRecordTabs(const std::string& source) {
         tab_number = 1;
         remaining = places;
         previous = cat;
-        CreateNewTab(cat);
+        CreateNewTab(cat, StoredCategory(e.Category));
       } else if (remaining == places) {
-        CreateNewTab(tab_number == 1 ? cat : base::Trim(cat) + "..");
+        CreateNewTab(tab_number == 1 ? cat : base::Trim(cat) + "..", StoredCategory(e.Category));
       }
       e.PagePos = places - remaining + 1;
       e.TabIndex = static_cast<int32_t>(Tabs.size()) - 1;
@@ -161,9 +167,24 @@ void TPictureRecords::LoadRecordTabs(const std::string& source) {
   }
 }
 
-void TPictureRecords::CreateNewTab(const std::string& caption) {
+void TPictureRecords::CreateNewTab(const std::string& caption, const std::string& category) {
   Tabs.push_back(base::Trim(caption));
+  TabCategories.resize(Tabs.size() - 1);
+  TabCategories.push_back(category);
   if (Tabs.size() == 1) ActivePageIndex = 0;
+}
+
+std::string TPictureRecords::TabCategory(int tab) const {
+  if (tab < 0 || static_cast<size_t>(tab) >= TabCategories.size()) return {};
+  return TabCategories[static_cast<size_t>(tab)];
+}
+
+std::string TPictureRecords::StoredCategory(const std::string& category) const {
+  if (own_category_.empty()) return category;  // an album's, as stored
+  if (category == own_category_) return {};
+  // A sub-folder's category is its name followed by one blank.
+  if (!category.empty() && category.back() == ' ') return category.substr(0, category.size() - 1);
+  return category;
 }
 
 void TPictureRecords::PictureListResetRecords() {
@@ -178,7 +199,7 @@ int TPictureRecords::RecordIDToPictureListID(int place) const {
   for (size_t i = 0; i < PictureList.size(); ++i)
     if (PictureList[i].TabIndex == ActivePageIndex && PictureList[i].PagePos == place)
       return static_cast<int>(i);
-  return 0;
+  return -1;
 }
 
 int TPictureRecords::GetPicturesCurrentPage() const {

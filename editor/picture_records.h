@@ -11,9 +11,11 @@
 //   folder Holiday, own files   "Holiday."   Holiday.    Holiday...
 //   sub-folder Beach            "Beach "     Beach       Beach..
 //
-// So one or three dots stand for pictures without a category of their own,
-// none or two for a named category; the drop handlers read captions by
-// that rule. A folder picture's dates are both its last-write time: Linux
+// A caption is for display only. Each tab keeps its category beside its
+// caption (TabCategories): an album's as stored, empty for pictures without
+// one; a folder's sub-folder name, empty for the folder's own pictures. A
+// category holding dots can therefore never be misread from its caption.
+// A folder picture's dates are both its last-write time: Linux
 // has no creation time that can be set.
 #pragma once
 
@@ -30,6 +32,7 @@ class TPictureRecords {
  public:
   std::vector<AList> PictureList;
   std::vector<std::string> Tabs;  // the tab captions, in page order
+  std::vector<std::string> TabCategories;  // the category of each tab
   int ActivePageIndex = -1;
 
   // Settings (section THUMBS of the settings file).
@@ -50,16 +53,24 @@ class TPictureRecords {
   void LoadPictureRecordsSearchSub(const std::string& dir, const std::string& category,
                                    engine::TSoloTable* thumbs);
   void LoadRecordTabs(const std::string& source);
-  void CreateNewTab(const std::string& caption);
+  void CreateNewTab(const std::string& caption, const std::string& category = "");
+  // The category of a tab; empty for a tab that does not exist.
+  std::string TabCategory(int tab) const;
   // After deletions: each run of entries on one tab numbered 1, 2, 3, ...
   void PictureListResetRecords();
-  // Index of the picture at a place of the active tab; 0 when none.
+  // Index of the picture at a place of the active tab; -1 when none.
   int RecordIDToPictureListID(int place) const;
   // Pictures on the active tab minus one; -1 for an empty list.
   int GetPicturesCurrentPage() const;
 
  private:
   void Status(const std::string& text);
+  // The category a tab of pictures of this category keeps.
+  std::string StoredCategory(const std::string& category) const;
+
+  // The category the folder loaded last gives its own pictures; empty
+  // after an album was loaded.
+  std::string own_category_;
 };
 
 // The caption of a picture without one: its file name without folder, every

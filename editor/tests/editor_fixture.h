@@ -37,19 +37,17 @@ struct PictureRow {
 // A new album file holding the rows (and a CATEGORY row per category).
 inline void MakeAlbum(const std::string& file, const std::string& password,
                       const std::vector<PictureRow>& rows) {
+  editor::CreateAlbumFile(file, password);
   engine::TSoloDatabase db;
   db.SetDatabaseName("album_maker");
   db.SetDatabaseFileName(file);
   db.SetPassword(password);
-  db.CreateDatabase();
   db.Open();
   engine::TSoloTable pictures, categories;
   pictures.SetDatabaseName("album_maker");
   categories.SetDatabaseName("album_maker");
   editor::DefinePicturesTable(pictures);
   editor::DefineCategoryTable(categories);
-  pictures.CreateTable();
-  categories.CreateTable();
   pictures.Open();
   categories.Open();
   for (const PictureRow& r : rows) {

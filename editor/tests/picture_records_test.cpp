@@ -76,6 +76,23 @@ TEST(PictureTabsTest, TabsRunPerCategoryWithTheCaptionRules) {
   EXPECT_EQ(none.ActivePageIndex, -1);
 }
 
+// A tab keeps the category it shows: dots in a category's own name never
+// make it read as another category, or as none.
+TEST(PictureTabsTest, EachTabKeepsItsCategoryWhateverItsCaption) {
+  TPictureRecords r = Records();
+  r.ThumbSortOrder = -1;  // as loaded
+  const std::string categories[] = {"St. Ives", "St. Ives", "St. Ives", "St. Ives", "St. Ives",
+                                    "a.b.c", "", "..."};
+  for (const std::string& c : categories) r.PictureList.push_back(Picture("p.jpg", c));
+  r.LoadRecordTabs("/albums/Trip.alb");
+  EXPECT_EQ(r.Tabs, (std::vector<std::string>{"St. Ives", "St. Ives..", "a.b.c", "Trip.", "..."}));
+  EXPECT_EQ(r.TabCategories,
+            (std::vector<std::string>{"St. Ives", "St. Ives", "a.b.c", "", "..."}));
+  EXPECT_EQ(r.TabCategory(4), "...");
+  EXPECT_EQ(r.TabCategory(5), "");
+  EXPECT_EQ(r.TabCategory(-1), "");
+}
+
 TEST(PictureTabsTest, PlacesAreRenumberedAfterDeletionsAndMappedFromTheActiveTab) {
   TPictureRecords r = Records();
   for (int i = 0; i < 6; ++i) r.PictureList.push_back(Picture("p" + std::to_string(i), "A"));
@@ -87,7 +104,7 @@ TEST(PictureTabsTest, PlacesAreRenumberedAfterDeletionsAndMappedFromTheActiveTab
   EXPECT_EQ(r.Tabs.size(), 2u);
   r.ActivePageIndex = 1;
   EXPECT_EQ(r.RecordIDToPictureListID(2), 4);
-  EXPECT_EQ(r.RecordIDToPictureListID(3), 0);  // an empty place
+  EXPECT_EQ(r.RecordIDToPictureListID(3), -1);  // an empty place: none, never the first
   EXPECT_EQ(r.GetPicturesCurrentPage(), 1);
   r.Clear();
   EXPECT_EQ(r.GetPicturesCurrentPage(), -1);
@@ -168,6 +185,7 @@ TEST_F(ProgramDatabaseTest, AFolderListsItsOwnPicturesAndItsDirectSubFolders) {
   r.LoadPictureRecords(holiday + "/", &db.Thumbstable);
   EXPECT_EQ(status, std::vector<std::string>{" 3 pictures"});
   EXPECT_EQ(r.Tabs, (std::vector<std::string>{"Beach", "Holiday."}));
+  EXPECT_EQ(r.TabCategories, (std::vector<std::string>{"Beach", ""}));
   EXPECT_EQ(Captions(r), (std::vector<std::string>{"wave", "Moon", "Sunny"}));
   const AList& wave = r.PictureList[0];
   EXPECT_EQ(wave.Category, "Beach ");

@@ -90,6 +90,8 @@ class SectionListBox : public QAbstractScrollArea {
   // Selects item k of section s, expanding s first; nothing when out of range.
   void SelectItem(int section, int item);
   void SelectSection(int section);
+  // No entry selected; OnChange does not run.
+  void ClearSelection() { SetSelection(-1, -1); }
 
   // Row under a point in the control's own coordinates (as the drop
   // handlers receive them).
