@@ -158,6 +158,7 @@ TMain_F::TMain_F(TEditorPaths paths, std::vector<std::string> arguments)
   WireSelectCommands();
   WireGroupCommands();
   WireViewerCommands();
+  WireSlideCommands();
 }
 
 TMain_F::~TMain_F() = default;
