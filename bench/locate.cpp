@@ -110,7 +110,11 @@ int main(int argc, char** argv) {
               searches, n);
   SqliteWriteRows(theirs, rows);
   size_t our_found = 0, sqlite_found = 0;
-  double our_time = 0;
+  // Each round times both sides one after the other, so that a change of
+  // the machine's load between them does not pass for a difference of
+  // theirs; the best round of each side counts.
+  constexpr int kRounds = 5;
+  double our_time = 1e300, sqlite_time = 1e300;
   {
     engine::TSoloDatabase db;
     db.SetDatabaseName("bench");
@@ -124,16 +128,18 @@ int main(int argc, char** argv) {
     // Searched as an album opened for browsing: the written rows on disk.
     t.Close();
     t.Open();
-    our_time = bench::BestSeconds([&] {
-      our_found = 0;
-      for (const Row& k : keys)
-        if (t.Locate("CATEGORY;FILENAME", base::Variant::Array({k.category, k.file}), data::loCaseInsensitive))
-          ++our_found;
-    }, 3);
+    for (int round = 0; round < kRounds; ++round) {
+      our_time = std::min(our_time, bench::BestSeconds([&] {
+        our_found = 0;
+        for (const Row& k : keys)
+          if (t.Locate("CATEGORY;FILENAME", base::Variant::Array({k.category, k.file}), data::loCaseInsensitive))
+            ++our_found;
+      }, 1));
+      sqlite_time = std::min(sqlite_time, bench::BestSeconds([&] { sqlite_found = SqliteLocate(theirs, keys); }, 1));
+    }
     t.Close();
   }
   engine::ShutdownEngine();
-  const double sqlite_time = bench::BestSeconds([&] { sqlite_found = SqliteLocate(theirs, keys); }, 3);
   if (our_found != sqlite_found || our_found != keys.size()) bench::Die("the two found different rows");
   std::printf("ours %.3f s, SQLite %.3f s\n", our_time, sqlite_time);
   bench::PrintRatio("locate_vs_sqlite", our_time, sqlite_time);

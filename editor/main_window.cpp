@@ -159,6 +159,7 @@ TMain_F::TMain_F(TEditorPaths paths, std::vector<std::string> arguments)
   WireSelectCommands();
   WireGroupCommands();
   WireViewerCommands();
+  WireSlideCommands();
 }
 
 TMain_F::~TMain_F() = default;

@@ -279,6 +279,23 @@ class TMain_F : public ui::Form, public TNavigationHost {
   // The file read as its extension's format and stored as above.
   bool DatabaseSaveAlbumPicFromFile(const std::string& category, const std::string& file_name);
 
+  // Slide shows and stand-alone slide-show programs (main_window_slides.cpp).
+  // The forms are made on first use; shared_ptr keeps their deleters, so
+  // this header needs only their names.
+  void WireSlideCommands();
+  void MenuRunSlideshow1Click();
+  void MenuSliseshowOptions2Click();
+  void MenuCreateStandAloneAlbum1Click();
+  // The builder's steps after its dialog: the album at `album` (a LOC) in
+  // slot 2, written with the player to `destination`.
+  void CreateStandAloneShow(const std::string& album, const std::string& destination);
+  class TSlideShow_F& SlideShowForm();
+  class TSlideShowOptions_F& SlideShowOptionsForm();
+  class TCreateSlideExe_F& CreateSlideExeForm();
+  std::shared_ptr<class TSlideShow_F> slide_show_form_;
+  std::shared_ptr<class TSlideShowOptions_F> slide_options_form_;
+  std::shared_ptr<class TCreateSlideExe_F> create_slide_exe_form_;
+
   // TNavigationHost.
   bool Busy() override { return busy_; }
   void SetBusy(bool busy) override;

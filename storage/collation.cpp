@@ -122,10 +122,16 @@ inline uint8_t RankAt(const Tables& t, const char* s, size_t i) {
 
 // The walk of both forms over at most `n` positions: where ranks differ the
 // case-insensitive form compares their upper-case ranks and goes on when
-// those agree.
+// those agree. Only the terminator has rank 0 and upper-case rank 0, so the
+// walk stops at the first terminator of either text and never reads past it.
 int32_t Walk(const char* s1, const char* s2, size_t n, bool ignore_case) {
   const Tables& t = Current();
   for (size_t i = 0; i < n; ++i) {
+    // Equal bytes have equal ranks: only the terminator ends such a run.
+    if (s1[i] == s2[i]) {
+      if (s1[i] == '\0') return 0;
+      continue;
+    }
     uint8_t a = RankAt(t, s1, i);
     uint8_t b = RankAt(t, s2, i);
     if (a != b && ignore_case) {
@@ -136,11 +142,6 @@ int32_t Walk(const char* s1, const char* s2, size_t n, bool ignore_case) {
     if (a == 0) return 0;
   }
   return 0;
-}
-
-size_t BoundedWalkLength(const char* s1, const char* s2, uint32_t max_len) {
-  const size_t shorter = std::min(strnlen(s1, max_len), strnlen(s2, max_len));
-  return max_len <= shorter ? max_len : shorter + 1;
 }
 
 }  // namespace
@@ -171,12 +172,12 @@ int32_t CollateCompareText(const char* s1, const char* s2) {
 
 int32_t CollateCompareStrLen(const char* s1, const char* s2, uint32_t max_len) {
   if (max_len == 0) return 0;
-  return Walk(s1, s2, BoundedWalkLength(s1, s2, max_len), false);
+  return Walk(s1, s2, max_len, false);
 }
 
 int32_t CollateCompareTextLen(const char* s1, const char* s2, uint32_t max_len) {
   if (max_len == 0) return 0;
-  return Walk(s1, s2, BoundedWalkLength(s1, s2, max_len), true);
+  return Walk(s1, s2, max_len, true);
 }
 
 }  // namespace storage

@@ -26,6 +26,9 @@ done <<'LIST'
 /usr/bin/emf2svg-conv|emf2svg
 /usr/bin/pdftoppm|poppler-utils
 /usr/bin/pdfinfo|poppler-utils
+/usr/bin/Xvfb|xvfb
+/usr/bin/xdotool|xdotool
+/usr/bin/import|imagemagick
 LIST
 
 /usr/bin/python3 -c 'from PIL import Image' 2>/dev/null ||
@@ -52,4 +55,6 @@ LIST
 
 ls /usr/lib/*/qt6/plugins/platforms/libqoffscreen.so >/dev/null 2>&1 ||
   fail "Qt's offscreen platform plugin is missing" libqt6gui6
+ls /usr/lib/*/qt6/plugins/platforms/libqxcb.so >/dev/null 2>&1 ||
+  fail "Qt's X11 platform plugin is missing" libqt6gui6
 exit 0

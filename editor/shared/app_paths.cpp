@@ -44,4 +44,12 @@ void WriteIniString(const std::string& section, const std::string& ident, const 
   base::WriteProfileString(SettingsFile(), section, ident, value);
 }
 
+bool DisplayNamed() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value && value[0]) return true;
+  }
+  return false;
+}
+
 }  // namespace editor

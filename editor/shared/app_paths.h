@@ -21,4 +21,8 @@ std::string ReadIniString(const std::string& section, const std::string& ident,
                           const std::string& fallback);
 void WriteIniString(const std::string& section, const std::string& ident, const std::string& value);
 
+// Whether the environment names a display (X11, Wayland or a Qt platform)
+// for the program's windows: without one Qt would end the process.
+bool DisplayNamed();
+
 }  // namespace editor

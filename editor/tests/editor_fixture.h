@@ -158,3 +158,21 @@ inline void SetAlbumPictures(const std::string& file,
 }
 
 }  // namespace editor_test
+
+// --- Slide shows and stand-alone shows: whole files.
+#include <sstream>
+
+namespace editor_test {
+
+inline std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void WriteAll(const std::string& path, const std::string& data) {
+  std::ofstream(path, std::ios::binary) << data;
+}
+
+}  // namespace editor_test

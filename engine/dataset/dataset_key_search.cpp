@@ -49,13 +49,11 @@ int32_t SearchKey(int32_t n, bool last, bool exact, Compare compare_at) {
 
 int32_t TSoloDataset::CompareKeyAtPosition(const uint8_t* key, int32_t index_no, int32_t position,
                                            int32_t field_count) {
-  TSlRecordsArray& cache = dm_->Records();
-  const int32_t rec_no = dm_->IndexArray(index_no)[position];
-  TRecordPageLock page(cache, rec_no);
+  TManagerLock l(*dm_);
   TKeyOptions options;
   options.ExactDates = true;
-  return CompareIndexKeys(key, cache.GetRecordPtr(rec_no), dm_->Index(index_no), field_count,
-                          dm_->Layout(), dm_->Fields(), options);
+  TKeyProbe probe = dm_->KeyProbe(dm_->Index(index_no), field_count, key, options);
+  return probe.CompareAt(dm_->IndexArray(index_no)[position]);
 }
 
 // The index is made whole before the search: after the small-table
@@ -66,29 +64,20 @@ int32_t TSoloDataset::FindKeyPosition(const uint8_t* key, int32_t index_no, int3
   dm_->EnsureIndexBuilt(index_no);
   const int32_t n = dm_->Header().RecordCount;
   const TSlIntArray& a = dm_->IndexArray(index_no);
-  const IndexHeaderType& def = dm_->Index(index_no);
-  TSlRecordsArray& cache = dm_->Records();
   TKeyOptions options;
   options.ExactDates = true;
-  auto compare_at = [&](int32_t i) {
-    return CompareIndexKeys(key, cache.GetRecordPtr(a[i]), def, field_count, dm_->Layout(),
-                            dm_->Fields(), options);
-  };
-  return SearchKey(n, last, exact, compare_at);
+  TKeyProbe probe = dm_->KeyProbe(dm_->Index(index_no), field_count, key, options);
+  return SearchKey(n, last, exact, [&](int32_t i) { return probe.CompareAt(a[i]); });
 }
 
 int32_t TSoloDataset::FindKeyPositionInView(const uint8_t* key, int32_t field_count, bool last,
                                             bool exact) {
   CheckVisibleList();
-  const IndexHeaderType& def = dm_->Index(current_index_no_);
-  TSlRecordsArray& cache = dm_->Records();
+  TManagerLock l(*dm_);
   TKeyOptions options;
   options.ExactDates = true;
-  auto compare_at = [&](int32_t i) {
-    return CompareIndexKeys(key, cache.GetRecordPtr(visible_records_[i]), def, field_count,
-                            dm_->Layout(), dm_->Fields(), options);
-  };
-  return SearchKey(VisibleCount(), last, exact, compare_at);
+  TKeyProbe probe = dm_->KeyProbe(dm_->Index(current_index_no_), field_count, key, options);
+  return SearchKey(VisibleCount(), last, exact, [&](int32_t i) { return probe.CompareAt(visible_records_[i]); });
 }
 
 // --- writes through the indexes ---
@@ -225,15 +214,16 @@ bool TSoloDataset::GetIsIndexField(const data::TField& field) const {
 int32_t TSoloDataset::FindIndexForFields(const std::string& field_names,
                                          const std::string& desc_fields, bool case_sensitive) {
   if (!table_opened_ || field_names.empty()) return -1;
-  const std::vector<std::string> wanted = data::SplitNames(field_names);
+  const std::vector<std::string_view> wanted = data::SplitNameViews(field_names);
   for (int32_t i = 0; i < IndexDefs().Count(); ++i) {
     const data::TIndexDef& def = IndexDefs()[i];
-    const std::vector<std::string> have = data::SplitNames(def.Fields);
+    const std::vector<std::string_view> have = data::SplitNameViews(def.Fields);
     if (have.size() < wanted.size()) continue;
     bool match = true, all_text = true;
     for (size_t k = 0; k < wanted.size() && match; ++k) {
       match = base::SameText(have[k], wanted[k]);
-      const int32_t no = dm_->InternalGetFieldNo(have[k], false);
+      if (!match) break;
+      const int32_t no = dm_->InternalGetFieldNo(std::string(have[k]), false);
       all_text = all_text && IsTextField(no);
     }
     if (!match) continue;

@@ -186,8 +186,11 @@ bool TSoloDataset::KeyIndexCandidates(const std::vector<TSearchOperation>& condi
   TSlRecordsArray& cache = dm_->Records();
   const TSlIntArray& a = dm_->IndexArray(index_no);
   const int32_t n = dm_->Header().RecordCount;
+  TKeyOptions exact;
+  exact.ExactDates = true;
+  TKeyProbe probe = dm_->KeyProbe(dm_->Index(index_no), k, key.data(), exact);
   for (int32_t p = FindKeyPosition(key.data(), index_no, k, false, true);
-       p >= 0 && p < n && CompareKeyAtPosition(key.data(), index_no, p, k) == 0; ++p) {
+       p >= 0 && p < n && probe.CompareAt(a[p]) == 0; ++p) {
     const int32_t r = a[p];
     TRecordPageLock page(cache, r);
     const uint8_t* rec = cache.GetRecordPtr(r);
@@ -238,6 +241,8 @@ size_t TSoloDataset::DrivingCondition(const std::vector<TSearchOperation>& condi
 // also give the first in the view.
 int32_t TSoloDataset::FirstInViewOrder(const std::vector<int32_t>& kept) {
   if (kept.empty()) return -1;
+  // A view of every record holds the one candidate.
+  if (kept.size() == 1 && !IsViewRestricted() && VisibleCount() == dm_->Header().RecordCount) return kept[0];
   if (kept.size() >= 10) {
     TBitsArray flags(dm_->Header().RecordCount);
     for (int32_t r : kept)

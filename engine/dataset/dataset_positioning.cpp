@@ -170,7 +170,9 @@ void TSoloDataset::InternalRefresh() {
 // A position in 0..n whose record equals key along the current index, or
 // the number of entries that sort before it.
 int32_t TSoloDataset::SearchView(const uint8_t* key, int32_t n, const TKeyOptions& options) {
-  return dm_->SearchOrder(visible_records_, n, dm_->Index(current_index_no_), key, options);
+  TManagerLock l(*dm_);
+  return dm_->SearchOrder(visible_records_, n, dm_->Index(current_index_no_), key, options,
+                          TKeyImageUse::kBuild);
 }
 
 int32_t TSoloDataset::FindViewPosition(int32_t phys_rec_no) {

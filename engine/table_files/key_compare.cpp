@@ -139,6 +139,24 @@ bool IsNull(const TRecordLayout& l, const uint8_t* rec, int32_t field) {
 
 }  // namespace
 
+int32_t ComparedBytes(const FieldHeaderType& field) {
+  switch (field.FieldType) {
+    case ftString:
+    case ftWideString: return field.FieldSize < 0 ? 0 : field.FieldSize;
+    case ftSmallint:
+    case ftWord: return 2;
+    case ftBoolean: return 1;
+    case ftInteger:
+    case ftTime:
+    case ftDate: return 4;
+    case ftLargeint:
+    case ftFloat:
+    case ftCurrency:
+    case ftDateTime: return 8;
+    default: return 0;
+  }
+}
+
 int32_t CompareIndexKeys(const uint8_t* a, const uint8_t* b, const IndexHeaderType& index,
                          int32_t field_count, const TRecordLayout& layout,
                          const std::vector<FieldHeaderType>& fields, TKeyOptions options) {

@@ -40,6 +40,10 @@ struct TKeyOptions {
   bool PartialKey = false;
 };
 
+// The bytes of a field's value the comparison reads, from the field's
+// offset: 0 for the types it calls equal.
+int32_t ComparedBytes(const FieldHeaderType& field);
+
 // -1, 0 or +1: a (the probe) against b (the stored record).
 int32_t CompareIndexKeys(const uint8_t* a, const uint8_t* b, const IndexHeaderType& index,
                          int32_t field_count, const TRecordLayout& layout,

@@ -139,8 +139,14 @@ class TSoloDataManager {
     return indexes_.CompareKeys(index, a, b, options);
   }
   int32_t SearchOrder(const TSlIntArray& order, int32_t n, const IndexHeaderType& def,
-                      const uint8_t* key, TKeyOptions options = {}) {
-    return indexes_.SearchOrder(order, n, def, key, options);
+                      const uint8_t* key, TKeyOptions options = {},
+                      TKeyImageUse use = TKeyImageUse::kIfBuilt) {
+    return indexes_.SearchOrder(order, n, def, key, options, use);
+  }
+  // Key searches of a dataset: the probe may build the key images.
+  TKeyProbe KeyProbe(const IndexHeaderType& def, int32_t field_count, const uint8_t* key,
+                     TKeyOptions options) {
+    return indexes_.Probe(def, field_count, key, options, TKeyImageUse::kBuild);
   }
   static int32_t FindNear(const TSlIntArray& order, int32_t count, int32_t landing,
                           int32_t rec_no) {

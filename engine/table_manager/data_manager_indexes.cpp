@@ -94,14 +94,7 @@ bool TSoloDataManager::IndexArrayInOrder(int32_t i) {
     if (a[k] < 0 || a[k] >= n || seen.GetBit(a[k])) return false;
     seen.SetBit(a[k], true);
   }
-  std::vector<uint8_t> prev(static_cast<size_t>(table_.Layout.RecordSize));
-  std::vector<uint8_t> cur(prev.size());
-  for (int32_t k = 0; k < n; ++k) {
-    ReadRecord(a[k], cur.data());
-    if (k > 0 && CompareKeys(Index(i), prev.data(), cur.data()) > 0) return false;
-    prev.swap(cur);
-  }
-  return true;
+  return indexes_.KeysInOrder(i);
 }
 
 void TSoloDataManager::LoadIndexesFromDisk() {

@@ -2,12 +2,15 @@
 // key-order search of an array and the small-table upkeep throttle.
 #include "engine/table_manager/index_set.h"
 
+#include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "engine/table_manager/record_page_lock.h"
 #include "platform/base/datetime.h"
 #include "platform/base/exception.h"
+#include "platform/base/memory.h"
 
 namespace engine {
 
@@ -18,29 +21,80 @@ TIndexSet::TIndexSet(const TTableState& table, std::function<TSlRecordsArray&()>
       progress_(std::move(progress)),
       upkeep_clock_(base::GetTickCount) {}
 
+// The images go with every change they are not kept in step with: a new
+// definition (other key fields), a reopened table, a failed write.
 void TIndexSet::Clear() {
   defs_.clear();
   arrays_.clear();
   valid_.clear();
+  images_.Reset();
+  images_declined_ = false;
 }
 
 void TIndexSet::Append(std::unique_ptr<IndexHeaderType> def) {
   defs_.push_back(std::move(def));
   arrays_.push_back(std::make_unique<TSlIntArray>(table_.Header.RecordCount, 1000, 10000));
   valid_.push_back(0);
+  images_.Reset();
+  images_declined_ = false;
 }
 
 void TIndexSet::InvalidateAll() {
   for (uint8_t& v : valid_) v = 0;
+  images_.Reset();
+}
+
+bool TIndexSet::EnsureImages() {
+  const int32_t n = table_.Header.RecordCount;
+  if (images_.Valid()) {
+    if (images_.Count() == n) return true;
+    images_.Reset();  // out of step: never searched so
+  }
+  if (images_declined_ || n == 0) return false;
+  TSlRecordsArray& cache = records_();
+  if (cache.LargePages()) return false;
+  std::vector<const IndexHeaderType*> defs;
+  for (const auto& d : defs_) defs.push_back(d.get());
+  // An eighth of the free memory: the images are a help, never a need.
+  const uint64_t room = base::AvailablePhysicalMemory() / 8;
+  if (!images_.Build(table_.Fields, table_.Layout, defs, n, cache, room)) images_declined_ = true;
+  return images_.Valid();
+}
+
+TKeyProbe TIndexSet::Probe(const IndexHeaderType& def, int32_t field_count, const uint8_t* key,
+                           TKeyOptions options, TKeyImageUse use) {
+  TKeyProbe probe(def, field_count, key, options, table_.Fields);
+  const bool images = use == TKeyImageUse::kBuild
+                          ? EnsureImages()
+                          : images_.Valid() && images_.Count() == table_.Header.RecordCount;
+  if (images && images_.Covers(def, field_count)) {
+    probe.images_ = &images_;
+    probe.layout_ = &images_.Layout();
+    probe.image_.resize(static_cast<size_t>(images_.ImageSize()));
+    images_.MakeImage(key, probe.image_.data());
+  } else {
+    probe.cache_ = &records_();
+    probe.layout_ = &table_.Layout;
+  }
+  return probe;
+}
+
+int32_t TKeyProbe::CompareAt(int32_t rec_no) {
+  if (images_ != nullptr) {
+    if (rec_no < 0 || rec_no >= images_->Count())
+      throw base::Exception("TSoloDataManager.CompareKeys - invalid record number " + std::to_string(rec_no));
+    return CompareIndexKeys(image_.data(), images_->At(rec_no), def_, field_count_, *layout_, fields_, options_);
+  }
+  return CompareIndexKeys(key_, cache_->GetRecordPtr(rec_no), def_, field_count_, *layout_, fields_, options_);
 }
 
 int32_t TIndexSet::SearchOrder(const TSlIntArray& order, int32_t n, const IndexHeaderType& def,
-                               const uint8_t* key, TKeyOptions options) {
-  TSlRecordsArray& cache = records_();
+                               const uint8_t* key, TKeyOptions options, TKeyImageUse use) {
+  TKeyProbe probe = Probe(def, def.FieldCount, key, options, use);
   int32_t lo = 0, hi = n;
   while (lo < hi) {
     const int32_t mid = lo + (hi - lo) / 2;
-    const int32_t c = CompareKeys(def, key, cache.GetRecordPtr(order[mid]), options);
+    const int32_t c = probe.CompareAt(order[mid]);
     if (c == 0) return mid;
     if (c < 0)
       hi = mid;
@@ -58,6 +112,27 @@ int32_t TIndexSet::FindNear(const TSlIntArray& order, int32_t count, int32_t lan
     if (k >= 0 && k < count && order[k] == rec_no) return k;
   }
   return -1;
+}
+
+bool TIndexSet::KeysInOrder(int32_t index_no) {
+  const TSlIntArray& a = Array(index_no);
+  const IndexHeaderType& def = Def(index_no);
+  const int32_t n = a.Count();
+  if (EnsureImages() && images_.Covers(def, def.FieldCount) && images_.Count() >= n) {
+    for (int32_t k = 1; k < n; ++k)
+      if (CompareIndexKeys(images_.At(a[k - 1]), images_.At(a[k]), def, def.FieldCount, images_.Layout(),
+                           table_.Fields) > 0)
+        return false;
+    return true;
+  }
+  TSlRecordsArray& cache = records_();
+  std::vector<uint8_t> prev(static_cast<size_t>(table_.Layout.RecordSize));
+  for (int32_t k = 0; k < n; ++k) {
+    const uint8_t* cur = cache.GetRecordPtr(a[k]);
+    if (k > 0 && CompareKeys(def, prev.data(), cur) > 0) return false;
+    std::memcpy(prev.data(), cur, prev.size());
+  }
+  return true;
 }
 
 // The valid flag is set only once the array is whole and sorted: a failed
@@ -86,6 +161,8 @@ void TIndexSet::Sort(int32_t index_no, int32_t index_total) {
   TSlIntArray& a = Array(index_no);
   const IndexHeaderType& def = Def(index_no);
   TSlRecordsArray& cache = records_();
+  // Images of every record: the sort then reads no record again.
+  const bool images = EnsureImages() && images_.Covers(def, def.FieldCount) && images_.Count() == a.Count();
   const int32_t last = a.Count() - 1;
   auto sorting_error = [] { throw base::Exception("TSoloDataManager.BuildIndex - Sorting error"); };
   std::vector<std::pair<int32_t, int32_t>> ranges{{0, last}};
@@ -95,11 +172,17 @@ void TIndexSet::Sort(int32_t index_no, int32_t index_total) {
     int32_t i = left, j = right;
     const int32_t pivot_rec = a[(left + right) / 2];
     {
-      TRecordPageLock page(cache, pivot_rec);
-      const uint8_t* pivot = cache.GetRecordPtr(pivot_rec);
+      std::optional<TRecordPageLock> page;
+      if (!images) page.emplace(cache, pivot_rec);
+      const uint8_t* pivot = images ? images_.At(pivot_rec) : cache.GetRecordPtr(pivot_rec);
+      auto compare = [&](int32_t rec_no) {
+        return images ? CompareIndexKeys(pivot, images_.At(rec_no), def, def.FieldCount, images_.Layout(),
+                                         table_.Fields)
+                      : CompareKeys(def, pivot, cache.GetRecordPtr(rec_no));
+      };
       do {
-        while (i < last && CompareKeys(def, pivot, cache.GetRecordPtr(a[i])) > 0) ++i;
-        while (j > 0 && CompareKeys(def, pivot, cache.GetRecordPtr(a[j])) < 0) --j;
+        while (i < last && compare(a[i]) > 0) ++i;
+        while (j > 0 && compare(a[j]) < 0) --j;
         if (i <= j) {
           std::swap(a[i], a[j]);
           ++i;

@@ -23,10 +23,40 @@
 #include "engine/table_files/index_header.h"
 #include "engine/table_files/int_arrays.h"
 #include "engine/table_files/key_compare.h"
+#include "engine/table_manager/key_images.h"
 #include "engine/table_manager/records_page.h"
 #include "engine/table_manager/table_state.h"
 
 namespace engine {
+
+// The probe of one key search: CompareAt(rec_no) is CompareIndexKeys of
+// the key against record rec_no over the first field_count fields of an
+// index, read from the key images when they are built, else from the
+// record page cache. Valid while its index set is not changed.
+class TKeyProbe {
+ public:
+  int32_t CompareAt(int32_t rec_no);
+
+ private:
+  friend class TIndexSet;
+  TKeyProbe(const IndexHeaderType& def, int32_t field_count, const uint8_t* key, TKeyOptions options,
+            const std::vector<FieldHeaderType>& fields)
+      : def_(def), field_count_(field_count), key_(key), options_(options), fields_(fields) {}
+
+  const IndexHeaderType& def_;
+  int32_t field_count_;
+  const uint8_t* key_;
+  TKeyOptions options_;
+  const std::vector<FieldHeaderType>& fields_;
+  const TRecordLayout* layout_ = nullptr;
+  const TKeyImages* images_ = nullptr;
+  TSlRecordsArray* cache_ = nullptr;
+  std::vector<uint8_t> image_;
+};
+
+// Whether a key search may build the key images first (the searches of a
+// dataset, which repeat) or reads them only when built (record writes).
+enum class TKeyImageUse { kIfBuilt, kBuild };
 
 // Index building progress: percent 0..100, the start and the finish.
 using TIndexProgress = std::function<void(double percent, bool start, bool finish)>;
@@ -56,12 +86,24 @@ class TIndexSet {
   // such that the key goes before entry p; when entries equal to the key
   // are present, the position of one of them.
   int32_t SearchOrder(const TSlIntArray& order, int32_t n, const IndexHeaderType& def,
-                      const uint8_t* key, TKeyOptions options = {});
+                      const uint8_t* key, TKeyOptions options = {},
+                      TKeyImageUse use = TKeyImageUse::kIfBuilt);
+  TKeyProbe Probe(const IndexHeaderType& def, int32_t field_count, const uint8_t* key,
+                  TKeyOptions options, TKeyImageUse use);
+
+  // The record writes, once placed in the indexes (see key_images.h).
+  void RecordSet(int32_t rec_no, const uint8_t* record) { images_.Set(rec_no, record); }
+  void RecordAppended(const uint8_t* record) { images_.Append(record); }
+  void RecordRemoved(int32_t rec_no) { images_.RemoveMovingLast(rec_no); }
+  bool KeyImagesBuilt() const { return images_.Valid(); }
   // The position of rec_no among order[0 .. count), searched outward from
   // landing (equal keys lie next to each other); -1 when absent.
   static int32_t FindNear(const TSlIntArray& order, int32_t count, int32_t landing,
                           int32_t rec_no);
 
+  // Whether the array, a permutation of the table's records, lists them in
+  // the key order of its index (tolerant dates).
+  bool KeysInOrder(int32_t index_no);
   // Builds an index that is not valid; index_total > 1 reports the build as
   // a share of a rebuild of that many indexes.
   void Build(int32_t index_no, int32_t index_total);
@@ -79,6 +121,9 @@ class TIndexSet {
 
  private:
   void Sort(int32_t index_no, int32_t index_total);
+  // Builds the key images where the record page cache cannot hold the
+  // table in its large pages; true when they are built.
+  bool EnsureImages();
   void Report(double percent, bool start, bool finish) {
     if (progress_) progress_(percent, start, finish);
   }
@@ -89,6 +134,8 @@ class TIndexSet {
   std::vector<std::unique_ptr<IndexHeaderType>> defs_;
   std::vector<std::unique_ptr<TSlIntArray>> arrays_;
   std::vector<uint8_t> valid_;
+  TKeyImages images_;
+  bool images_declined_ = false;  // too large: not tried again until Clear
   uint32_t upkeep_interval_ = 1000;
   int32_t upkeep_burst_ = 100;
   int32_t upkeep_record_limit_ = 10;

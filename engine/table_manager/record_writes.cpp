@@ -85,6 +85,7 @@ int32_t TSoloDataManager::slAddRecord(const uint8_t* buffer, int32_t cur_index) 
       IndexArray(i).Insert(p, new_rec);
       if (i == cur_index) result = p;
     }
+    indexes_.RecordAppended(buffer);
     QueueRecordWrite(new_rec, buffer);
   }
   WriteEnd();
@@ -122,6 +123,7 @@ int32_t TSoloDataManager::slUpdateRecord(const uint8_t* buffer, int32_t cur_inde
       if (i == cur_index) result = new_pos;
     }
     std::memcpy(old, buffer, static_cast<size_t>(table_.Layout.RecordSize));
+    indexes_.RecordSet(rec_no, buffer);
     QueueRecordWrite(rec_no, buffer);
   }
   WriteEnd();
@@ -160,6 +162,7 @@ int32_t TSoloDataManager::slDeleteRecord(int32_t cur_index, int32_t rec_no) {
     const uint8_t* p = Records().GetRecordPtr(last - 1);
     const std::vector<uint8_t> moved(p, p + table_.Layout.RecordSize);
     --table_.Header.RecordCount;
+    indexes_.RecordRemoved(rec_no);
     if (moves) QueueRecordWrite(rec_no, moved.data());
     Records().DeleteRecord(rec_no);
   }

@@ -1,5 +1,6 @@
 #include "engine/table_manager/records_page.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -238,6 +239,19 @@ void TSlRecordsArray::LockRecordPage(int32_t rec_no) {
 void TSlRecordsArray::UnlockRecordPage(int32_t rec_no) {
   TRecordsPage& p = Slot(LoadedSlot(rec_no, "UnlockRecordPage"));
   if (p.LockCount > 0) --p.LockCount;
+}
+
+void TSlRecordsArray::ReadRun(int32_t first, int32_t count,
+                              const std::function<void(int32_t, const uint8_t*)>& visit) {
+  // Runs of about 256 KiB: long enough for few reads, short enough for
+  // records of any size.
+  const int32_t per_run = std::max<int32_t>(1, (256 * 1024) / std::max<int32_t>(1, source_.Table.Layout.RecordSize));
+  if (count <= 0) return;
+  TRecordsPage run(std::min(count, per_run), source_);
+  for (int32_t r = first; r < first + count; r += run.MaxRecordCount) {
+    run.ReadRecords(r, std::min(first + count - r, run.MaxRecordCount));
+    for (int32_t k = 0; k < run.RecordCount; ++k) visit(r + k, run.GetRecordPtr(r + k));
+  }
 }
 
 uint8_t* TSlRecordsArray::AppendRecord(const uint8_t* buffer) {

@@ -78,6 +78,9 @@ class TSlRecordsArray {
   uint8_t* GetRecordPtr(int32_t rec_no);
   void LockRecordPage(int32_t rec_no);
   void UnlockRecordPage(int32_t rec_no);
+  // Records first .. first + count - 1 in order, each handed to visit,
+  // read in runs through a page of their own: the slots stay as they are.
+  void ReadRun(int32_t first, int32_t count, const std::function<void(int32_t, const uint8_t*)>& visit);
   // The new record, while the table's record count still excludes it.
   uint8_t* AppendRecord(const uint8_t* buffer);
   // After the table's last record moved into rec_no and the record count

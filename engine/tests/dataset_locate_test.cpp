@@ -13,8 +13,12 @@ namespace {
 
 using base::Variant;
 
-class DatasetLocate : public PictureRowsTest {
+class DatasetLocate : public PictureRowsTest, public testing::WithParamInterface<bool> {
  protected:
+  void SetUp() override {
+    PictureRowsTest::SetUp();
+    cache_disabled_ = GetParam();
+  }
   static std::string LocateError(engine::TSoloTable& t, const std::string& fields, const Variant& v) {
     try {
       t.Locate(fields, v, 0);
@@ -25,7 +29,7 @@ class DatasetLocate : public PictureRowsTest {
   }
 };
 
-TEST_F(DatasetLocate, KeysFindTheFirstMatchInTheCurrentOrder) {
+TEST_P(DatasetLocate, KeysFindTheFirstMatchInTheCurrentOrder) {
   engine::TSoloTable& t = PicturesWithRows();
   const data::TLocateOptions ci = data::loCaseInsensitive, partial = data::loPartialKey;
   const struct {
@@ -67,7 +71,7 @@ TEST_F(DatasetLocate, KeysFindTheFirstMatchInTheCurrentOrder) {
 
 // A picture without a category is stored with a null CATEGORY; an empty key
 // finds it, also where an index over both key fields could serve the search.
-TEST_F(DatasetLocate, AnEmptyKeyFindsANullField) {
+TEST_P(DatasetLocate, AnEmptyKeyFindsANullField) {
   engine::TSoloTable& t = PicturesWithRows();
   AddRow(t, {"loose.jpg", "", "L", 7, 0});
   for (const data::TLocateOptions options : {data::TLocateOptions{0}, data::TLocateOptions{data::loCaseInsensitive}}) {
@@ -78,14 +82,14 @@ TEST_F(DatasetLocate, AnEmptyKeyFindsANullField) {
   }
 }
 
-TEST_F(DatasetLocate, OneValueForSeveralFieldsGoesToEach) {
+TEST_P(DatasetLocate, OneValueForSeveralFieldsGoesToEach) {
   engine::TSoloTable& t = PicturesWithRows();
   AddRow(t, {"same", "same", "same", 1, 0});
   EXPECT_TRUE(t.Locate("CATEGORY;CAPTION;FILENAME", "same", 0));
   EXPECT_EQ(Current(t), "same");
 }
 
-TEST_F(DatasetLocate, UnsupportedKeysAndFieldsRaise) {
+TEST_P(DatasetLocate, UnsupportedKeysAndFieldsRaise) {
   engine::TSoloTable& t = PicturesWithRows();
   const std::string head = "TSoloDataset.PrepareAndLocate - Unsupported variant type ";
   EXPECT_EQ(LocateError(t, "CRC", Variant()), head + "0");
@@ -109,7 +113,7 @@ void DefineMeasures(engine::TSoloTable& t) {
 // Doubles and date-times are compared in their own type, never through
 // text that rounds them (15 digits, whole seconds); every integer variant
 // type is a key; a number key for a text field is its text.
-TEST_F(DatasetLocate, TypedKeysMatchExactly) {
+TEST_P(DatasetLocate, TypedKeysMatchExactly) {
   engine::TSoloTable& t = Table(DefineMeasures);
   t.CreateTable();
   t.Open();
@@ -158,7 +162,7 @@ TEST_F(DatasetLocate, TypedKeysMatchExactly) {
 // Equal keys among a few candidates: the one the view shows first, also
 // when the current index holds them in another order than the candidates
 // come (an updated record moves behind its equals).
-TEST_F(DatasetLocate, EqualKeysGiveTheFirstInTheView) {
+TEST_P(DatasetLocate, EqualKeysGiveTheFirstInTheView) {
   engine::TSoloTable& t = PicturesWithRows();
   AddRow(t, {"IMG_1.JPG", "Travel", "dup", 12, 0});
   t.SetIndexName(t.CreateTemporaryIndex("CRC"));
@@ -180,7 +184,7 @@ TEST_F(DatasetLocate, EqualKeysGiveTheFirstInTheView) {
   }
 }
 
-TEST_F(DatasetLocate, ScrollEventsOnlyOnSuccess) {
+TEST_P(DatasetLocate, ScrollEventsOnlyOnSuccess) {
   engine::TSoloTable& t = PicturesWithRows();
   int scrolls = 0;
   t.AfterScroll = [&](data::TDataSet&) { ++scrolls; };
@@ -195,7 +199,7 @@ TEST_F(DatasetLocate, ScrollEventsOnlyOnSuccess) {
 // Many candidates (the first of the view found by flags) and a few (by
 // key comparison) both give the first match in the current order, with
 // and without an index on the driving field.
-TEST_F(DatasetLocate, CandidatesComeBackInTheCurrentIndexOrder) {
+TEST_P(DatasetLocate, CandidatesComeBackInTheCurrentIndexOrder) {
   engine::TSoloTable& t = PicturesWithRows();
   for (int i = 11; i >= 0; --i) AddRow(t, {("p" + std::to_string(i)).c_str(), "Bulk", "c", i % 3, 0});
   t.SetIndexName("FNAMECAT");  // CATEGORY, FILENAME
@@ -213,7 +217,7 @@ TEST_F(DatasetLocate, CandidatesComeBackInTheCurrentIndexOrder) {
   EXPECT_EQ(Current(t), "p10");  // appended first of the three
 }
 
-TEST_F(DatasetLocate, HiddenRecordsAreNotFound) {
+TEST_P(DatasetLocate, HiddenRecordsAreNotFound) {
   engine::TSoloTable& t = PicturesWithRows();
   t.SetFilter("[CRC] > 10");
   t.SetFiltered(true);
@@ -232,7 +236,7 @@ TEST_F(DatasetLocate, HiddenRecordsAreNotFound) {
   EXPECT_FALSE(t.Locate("FILENAME", "Ab.jpg", 0));
 }
 
-TEST_F(DatasetLocate, LookupAnswersWithoutMoving) {
+TEST_P(DatasetLocate, LookupAnswersWithoutMoving) {
   engine::TSoloTable& t = PicturesWithRows();
   t.Last();
   int scrolls = 0;
@@ -248,13 +252,18 @@ TEST_F(DatasetLocate, LookupAnswersWithoutMoving) {
   EXPECT_EQ(scrolls, 0);
 }
 
-TEST_F(DatasetLocate, AnEmptyTableFindsNothing) {
+TEST_P(DatasetLocate, AnEmptyTableFindsNothing) {
   engine::TSoloTable& t = Pictures();
   t.CreateTable();
   t.Open();
   EXPECT_FALSE(t.Locate("FILENAME", "x", 0));
   EXPECT_TRUE(t.Lookup("FILENAME", "x", "CRC").IsNull());
 }
+
+INSTANTIATE_TEST_SUITE_P(RecordCache, DatasetLocate, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Disabled" : "Enabled";
+                         });
 
 }  // namespace
 }  // namespace engine_test

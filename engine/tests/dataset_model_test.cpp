@@ -1,6 +1,8 @@
 // Random edits of an album table checked against a plain model: after
-// every batch the walk in FNAMECAT order, the record numbers and the BLOB
-// values are the model's, also after the database is reconnected.
+// every batch the walk in FNAMECAT order, the record numbers, Locate by
+// the key and the BLOB values are the model's, also after the database is
+// reconnected. Also with the record cache disabled, where key searches go
+// through the key images the table manager keeps in step with its writes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -89,8 +91,13 @@ class Model {
   std::vector<Picture> rows_;
 };
 
-class DatasetModel : public AlbumTest {
+class DatasetModel : public AlbumTest, public testing::WithParamInterface<bool> {
  protected:
+  void Open(engine::TSoloTable& t) {
+    t.SetCacheDisabled(GetParam());
+    t.SetIndexName("FNAMECAT");
+    t.Open();
+  }
   void Write(engine::TSoloTable& t, const Picture& p) {
     t.SetFieldValues("FILENAME", p.name);
     t.SetFieldValues("CATEGORY", p.category);
@@ -128,15 +135,21 @@ class DatasetModel : public AlbumTest {
       const base::Variant blob = t.FieldValues("PICTURE");
       ASSERT_EQ(blob.IsNull() ? std::string() : blob.AsString(), BlobBytes(p.seed, p.size)) << when;
     }
+    for (size_t i = 0; i < m.Rows().size(); i += 7) {
+      const Picture& p = m.Rows()[i];
+      const base::Variant key = base::Variant::Array({base::UpperCase(p.category), base::LowerCase(p.name)});
+      ASSERT_TRUE(t.Locate("CATEGORY;FILENAME", key, data::loCaseInsensitive)) << when << " " << p.name;
+      ASSERT_EQ(t.FieldValues("FILENAME").AsString(), p.name) << when;
+      ASSERT_EQ(t.RecNo(), static_cast<int>(i) + 1) << when;
+    }
   }
 };
 
-TEST_F(DatasetModel, RandomEditsKeepTheIndexOrderAndTheBlobs) {
+TEST_P(DatasetModel, RandomEditsKeepTheIndexOrderAndTheBlobs) {
   Model m(20449);
   engine::TSoloTable* t = &Pictures();
   t->CreateTable();
-  t->SetIndexName("FNAMECAT");
-  t->Open();
+  Open(*t);
   uint32_t seeds = 1;
   auto new_picture = [&] {
     Picture p{m.NewName(), m.NewCategory(), 40000.0 + m.Pick(5000) + m.Pick(86400) / 86400.0,
@@ -200,10 +213,14 @@ TEST_F(DatasetModel, RandomEditsKeepTheIndexOrderAndTheBlobs) {
   db->Close();
   db->Open();
   t = &Pictures();
-  t->SetIndexName("FNAMECAT");
-  t->Open();
+  Open(*t);
   Check(*t, m, "after reconnecting");
 }
+
+INSTANTIATE_TEST_SUITE_P(RecordCache, DatasetModel, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Disabled" : "Enabled";
+                         });
 
 }  // namespace
 }  // namespace engine_test

@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 
+#include "engine/table_manager/key_images.h"
 #include "record_builder.h"
 
 namespace engine_test {
@@ -31,6 +32,16 @@ class KeyCompare : public ::testing::Test {
               int32_t n = -1) const {
     return engine::CompareIndexKeys(a.Data(), b.Data(), ix, n < 0 ? ix.FieldCount : n, layout,
                                     fields, o);
+  }
+  // The same comparison over the key images of the two records, made for
+  // the one index: only its fields have a place.
+  int32_t ImageCmp(const Rec& a, const Rec& b, const IndexHeaderType& ix, TKeyOptions o) const {
+    engine::TKeyImages images;
+    EXPECT_TRUE(images.Plan(fields, layout, {&ix}));
+    std::vector<uint8_t> ia(static_cast<size_t>(images.ImageSize())), ib(ia.size());
+    images.MakeImage(a.Data(), ia.data());
+    images.MakeImage(b.Data(), ib.data());
+    return engine::CompareIndexKeys(ia.data(), ib.data(), ix, ix.FieldCount, images.Layout(), fields, o);
   }
 };
 
@@ -96,7 +107,10 @@ TEST_F(KeyCompare, TableOfFieldRules) {
       {"NaN = NaN", R().Put(F, nan), R().Put(F, nan), MakeIndex({F}), {}, 0},
       {"NaN date-time", R().Put(DT, nan), R().Put(DT, now), MakeIndex({DT}), {}, -1},
   };
-  for (const Case& c : cases) EXPECT_EQ(Cmp(c.a, c.b, c.ix, c.o), c.expected) << c.what;
+  for (const Case& c : cases) {
+    EXPECT_EQ(Cmp(c.a, c.b, c.ix, c.o), c.expected) << c.what;
+    EXPECT_EQ(ImageCmp(c.a, c.b, c.ix, c.o), c.expected) << c.what << ", through the key images";
+  }
   EXPECT_EQ(Cmp(R().Put<int32_t>(I, 1), R().Put<int32_t>(I, 2), MakeIndex({I}), {}, 0), 0);
   const Rec a = R().Put<int32_t>(I, 1).Put<int16_t>(SI, 2), b = R().Put<int32_t>(I, 1);
   EXPECT_EQ(Cmp(a, b, MakeIndex({I, SI}), {}, 1), 0);  // a field beyond the count
@@ -134,6 +148,7 @@ TEST_F(KeyCompare, UnterminatedTextStaysInItsField) {
   std::memset(b.Raw() + layout.FieldOffsets[S], 'x', 9);
   b.Put<int32_t>(I, 'y');  // the next field differs
   EXPECT_EQ(Cmp(a, b, MakeIndex({S})), 0);
+  EXPECT_EQ(ImageCmp(a, b, MakeIndex({S}), {}), 0);
 }
 
 }  // namespace

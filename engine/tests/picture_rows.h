@@ -44,6 +44,7 @@ class PictureRowsTest : public AlbumTest {
   engine::TSoloTable& PicturesWithRows() {
     engine::TSoloTable& t = Pictures();
     t.CreateTable();
+    t.SetCacheDisabled(cache_disabled_);
     t.Open();
     const Row rows[] = {
         {"IMG_1.JPG", "Travel", "Ab", 10, base::EncodeDate(2020, 5, 1) + base::EncodeTime(10, 0, 0, 0)},
@@ -74,6 +75,10 @@ class PictureRowsTest : public AlbumTest {
   }
 
   static std::string Current(engine::TSoloTable& t) { return t.FieldValues("FILENAME").AsString(); }
+
+  // A disabled record cache reads one record at a time: key searches then
+  // go through the table manager's key images.
+  bool cache_disabled_ = false;
 
  private:
   base::TFormatSettings saved_format_;

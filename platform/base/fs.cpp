@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -270,5 +271,20 @@ std::string ProgramPath() {
 }
 
 std::string ProgramFolder() { return ExtractFileDir(ProgramPath()); }
+
+unsigned CurrentUmask() {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  unsigned mask = 022;
+  if (status == nullptr) return mask;
+  char line[256];
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::strncmp(line, "Umask:", 6) == 0) {
+      mask = static_cast<unsigned>(std::strtoul(line + 6, nullptr, 8)) & 0777;
+      break;
+    }
+  }
+  std::fclose(status);
+  return mask;
+}
 
 }  // namespace base

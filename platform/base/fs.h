@@ -80,4 +80,8 @@ int64_t MaxFileSizeOfVolume(const std::string& path);
 std::string ProgramPath();    // the running executable (/proc/self/exe)
 std::string ProgramFolder();  // its folder, without a trailing '/'
 
+// The process's file mode creation mask, read without changing it (umask(2)
+// can only be read by setting it, which would race with other threads).
+unsigned CurrentUmask();
+
 }  // namespace base

@@ -36,17 +36,22 @@ const TIndexDef* TIndexDefs::Find(const std::string& name) const {
   return i < 0 ? nullptr : &items_[static_cast<size_t>(i)];
 }
 
-int SplitNames(const std::string& text, std::vector<std::string>& list) {
-  if (text.empty()) return 0;
+std::vector<std::string_view> SplitNameViews(std::string_view text) {
+  std::vector<std::string_view> list;
+  if (text.empty()) return list;
   auto is_separator = [](char c) { return c == ',' || c == ';'; };
-  int count = 0;
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  auto add = [&](std::string_view name) {
+    while (!name.empty() && blank(name.front())) name.remove_prefix(1);
+    while (!name.empty() && blank(name.back())) name.remove_suffix(1);
+    list.push_back(name);
+  };
   size_t start = 0;
   bool in_separator = false;
   for (size_t i = 0; i < text.size(); ++i) {
     if (is_separator(text[i])) {
       if (!in_separator) {
-        list.push_back(base::Trim(text.substr(start, i - start)));
-        ++count;
+        add(text.substr(start, i - start));
         in_separator = true;
       }
     } else if (in_separator) {
@@ -54,11 +59,14 @@ int SplitNames(const std::string& text, std::vector<std::string>& list) {
       start = i;
     }
   }
-  if (!in_separator) {
-    list.push_back(base::Trim(text.substr(start)));
-    ++count;
-  }
-  return count;
+  if (!in_separator) add(text.substr(start));
+  return list;
+}
+
+int SplitNames(const std::string& text, std::vector<std::string>& list) {
+  const std::vector<std::string_view> names = SplitNameViews(text);
+  for (std::string_view name : names) list.emplace_back(name);
+  return static_cast<int>(names.size());
 }
 
 std::vector<std::string> SplitNames(const std::string& text) {
@@ -68,9 +76,9 @@ std::vector<std::string> SplitNames(const std::string& text) {
 }
 
 const TIndexDef* TIndexDefs::FindForFields(const std::string& fields) const {
-  const auto wanted = SplitNames(fields);
+  const auto wanted = SplitNameViews(fields);
   for (const auto& def : items_) {
-    const auto have = SplitNames(def.Fields);
+    const auto have = SplitNameViews(def.Fields);
     if (have.size() != wanted.size()) continue;
     bool same = true;
     for (size_t i = 0; i < have.size() && same; ++i) same = base::SameText(have[i], wanted[i]);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/data/data_types.h"
@@ -66,5 +67,7 @@ class TIndexDefs {
 int SplitNames(const std::string& text, std::vector<std::string>& list);
 // The same, as a new list.
 std::vector<std::string> SplitNames(const std::string& text);
+// The same names as views into text, for searches that copy none.
+std::vector<std::string_view> SplitNameViews(std::string_view text);
 
 }  // namespace data
