@@ -155,6 +155,7 @@ TMain_F::TMain_F(TEditorPaths paths, std::vector<std::string> arguments)
   OnActivate = [this](ui::Form*) { FormActivate(); };
   OnDestroy = [this](ui::Form*) { FormDestroy(); };
   OnResize = [this](ui::Form*) { FormResize(); };
+  WireInsertCommands();
   WireSelectCommands();
   WireGroupCommands();
   WireViewerCommands();

@@ -51,6 +51,7 @@ class StatusBar;
 
 namespace editor {
 
+class TInsertPictures_F;
 class TThumbnailOptions_F;
 class TDetails_F;
 class TAlbumMaintenance;
@@ -158,6 +159,12 @@ class TMain_F : public ui::Form, public TNavigationHost {
   std::vector<std::string> GetSelectedThumbFileNames();
   // Opens the picture at list_index of PictureList in the viewer.
   void ShowBigImage(int list_index);
+
+  // Add Pictures (main_window_insert.cpp): the dialog, made at first use.
+  void WireInsertCommands();
+  TInsertPictures_F& InsertPictures();
+  std::shared_ptr<TInsertPictures_F> InsertPictures_F;
+
 
   // Selection of thumbnails, keys, drag and drop, delete, the details
   // dialog and the maintenance commands (main_window_selection.cpp,

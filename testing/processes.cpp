@@ -126,6 +126,10 @@ ChildProcess::~ChildProcess() {
   Wait();
 }
 
+void ChildProcess::Kill(int signal) {
+  if (pid_ > 0) kill(pid_, signal);
+}
+
 int ChildProcess::Wait() {
   if (pid_ > 0) {
     exit_code_ = WaitFor(pid_);

@@ -54,6 +54,8 @@ class ChildProcess {
 
   // The child's exit status; -1 when the fork failed or a signal ended it.
   int Wait();
+  // Sends the signal to a child not yet waited for.
+  void Kill(int signal);
 
  private:
   pid_t pid_ = -1;
