@@ -7,7 +7,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <initializer_list>
 #include <iterator>
+#include <utility>
 
 #include "editor/album_schema.h"
 #include "editor/picture_formats.h"
@@ -116,9 +118,9 @@ TMain_F::TMain_F(TEditorPaths paths, std::vector<std::string> arguments)
     Nav.Section_LSubItemClick(*this, s, i);
   };
   Section_L->OnSubItemRClick = [this](ui::SectionListBox*, int s, int i) {
-    Nav.Section_LSubItemRClick(*this, s, i);
+    Section_LSubItemRClick(s, i);
   };
-  Section_L->OnSectionRClick = [this](ui::SectionListBox*, int s) { Nav.Section_LSectionRClick(s); };
+  Section_L->OnSectionRClick = [this](ui::SectionListBox*, int s) { Section_LSectionRClick(s); };
   Section_L->OnSectionClick = [this](ui::SectionListBox*, int) {
     EnableDetachEntries(false, false);
   };
@@ -146,6 +148,7 @@ TMain_F::TMain_F(TEditorPaths paths, std::vector<std::string> arguments)
   layout->addWidget(StatusBar);
 
   BuildMenus();
+  BuildToolBarAndPopups();
 
   Records.OnStatusText = [this](const std::string& text) { StatusBar->SetPanelText(2, text); };
   Records.OnProcessMessages = [this] { ProcessMessages(); };
@@ -165,9 +168,9 @@ void TMain_F::BuildMenus() {
   QMenu* file_new = ui::AddSubMenu(file, "&New");
   ui::AddMenuItem(file_new, "MainMenu_NewAlbum", "&Album...");
   ui::AddMenuItem(file_new, "MainMenu_NewGroup", "&Menu Group...");
-  ui::AddMenuItem(file, "MainMenu_AttachAlbum1", "&Attach Album...");
+  MainMenu_AttachAlbum1 = ui::AddMenuItem(file, "MainMenu_AttachAlbum1", "&Attach Album...");
   MainMenu_DetachAlbum = ui::AddMenuItem(file, "MainMenu_DetachAlbum", "&Detach Album");
-  ui::AddMenuItem(file, "MainMenu_AttachFolder", "Attach &Folder...");
+  MainMenu_AttachFolder = ui::AddMenuItem(file, "MainMenu_AttachFolder", "Attach &Folder...");
   MainMenu_DetachFolder = ui::AddMenuItem(file, "MainMenu_DetachFolder", "Detach F&older");
   MainMenu_DetachAlbum->SetEnabled(false);
   MainMenu_DetachFolder->SetEnabled(false);
@@ -175,7 +178,8 @@ void TMain_F::BuildMenus() {
   Exit1 = ui::AddMenuItem(file, "Exit1", "E&xit", [this](ui::MenuItem*) { Exit1Click(); });
 
   QMenu* edit = ui::AddSubMenu(MainMenu1, "&Edit");
-  ui::AddMenuItem(edit, "Menu_InsertPicture", "&Add Picture...");
+  ui::AddMenuItem(edit, "Menu_InsertPicture", "&Add Picture...",
+                  [this](ui::MenuItem*) { Menu_InsertPictureClick(); });
   ui::AddMenuItem(edit, "MMenuViewModifyPicture", "&View/Modify Picture...");
   ui::AddMenuItem(edit, "MMenuMMenuDeletePicture1", "&Delete Picture");
 
@@ -209,6 +213,71 @@ void TMain_F::BuildMenus() {
   QMenu* help = ui::AddSubMenu(MainMenu1, "&Help");
   ui::AddMenuItem(help, "Contents1", "&Contents")->SetShortCut(ui::ShortCut(ui::VK_F1));
   ui::AddMenuItem(help, "About1", "&About");
+}
+
+void TMain_F::BuildToolBarAndPopups() {
+  const std::pair<ui::SpeedButton*, const char*> buttons[] = {
+      {NewAlbum_B, "MainMenu_NewAlbum"},
+      {AttachFolder_B, "MainMenu_AttachFolder"},
+      {AddPicture2_B, "Menu_InsertPicture"},
+      {ModPicture_B, "MMenuViewModifyPicture"},
+      {DeletePicture_B, "MMenuMMenuDeletePicture1"},
+  };
+  for (const auto& [b, command] : buttons)
+    b->OnClick = [this, command = command](ui::SpeedButton*) { RunMenuCommand(command); };
+
+  // An entry with a command names the main-menu item it repeats; the others
+  // are wired by name by their command's owner.
+  struct Entry {
+    const char* name;
+    const char* caption;
+    const char* command;
+  };
+  auto fill = [this](ui::PopupMenu* menu, std::initializer_list<Entry> entries) {
+    for (const Entry& e : entries) {
+      ui::MenuItem* item = ui::AddMenuItem(menu, e.name, e.caption);
+      if (e.command)
+        item->OnClick = [this, command = e.command](ui::MenuItem*) { RunMenuCommand(command); };
+    }
+  };
+  PicPopupMenu1 = new ui::PopupMenu(this);
+  PicPopupMenu1->setObjectName("PicPopupMenu1");
+  fill(PicPopupMenu1, {{"SubMenu_Show", "&Show...", nullptr},
+                       {"SubMenu_Delete", "&Delete", "MMenuMMenuDeletePicture1"},
+                       {"Menu_Details1", "De&tails...", nullptr}});
+  findChild<ui::MenuItem*>("SubMenu_Show")->OnClick = [this](ui::MenuItem*) { SubMenu_ShowClick(); };
+  Grid()->SetPopupMenu(PicPopupMenu1);
+
+  SectionList_M = new ui::PopupMenu(this);
+  SectionList_M->setObjectName("SectionList_M");
+  fill(SectionList_M, {{"SubMenu_AddPictures", "Add Pictures...", "Menu_InsertPicture"},
+                       {"N4", "-", nullptr},
+                       {"Submenu_AttachDirectory", "Attach Folder...", "MainMenu_AttachFolder"},
+                       {"Submenu_ModifyFolder", "Modify Folder...", nullptr},
+                       {"Submenu_DetachDirectory", "Detach Folder", "MainMenu_DetachFolder"},
+                       {"N5", "-", nullptr},
+                       {"SubMenu_NewAlbum", "New Album...", "MainMenu_NewAlbum"},
+                       {"SubMenu_AddNewAlbum", "Attach Album...", "MainMenu_AttachAlbum1"},
+                       {"Submenu_ModifyAlbum", "Modify Album...", nullptr},
+                       {"Submenu_DetachAlbum", "Detach Album", "MainMenu_DetachAlbum"},
+                       {"N6", "-", nullptr},
+                       {"SubMenu_GroupNew", "Add New Menu Group...", "MainMenu_NewGroup"},
+                       {"SubMenu_GroupProperties", "Modify Menu Group...", nullptr},
+                       {"SubMenu_GroupRemove", "Delete Menu Group", nullptr}});
+  Section_L->SetPopupMenu(SectionList_M);
+}
+
+ui::MenuItem* TMain_F::SectionListEntry(int place) const {
+  const QList<QAction*> entries = SectionList_M->actions();
+  return place >= 0 && place < entries.size() ? qobject_cast<ui::MenuItem*>(entries[place])
+                                              : nullptr;
+}
+
+void TMain_F::RunMenuCommand(const char* menu_item_name) {
+  // Looked up at each click: the item's handler may be set or replaced
+  // after the window is built.
+  auto* item = MainMenu1->findChild<ui::MenuItem*>(menu_item_name);
+  if (item && item->OnClick) item->OnClick(item);
 }
 
 void TMain_F::FormCreate() {
@@ -359,6 +428,41 @@ void TMain_F::Section_LKeyDown(int& key, ui::ShiftState) {
     default:
       break;
   }
+}
+
+void TMain_F::Section_LSectionRClick(int section) {
+  Nav.Section_LSectionRClick(section);
+  for (int place : {0, 3, 4, 8, 9}) SectionListEntry(place)->SetEnabled(false);
+  for (int place : {2, 6, 7, 11, 12, 13}) SectionListEntry(place)->SetEnabled(true);
+  MainMenu_AttachAlbum1->SetEnabled(true);
+  MainMenu_AttachFolder->SetEnabled(true);
+  EnableDetachEntries(false, false);
+}
+
+void TMain_F::Section_LSubItemRClick(int section, int item) {
+  const int type = Nav.Section_LSubItemRClick(*this, section, item);
+  Section_L->SelectItem(section, item);
+  if (type == kItemFolder || type == kItemAlbum) {
+    const bool album = type == kItemAlbum;
+    for (int place : {3, 4}) SectionListEntry(place)->SetEnabled(!album);
+    for (int place : {8, 9}) SectionListEntry(place)->SetEnabled(album);
+    EnableDetachEntries(album, !album);
+  }
+  for (int place : {0, 2, 6, 7, 11}) SectionListEntry(place)->SetEnabled(true);
+  for (int place : {12, 13}) SectionListEntry(place)->SetEnabled(false);
+  MainMenu_AttachAlbum1->SetEnabled(false);
+  MainMenu_AttachFolder->SetEnabled(false);
+}
+
+int TMain_F::PopupPictureIndex() const {
+  if (Records.PictureList.empty()) return -1;
+  return Records.RecordIDToPictureListID(Grid()->PopupCell());
+}
+
+void TMain_F::SubMenu_ShowClick() {
+  if (busy_) return;
+  const int index = PopupPictureIndex();
+  if (index >= 0) ShowBigImage(index);
 }
 
 void TMain_F::CreatePictures() {

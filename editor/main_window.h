@@ -88,6 +88,19 @@ class TMain_F : public ui::Form, public TNavigationHost {
   ui::MenuItem* MenuThumbSortFilename;
   ui::MenuItem* MenuThumbSortDate;
   ui::MenuItem* Exit1;
+  ui::MenuItem* MainMenu_AttachAlbum1;
+  ui::MenuItem* MainMenu_AttachFolder;
+  // The thumbnails' pop-up menu: "SubMenu_Show", "SubMenu_Delete",
+  // "Menu_Details1".
+  ui::PopupMenu* PicPopupMenu1;
+  // The navigation list's pop-up menu; its entries by place (separators at
+  // 1, 5 and 10): 0 "SubMenu_AddPictures", 2 "Submenu_AttachDirectory",
+  // 3 "Submenu_ModifyFolder", 4 "Submenu_DetachDirectory",
+  // 6 "SubMenu_NewAlbum", 7 "SubMenu_AddNewAlbum", 8 "Submenu_ModifyAlbum",
+  // 9 "Submenu_DetachAlbum", 11 "SubMenu_GroupNew",
+  // 12 "SubMenu_GroupProperties", 13 "SubMenu_GroupRemove".
+  ui::PopupMenu* SectionList_M;
+  ui::MenuItem* SectionListEntry(int place) const;
 
   TThumbGrid* Grid() const { return Picturepanel->Grid(); }
 
@@ -114,6 +127,21 @@ class TMain_F : public ui::Form, public TNavigationHost {
   // Navigation list.
   void LoadList();
   void Section_LKeyDown(int& key, ui::ShiftState shift);
+  // Right clicks prepare SectionList_M (and the main menu's attach and
+  // detach entries) for a group or for an item.
+  void Section_LSectionRClick(int section);
+  void Section_LSubItemRClick(int section, int item);
+
+  // Runs the OnClick of the main-menu item of that name as it is wired at
+  // the moment of the call: the tool-bar buttons and the pop-up entries
+  // that repeat a menu command go through it, so wiring the menu item
+  // wires them too.
+  void RunMenuCommand(const char* menu_item_name);
+  // "&Show...": the picture under PicPopupMenu1 in the viewer.
+  void SubMenu_ShowClick();
+  // List index of the picture of the cell PicPopupMenu1 was opened on (an
+  // empty cell gives the tab's mapping of place 0); -1 for an empty list.
+  int PopupPictureIndex() const;
 
   // Thumbnail pages.
   void CreatePictures();
@@ -168,6 +196,7 @@ class TMain_F : public ui::Form, public TNavigationHost {
 
  private:
   void BuildMenus();
+  void BuildToolBarAndPopups();
   void SyncTabs();
   // Checks the item of the three that is the sender; answers its place, -1 for none.
   static int CheckOne(ui::MenuItem* const (&items)[3], const ui::MenuItem* sender);

@@ -1,11 +1,14 @@
 #include "editor/thumb_grid.h"
 
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
 #include <cstdint>
+
+#include "platform/ui/menus.h"
 
 namespace editor {
 
@@ -184,6 +187,17 @@ void TThumbGrid::mouseDoubleClickEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   const int cell = geometry_.CellAt(at.x(), at.y());
   if (cell != 0 && geometry_.ThumbRect(cell).contains(at) && OnCellDblClick) OnCellDblClick(cell);
+}
+
+int TThumbGrid::ContextCellAt(QPoint at) {
+  const int cell = geometry_.CellAt(at.x(), at.y());
+  if (cell == 0 || !geometry_.ThumbRect(cell).contains(at)) return 0;
+  popup_cell_ = cell;
+  return cell;
+}
+
+void TThumbGrid::contextMenuEvent(QContextMenuEvent* event) {
+  if (popup_ && ContextCellAt(event->pos()) != 0) popup_->Popup(event->globalPos(), this);
 }
 
 TAdvancedScroller::TAdvancedScroller(QWidget* parent) : ui::ScrollBox(parent) {

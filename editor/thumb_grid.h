@@ -22,6 +22,10 @@
 
 #include "platform/ui/panels.h"
 
+namespace ui {
+class PopupMenu;
+}
+
 namespace editor {
 
 // Cells across and down that fit the whole screen.
@@ -81,6 +85,15 @@ class TThumbGrid : public QWidget {
   void SetWallpaper(const QPixmap& wallpaper);
   const QPixmap& Wallpaper() const { return wallpaper_; }
 
+  // Opened by a right click on a cell's thumbnail, empty or not; elsewhere
+  // nothing opens.
+  void SetPopupMenu(ui::PopupMenu* menu) { popup_ = menu; }
+  // The cell the pop-up menu was last opened on; 0 before the first.
+  int PopupCell() const { return popup_cell_; }
+  // The right click's work without the menu: answers the cell under the
+  // point whose thumbnail holds it (0 for none) and makes it PopupCell.
+  int ContextCellAt(QPoint at);
+
   // Clicks on cells: 1-based cell, whether Ctrl and Shift were down.
   std::function<void(int cell, bool ctrl, bool shift)> OnCellClick;
   std::function<void(int cell)> OnCellDblClick;
@@ -89,6 +102,7 @@ class TThumbGrid : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   void UpdateCell(int cell);
@@ -96,6 +110,8 @@ class TThumbGrid : public QWidget {
   TGridGeometry geometry_;
   std::vector<Cell> cells_;
   QPixmap wallpaper_;
+  ui::PopupMenu* popup_ = nullptr;
+  int popup_cell_ = 0;
 };
 
 // The scroll box that holds the grid: its wallpaper scrolls with the cells.
