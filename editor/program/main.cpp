@@ -9,6 +9,7 @@
 #include "editor/main_window.h"
 #include "editor/shared/app_paths.h"
 #include "editor/shared/exe_mod.h"
+#include "engine/qt/table_password_form.h"
 #include "imaging/qt/imaging_desktop.h"
 #include "platform/ui/application.h"
 
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     app.SetHelpFile(editor::AppPath() + "tarvel.hlp");
     app.SetTitle("Tarvel Photo Album");
     imaging::InstallImagingDesktop();
+    engine::InstallTablePasswordDialog();
     editor::OnEndProgram = [&app] { app.Terminate(); };
     app.CreateForm<editor::TMain_F>(
         editor::TEditorPaths{editor::DataDir(), editor::SettingsFile()}, arguments);
