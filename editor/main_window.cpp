@@ -11,10 +11,12 @@
 #include <iterator>
 #include <utility>
 
+#include "editor/about_form.h"
 #include "editor/album_schema.h"
 #include "editor/picture_formats.h"
 #include "editor/thumbnail_options.h"
 #include "editor/shared/exe_mod.h"
+#include "editor/shared/help.h"
 #include "editor/shared/password_form.h"
 #include "editor/shared/ui_procedures.h"
 #include "imaging/qt/dib_image.h"
@@ -87,11 +89,18 @@ TMain_F::TMain_F(TEditorPaths paths, std::vector<std::string> arguments)
   AddPicture2_B = button("Add Pictures", "Add");
   ModPicture_B = button("View or Modify Picture", "View");
   DeletePicture_B = button("Delete Picture", "Delete");
-  PageControl1 = new ui::PageControl(Panel5);
+  // The tab bar stands in a holder whose top margin is its offset within
+  // the tool bar, 10 pixels short of the window's right edge.
+  auto* tabs = new QWidget(Panel5);
+  tab_bar_layout_ = new QVBoxLayout(tabs);
+  tab_bar_layout_->setContentsMargins(0, 11, 10, 0);
+  PageControl1 = new ui::PageControl(tabs);
   PageControl1->setMaximumHeight(30);
   PageControl1->setVisible(false);
   PageControl1->OnChange = [this](ui::PageControl*) { PageControl1Change(); };
-  bar->addWidget(PageControl1, 1);
+  tab_bar_layout_->addWidget(PageControl1);
+  tab_bar_layout_->addStretch(1);
+  bar->addWidget(tabs, 1);
   layout->addWidget(Panel5);
 
   auto* splitter = new ui::Splitter(this);
@@ -211,8 +220,9 @@ void TMain_F::BuildMenus() {
   ui::AddMenuItem(tools, "Menu_CompressLocalAbum1", "Co&mpress Thumbs (for folders)");
   ui::AddMenuItem(tools, "MenuCreateSlideExe", "Create Slide Show &Executable...");
   QMenu* help = ui::AddSubMenu(MainMenu1, "&Help");
-  ui::AddMenuItem(help, "Contents1", "&Contents")->SetShortCut(ui::ShortCut(ui::VK_F1));
-  ui::AddMenuItem(help, "About1", "&About");
+  ui::AddMenuItem(help, "Contents1", "&Contents", [this](ui::MenuItem*) { Contents1Click(); })
+      ->SetShortCut(ui::ShortCut(ui::VK_F1));
+  ui::AddMenuItem(help, "About1", "&About", [this](ui::MenuItem*) { About1Click(); });
 }
 
 void TMain_F::BuildToolBarAndPopups() {
@@ -303,8 +313,7 @@ void TMain_F::FormCreate() {
     ui::MenuItem* views[] = {MenuViewCaption1, MenuViewFilename1, MenuViewDate1};
     if (Thumbs.ThumbViewOption >= 0 && Thumbs.ThumbViewOption <= 2)
       MenuViewCaption1Click(views[Thumbs.ThumbViewOption]);
-    if (Thumbs.TabStyle >= 0 && Thumbs.TabStyle <= 2)
-      PageControl1->SetStyle(static_cast<ui::TabStyle>(Thumbs.TabStyle));
+    SetTabStyle(Thumbs.TabStyle);
     if (!Thumbs.Wallpaper.empty() && base::FileExists(Thumbs.Wallpaper))
       Picturepanel->LoadWallpaper(Thumbs.Wallpaper);
     ThumbBitmap = QImage(Thumbs.ThumbWidth, Thumbs.ThumbHeight, QImage::Format_RGB888);
@@ -315,6 +324,8 @@ void TMain_F::FormCreate() {
     Slots.AlbumPasswordCache.Clear();
     Db.DatabaseThumbsCheck();
     Db.OpenTables();
+    // A run stopped inside a move may have left the numbering broken.
+    Nav.CheckNumbering();
     CreatePictures();
     LoadList();
   } catch (...) {
@@ -488,6 +499,13 @@ void TMain_F::ClearAll() {
   Records.Clear();
   StatusBar->SetPanelText(1, "");
 }
+
+void TMain_F::SetTabStyle(int style) {
+  if (style >= 0 && style <= 2) PageControl1->SetStyle(static_cast<ui::TabStyle>(style));
+  tab_bar_layout_->setContentsMargins(0, PageControl1->Style() == ui::tsTabs ? 11 : 6, 10, 0);
+}
+
+int TMain_F::TabBarTop() const { return tab_bar_layout_->contentsMargins().top(); }
 
 void TMain_F::SyncTabs() {
   PageControl1->Clear();
@@ -777,6 +795,19 @@ TThumbnailOptions_F& TMain_F::ThumbnailOptions() {
   return *options_form_;
 }
 
+void TMain_F::Contents1Click() { ShowHelpContents(); }
+
+TAbout_F& TMain_F::AboutForm() {
+  if (!about_form_) about_form_ = std::make_unique<TAbout_F>(this);
+  return *about_form_;
+}
+
+void TMain_F::About1Click() {
+  TAbout_F& about = AboutForm();
+  CenterFormOver(about, *this);
+  about.ShowModal();
+}
+
 void TMain_F::MMenuThumbnailOptionsClick() {
   TThumbnailOptions_F& dialog = ThumbnailOptions();
   dialog.ThumbWidth = Thumbs.ThumbWidth;
@@ -797,10 +828,8 @@ void TMain_F::ApplyThumbnailOptions(const TThumbnailOptions_F& dialog) {
   ThumbBitmap = QImage(Thumbs.ThumbWidth, Thumbs.ThumbHeight, QImage::Format_RGB888);
   ClearAll();
   const int style = dialog.TabStyle_L->ItemIndex();
-  if (style >= 0 && style <= 2) {
-    PageControl1->SetStyle(static_cast<ui::TabStyle>(style));
-    Thumbs.TabStyle = style;
-  }
+  if (style >= 0 && style <= 2) Thumbs.TabStyle = style;
+  SetTabStyle(style);
   const int across = dialog.ThumbsWidth_L->Value();
   const int down = dialog.ThumbsHeight_L->Value();
   const int screen_w = ui::App().ScreenWidth();

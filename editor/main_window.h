@@ -37,6 +37,7 @@
 #include "platform/ui/keys.h"
 
 class QMenuBar;
+class QVBoxLayout;
 
 namespace ui {
 class MenuItem;
@@ -50,6 +51,7 @@ class StatusBar;
 
 namespace editor {
 
+class TAbout_F;
 class TThumbnailOptions_F;
 
 struct TEditorPaths {
@@ -103,6 +105,11 @@ class TMain_F : public ui::Form, public TNavigationHost {
   ui::MenuItem* SectionListEntry(int place) const;
 
   TThumbGrid* Grid() const { return Picturepanel->Grid(); }
+  // Tabs (0), buttons (1) or flat buttons (2); another value keeps the
+  // style. The tab bar then stands 11 pixels down the tool bar for tabs, 6
+  // for buttons.
+  void SetTabStyle(int style);
+  int TabBarTop() const;
 
   // State.
   TSettingsFile Settings;
@@ -165,6 +172,10 @@ class TMain_F : public ui::Form, public TNavigationHost {
   // screen), tab style, stored in the settings; the area is left empty.
   void ApplyThumbnailOptions(const TThumbnailOptions_F& dialog);
   TThumbnailOptions_F& ThumbnailOptions();
+  // Help: the contents page; the about box over the middle of the window.
+  void Contents1Click();
+  void About1Click();
+  TAbout_F& AboutForm();
 
   // Commands that open the other dialogs. Each lives in a source file of
   // its own (main_window_<command>.cpp) beside the dialog it drives.
@@ -214,7 +225,9 @@ class TMain_F : public ui::Form, public TNavigationHost {
   std::unordered_map<std::string, data::TBookmark> album_rows_;
   std::vector<std::string> arguments_;
   std::unique_ptr<TThumbnailOptions_F> options_form_;
+  std::unique_ptr<TAbout_F> about_form_;
   ui::ImageList icons_;
+  QVBoxLayout* tab_bar_layout_ = nullptr;
   uint64_t generation_ = 0;
   bool busy_ = false;
   bool activated_once_ = false;

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cstdint>
@@ -117,20 +118,18 @@ std::vector<bool> TThumbGrid::FramesVisible() const {
   return out;
 }
 
-void TThumbGrid::SetWallpaper(const QPixmap& wallpaper) {
-  wallpaper_ = wallpaper;
-  update();
-}
-
 void TThumbGrid::UpdateCell(int cell) { update(geometry_.FrameRect(cell)); }
 
 void TThumbGrid::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   const QRect dirty = event->rect();
-  if (wallpaper_.isNull()) {
-    p.fillRect(dirty, palette().window());
+  if (OnPaintBackground) {
+    p.save();
+    p.setClipRect(dirty);
+    OnPaintBackground(p, dirty);
+    p.restore();
   } else {
-    p.drawTiledPixmap(dirty, wallpaper_, dirty.topLeft());
+    p.fillRect(dirty, palette().window());
   }
   const int caption_height = fontMetrics().height();
   for (int n = 1; n <= CellCount(); ++n) {
@@ -204,16 +203,44 @@ TAdvancedScroller::TAdvancedScroller(QWidget* parent) : ui::ScrollBox(parent) {
   grid_ = new TThumbGrid;
   setWidget(grid_);
   setWidgetResizable(true);
+  color_ = palette().window().color();
+  grid_->OnPaintBackground = [this](QPainter& p, const QRect& dirty) { Paint(p, dirty); };
+  wallpaper_.OnChange = [this](TPanelWallpaper*) { grid_->update(); };
+  // A centred or stretched wallpaper covers an R that grows as the cells
+  // scroll: it is painted anew, not moved.
+  for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
+    bar->setTracking(true);
+    connect(bar, &QScrollBar::valueChanged, this, [this] {
+      if (wallpaper_.Style() == wpCenter || wallpaper_.Style() == wpStretch) grid_->update();
+    });
+  }
+}
+
+void TAdvancedScroller::SetColor(const QColor& color) {
+  color_ = color;
+  grid_->update();
 }
 
 bool TAdvancedScroller::LoadWallpaper(const std::string& file_name) {
   QPixmap pixmap;
   if (file_name.empty() || !pixmap.load(QString::fromStdString(file_name))) {
-    grid_->SetWallpaper(QPixmap());
+    wallpaper_.SetBitmap(QPixmap());
     return false;
   }
-  grid_->SetWallpaper(pixmap);
+  wallpaper_.SetBitmap(pixmap);
   return true;
+}
+
+QRect TAdvancedScroller::WallpaperRect() const {
+  // A scroll bar that is not needed stands at 0.
+  QRect r(0, 0, viewport()->width(), viewport()->height());
+  r.setLeft(-horizontalScrollBar()->value());
+  r.setTop(-verticalScrollBar()->value());
+  return r.translated(-grid_->pos());
+}
+
+void TAdvancedScroller::Paint(QPainter& painter, const QRect&) {
+  DrawWallpaper(wallpaper_, painter, WallpaperRect(), color_);
 }
 
 }  // namespace editor

@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 
+#include "editor/about_form.h"
 #include "editor/shared/exe_mod.h"
 #include "editor/thumbnail_options.h"
 #include "editor/tests/editor_fixture.h"
@@ -441,6 +442,67 @@ TEST_F(MainWindowTest, ThumbnailPopupKnowsItsCell) {
   EXPECT_EQ(grid->PopupCell(), 2);
   w->ClearAll();
   EXPECT_EQ(w->PopupPictureIndex(), -1);
+}
+
+TEST_F(MainWindowTest, TabStyleSetsTheTabBarTop) {
+  const struct {
+    const char* stored;
+    ui::TabStyle style;
+    int top;
+  } cases[] = {
+      {"0", ui::tsTabs, 11}, {"1", ui::tsButtons, 6}, {"2", ui::tsFlatButtons, 6},
+      {"7", ui::tsTabs, 11},  // the designed tabs
+  };
+  for (const auto& c : cases) {
+    Setting("TabStyle", c.stored);
+    Open();
+    EXPECT_EQ(w->PageControl1->Style(), c.style) << c.stored;
+    EXPECT_EQ(w->TabBarTop(), c.top) << c.stored;
+    Close();
+  }
+}
+
+// A run stopped inside a move left an item at the moving mark: the next
+// start numbers the items anew before the list is built.
+TEST_F(MainWindowTest, StartUpMendsABrokenNumbering) {
+  Open();
+  ASSERT_GE(w->Nav.InsertItem(0, kItemFolder, "One", Folder(), "", 0), 0);
+  ASSERT_GE(w->Nav.InsertItem(0, kItemFolder, "Two", Folder(), "", 1), 0);
+  engine::TSoloTable& items = w->Db.MenuItemsTable;
+  ASSERT_TRUE(items.Locate("SECTIONID;ITEMID", base::Variant::Array({0, 0}), 0));
+  items.Edit();
+  items.SetFieldValues("ITEMID", 99999999);
+  items.Post();
+  Close();
+  Open();
+  items.SetIndexName("SECTITEM");
+  EXPECT_EQ(editor_test::Column(w->Db.MenuItemsTable, "ITEMID"),
+            (std::vector<std::string>{"0", "1"}));
+  EXPECT_EQ(w->Section_L->Section(0).ItemCount(), 2);
+}
+
+TEST_F(MainWindowTest, AboutBoxShowsOverTheWindowAndOpensOnlyWebAndMailLinks) {
+  Open();
+  TAbout_F& about = w->AboutForm();
+  std::vector<std::string> opened;
+  about.OpenTarget = [&](const std::string& target) {
+    opened.push_back(target);
+    return true;
+  };
+  bool shown = false;
+  QTimer::singleShot(0, w.get(), [&] {
+    shown = about.isVisible() && about.Caption() == "About";
+    about.OKButton->click();
+  });
+  w->findChild<ui::MenuItem*>("About1")->trigger();
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(about.isVisible());
+
+  about.UrlMailClick(about.WebLink);
+  about.UrlMailClick(about.MailLink);
+  about.Address->SetHint("/usr/bin/xterm");  // a hint that names a program
+  about.UrlMailClick(about.Address);
+  EXPECT_EQ(opened, (std::vector<std::string>{TAbout_F::kWebSite, TAbout_F::kSupportMail}));
 }
 
 }  // namespace
