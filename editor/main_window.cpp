@@ -574,44 +574,16 @@ std::string TMain_F::GetSelectedAlbumFileName() {
   return {};
 }
 
-std::string TMain_F::AlbumRowKey(const std::string& file_name, const std::string& category) {
-  return base::LowerCase(base::Trim(category)) + '\0' + base::LowerCase(file_name);
-}
-
-void TMain_F::IndexAlbumRows() {
-  album_rows_.clear();
-  engine::TSoloTable& t = Slots.Slot1.ThumbTable;
-  const std::string index = t.IndexName();
-  try {
-    // Record order: a step to the next record needs no search of an index.
-    t.SetIndexName("");
-    data::TField& file_name = t.FieldByName("FILENAME");
-    data::TField& category = t.FieldByName("CATEGORY");
-    for (t.First(); !t.Eof(); t.Next()) {
-      if (file_name.IsNull()) continue;
-      const std::string cat = category.IsNull() ? std::string() : category.AsString();
-      album_rows_.emplace(AlbumRowKey(file_name.AsString(), cat), t.GetBookmark());
-    }
-  } catch (...) {
-    album_rows_.clear();
-  }
-  try {
-    t.SetIndexName(index);
-  } catch (...) {
-    album_rows_.clear();
-  }
-}
-
 bool TMain_F::GotoAlbumRow(const std::string& file_name, const std::string& category) {
   engine::TSoloTable& t = Slots.Slot1.ThumbTable;
-  const auto at = album_rows_.find(AlbumRowKey(file_name, category));
-  if (at != album_rows_.end()) {
+  const auto at = Records.RowPlaces.find(TPictureRecords::RowKey(file_name, category));
+  if (at != Records.RowPlaces.end()) {
     try {
       t.GotoBookmark(at->second);
       // The row may have changed since the places were taken.
       const base::Variant cat = t.FieldValues("CATEGORY");
-      if (AlbumRowKey(t.FieldByName("FILENAME").AsString(), cat.IsNull() ? "" : cat.AsString()) ==
-          at->first) {
+      if (TPictureRecords::RowKey(t.FieldByName("FILENAME").AsString(),
+                                  cat.IsNull() ? "" : cat.AsString()) == at->first) {
         return true;
       }
     } catch (...) {
@@ -697,8 +669,7 @@ void TMain_F::ShowThumbs(int tab_index) {
   if (Records.PictureList.empty()) return;
   const uint64_t generation = generation_;
   try {
-    album_rows_.clear();
-    if (Nav.ShowingAlbum && AlbumOpen(GetSelectedAlbumFileName())) IndexAlbumRows();
+    if (Nav.ShowingAlbum) AlbumOpen(GetSelectedAlbumFileName());
     int cell = 0;
     for (size_t i = 0;; ++i) {
       // Handlers run below may have reloaded the list or changed the tab.

@@ -215,14 +215,10 @@ class TMain_F : public ui::Form, public TNavigationHost {
   // Thumbnail of a folder picture into ThumbBitmap; notes from its cache row.
   bool FolderThumb(const AList& entry, bool& notes);
   QImage StretchToThumb(const QImage& picture) const;
-  // Places of slot 1's PICTURES rows by category and file name (letter case
-  // folded), made once per drawing of a tab: a search by two fields that no
-  // index starts with would walk the whole table for every picture.
-  void IndexAlbumRows();
+  // Slot 1's PICTURES row of the picture: by its place taken when the list
+  // was loaded, checked, else by a search.
   bool GotoAlbumRow(const std::string& file_name, const std::string& category);
-  static std::string AlbumRowKey(const std::string& file_name, const std::string& category);
 
-  std::unordered_map<std::string, data::TBookmark> album_rows_;
   std::vector<std::string> arguments_;
   std::unique_ptr<TThumbnailOptions_F> options_form_;
   std::unique_ptr<TAbout_F> about_form_;
