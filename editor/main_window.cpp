@@ -19,6 +19,7 @@
 #include "editor/shared/help.h"
 #include "editor/shared/password_form.h"
 #include "editor/shared/ui_procedures.h"
+#include "imaging/formats/bitmap_graphic.h"
 #include "imaging/qt/dib_image.h"
 #include "imaging/qt/image_scroll_box.h"
 #include "platform/base/format.h"
@@ -42,7 +43,17 @@ constexpr int VK_F5 = 116;
 
 std::string ThumbSizeText(int w, int h) { return base::IntToStr(w) + "x" + base::IntToStr(h); }
 
+// A stored thumbnail through the imaging library's bitmap reader (hardened
+// against hostile files, and quicker than Qt's); what it refuses, Qt tries.
 QImage BmpToImage(const std::string& bytes) {
+  try {
+    base::TMemoryStream stream(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    imaging::TBitmapGraphic graphic;
+    graphic.LoadFromStream(stream);
+    QImage image = imaging::ToQImage(graphic);
+    if (!image.isNull()) return image;
+  } catch (...) {
+  }
   return QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()),
                           static_cast<int>(bytes.size()), "BMP");
 }
