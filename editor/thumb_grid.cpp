@@ -157,9 +157,8 @@ void TThumbGrid::paintEvent(QPaintEvent* event) {
     }
     p.setPen(Qt::black);
     const QRect caption = geometry_.CaptionRect(n, caption_height);
-    p.drawText(caption, Qt::AlignHCenter | Qt::AlignTop,
-               fontMetrics().elidedText(QString::fromStdString(c.Caption), Qt::ElideNone,
-                                        caption.width()));
+    // A caption wider than the cell is cut at the cell's edges.
+    p.drawText(caption, Qt::AlignHCenter | Qt::AlignTop, QString::fromStdString(c.Caption));
     if (c.Notes) {
       QFont small = font();
       small.setPixelSize(7);
