@@ -26,6 +26,9 @@ done <<'LIST'
 /usr/bin/emf2svg-conv|emf2svg
 /usr/bin/pdftoppm|poppler-utils
 /usr/bin/pdfinfo|poppler-utils
+/usr/bin/Xvfb|xvfb
+/usr/bin/xdotool|xdotool
+/usr/bin/import|imagemagick
 LIST
 
 /usr/bin/python3 -c 'from PIL import Image' 2>/dev/null ||
