@@ -38,18 +38,14 @@ std::string Thumb(int i) {
 }
 
 std::vector<std::string> WriteAlbum(const std::string& file, int n) {
+  editor::CreateAlbumFile(file);
   engine::TSoloDatabase db;
   db.SetDatabaseName("maker");
   db.SetDatabaseFileName(file);
-  db.CreateDatabase();
   db.Open();
-  engine::TSoloTable t, c;
+  engine::TSoloTable t;
   t.SetDatabaseName("maker");
-  c.SetDatabaseName("maker");
   editor::DefinePicturesTable(t);
-  editor::DefineCategoryTable(c);
-  t.CreateTable();
-  c.CreateTable();
   t.Open();
   std::vector<std::string> first_page;
   char name[32];

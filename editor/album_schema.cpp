@@ -1,5 +1,12 @@
 #include "editor/album_schema.h"
 
+#include <cstdio>
+#include <string>
+
+#include "engine/database/database.h"
+#include "platform/base/exception.h"
+#include "platform/base/fs.h"
+#include "platform/base/strings.h"
 #include "storage/compression.h"
 
 namespace editor {
@@ -101,6 +108,35 @@ void DefineCategoryTable(engine::TSoloTable& t) {
   static const IndexSpec indexes[] = {{"@id52318", "id52318", data::ixUnique},
                                       {"CATEGORY", "CATEGORY", data::ixCaseInsensitive}};
   Define(t, "CATEGORY", fields, indexes, "CATEGORY");
+}
+
+void CreateAlbumFile(const std::string& file_name, const std::string& password) {
+  // A name nobody uses: a file of the user's is never taken for ours.
+  std::string building;
+  for (int n = 0; building.empty() || base::FileExists(building); ++n)
+    building = file_name + ".new" + std::to_string(n) + "~";
+  try {
+    engine::TSoloDatabase db;
+    db.SetDatabaseName("AlbumFileMaker");
+    db.SetDatabaseFileName(building);
+    db.SetPassword(password);
+    db.CreateDatabase();
+    db.Open();
+    engine::TSoloTable pictures, categories;
+    pictures.SetDatabaseName("AlbumFileMaker");
+    categories.SetDatabaseName("AlbumFileMaker");
+    DefinePicturesTable(pictures);
+    DefineCategoryTable(categories);
+    pictures.CreateTable();
+    categories.CreateTable();
+  } catch (...) {
+    base::DeleteFile(building);
+    throw;
+  }
+  if (std::rename(building.c_str(), file_name.c_str()) != 0) {
+    base::DeleteFile(building);
+    throw base::Exception("Cannot create album file " + base::Quoted(file_name));
+  }
 }
 
 int LocFieldSize(engine::TSoloTable& menu_items) {

@@ -44,6 +44,14 @@ void DefineMenuConfigTable(engine::TSoloTable& t);
 void DefinePicturesTable(engine::TSoloTable& t);
 void DefineCategoryTable(engine::TSoloTable& t);
 
+// A new empty album file: the tables PICTURES and CATEGORY, encrypted under
+// `password` when it is not empty. It is built beside the target under a
+// temporary name and renamed into place only when complete, so a failure
+// leaves an album that was there before untouched; a file already at
+// file_name is replaced (the caller has asked the user). Raises the
+// engine's error on failure, with the temporary file removed.
+void CreateAlbumFile(const std::string& file_name, const std::string& password = "");
+
 // The size of MITEM's LOC in the open table (the stored definition, which
 // an older database may give smaller than kLocSize); 0 when it is not open.
 int LocFieldSize(engine::TSoloTable& menu_items);

@@ -178,6 +178,8 @@ TMain_F::TMain_F(TEditorPaths paths, std::vector<std::string> arguments)
   OnActivate = [this](ui::Form*) { FormActivate(); };
   OnDestroy = [this](ui::Form*) { FormDestroy(); };
   OnResize = [this](ui::Form*) { FormResize(); };
+  WireGroupCommands();
+  WireViewerCommands();
 }
 
 TMain_F::~TMain_F() = default;

@@ -194,6 +194,51 @@ class TMain_F : public ui::Form, public TNavigationHost {
   // Opens the picture at list_index of PictureList in the viewer.
   void ShowBigImage(int list_index);
 
+  // Groups, album and folder items (main_window_groups.cpp, main_window_items.cpp).
+  void WireGroupCommands();
+  void SubMenu_GroupNewClick();
+  void SubMenu_GroupPropertiesClick();
+  void SubMenu_GroupRemoveClick();
+  void SubMenu_AddAlbum(bool attach);
+  void MMenu_NewAlbumClick();
+  void SubMenu_AddNewAlbumClick();
+  void Submenu_AttachDirectoryClick();
+  void Submenu_ModifyAlbumClick();
+  void Submenu_ModifyFolderClick();
+  void Submenu_DetachAlbumClick();
+  void Submenu_DetachDirectoryClick();
+  class TGroupProperties_F& GroupProperties();
+  class TAlbum_F& AlbumForm();
+  class TFolder_F& FolderForm();
+  enum class ItemKind { Album, Folder };
+  void AddItem(ItemKind kind, const std::string& caption);
+  void ModifyItem(ItemKind kind);
+  void DetachItem(ItemKind kind);
+  // After an item command: the list rebuilt, the item selected and loaded.
+  void ShowItem(int group, int item);
+  // OPENED of every group from the expanded or contracted look of its section.
+  void SaveSectionStates();
+  // Centred over the main window, shown modally; true after OK.
+  bool ShowCommandDialog(ui::Form& dialog);
+  struct TGroupForms;
+  TGroupForms& GroupForms();
+  // Made at the first command; shared only because its type is complete in
+  // main_window_groups.cpp alone.
+  std::shared_ptr<TGroupForms> group_forms_;
+
+  // The picture viewer (main_window_viewer.cpp): made once with the window,
+  // it installs the program's idle handler that enables its commands.
+  std::shared_ptr<class TPicDisplay_F> PicDisplay_F;
+  void WireViewerCommands();
+  // Stores a picture in slot 1's PICTURES row of that category and file name
+  // (appended when there is none): its bytes, their CRC and size text, the
+  // date and a thumbnail made from it. Raises when the row cannot be written;
+  // answers true.
+  bool DatabaseSaveAlbumPicFromImage(const std::string& category, const std::string& file_name,
+                                     const std::string& picture_bytes, const QImage& picture);
+  // The file read as its extension's format and stored as above.
+  bool DatabaseSaveAlbumPicFromFile(const std::string& category, const std::string& file_name);
+
   // TNavigationHost.
   bool Busy() override { return busy_; }
   void SetBusy(bool busy) override;

@@ -43,6 +43,8 @@ TEngineState& Engine() {
   return *state;
 }
 
+TSoloSessionList& EngineSessions() { return Engine().Sessions; }
+
 bool EngineRunning() {
   std::lock_guard<std::recursive_mutex> g(StateMutex());
   return State() != nullptr;

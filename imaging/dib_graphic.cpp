@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "imaging/imaging_limits.h"
+#include "imaging/temp_files.h"
 #include "platform/base/installed_hook.h"
 
 namespace imaging {
@@ -242,8 +243,9 @@ void TDibGraphic::LoadFromFile(const std::string& file_name) {
 }
 
 void TDibGraphic::SaveToFile(const std::string& file_name) {
-  base::TFileStream stream(file_name, base::fmCreate);
-  SaveToStream(stream);
+  base::TMemoryStream bytes;
+  SaveToStream(bytes);
+  ReplaceFileWith(file_name, bytes);
 }
 
 int TDibGraphic::GetImageCount(base::TStream&) { return 1; }

@@ -157,6 +157,8 @@ class TDibGraphic {
   // <class> class": a picture that cannot write itself must not write nothing.
   virtual void SaveToStream(base::TStream& stream);
   void LoadFromFile(const std::string& file_name);
+  // The whole picture is written into memory and then put in the file's
+  // place (ReplaceFileWith): a writer that fails leaves the file as it was.
   void SaveToFile(const std::string& file_name);
   virtual int GetImageCount(base::TStream& stream);
   virtual void ReadImage(base::TStream& stream, int image_index);

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 
 #include "platform/base/exception.h"
 #include "platform/base/fs.h"
+#include "platform/base/strings.h"
 
 namespace imaging {
 
@@ -40,7 +42,25 @@ std::string MakePrivateFolder() {
   return pattern;
 }
 
+// The mode bits a new file gets from this process: 0666 less the umask.
+unsigned NewFileMode() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("Umask:", 0) == 0) return 0666u & ~std::stoul(line.substr(6), nullptr, 8);
+  return 0644;
+}
+
 }  // namespace
+
+void ReplaceFileWith(const std::string& file_name, const base::TMemoryStream& bytes) {
+  struct stat st{};
+  const unsigned mode = stat(file_name.c_str(), &st) == 0 ? (st.st_mode & 07777) : NewFileMode();
+  const std::string data(reinterpret_cast<const char*>(bytes.Memory()), bytes.Bytes().size());
+  std::string error;
+  if (!base::ReplaceFileAtomically(file_name, data, mode, &error))
+    throw base::EFOpenError("Cannot create file " + base::Quoted(file_name) + ". " + error);
+}
 
 std::string TempFolder() {
   static std::mutex mutex;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/base/fs.h"
+#include "platform/base/stream.h"
 
 namespace imaging {
 
@@ -19,6 +20,13 @@ std::string CreateTempFile(const std::string& prefix, const std::string& extensi
 
 // The path with one '/' at its end; an empty path gives "/".
 inline std::string AddBackslash(const std::string& path) { return base::IncludeTrailingSlash(path); }
+
+// Writes bytes to a temporary file in file_name's own folder and renames it
+// over file_name, so that a failed write never touches the file that was
+// there: a picture is encoded into memory first and only a complete result
+// reaches the disk. The file keeps its mode bits; a new one gets 0666 less
+// the umask. Raises EFOpenError "Cannot create file <name>. <reason>".
+void ReplaceFileWith(const std::string& file_name, const base::TMemoryStream& bytes);
 
 // The folder CreateTempFile uses (created on first use).
 std::string TempFolder();

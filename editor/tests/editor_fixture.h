@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -36,19 +37,17 @@ struct PictureRow {
 // A new album file holding the rows (and a CATEGORY row per category).
 inline void MakeAlbum(const std::string& file, const std::string& password,
                       const std::vector<PictureRow>& rows) {
+  editor::CreateAlbumFile(file, password);
   engine::TSoloDatabase db;
   db.SetDatabaseName("album_maker");
   db.SetDatabaseFileName(file);
   db.SetPassword(password);
-  db.CreateDatabase();
   db.Open();
   engine::TSoloTable pictures, categories;
   pictures.SetDatabaseName("album_maker");
   categories.SetDatabaseName("album_maker");
   editor::DefinePicturesTable(pictures);
   editor::DefineCategoryTable(categories);
-  pictures.CreateTable();
-  categories.CreateTable();
   pictures.Open();
   categories.Open();
   for (const PictureRow& r : rows) {
@@ -137,5 +136,25 @@ class ProgramDatabaseTest : public EditorTest {
   static constexpr base::TDateTime kCreated = 46000.25;
   editor::TProgramDatabase db{Folder(), [] { return kCreated; }};
 };
+
+// --- viewer ---------------------------------------------------------------
+// Every PICTURES row of an album file gets the PICTURE bytes picture_of
+// answers for its file name.
+inline void SetAlbumPictures(const std::string& file,
+                             const std::function<std::string(const std::string& file_name)>& picture_of) {
+  engine::TSoloDatabase db;
+  db.SetDatabaseName("album_pictures");
+  db.SetDatabaseFileName(file);
+  db.Open();
+  engine::TSoloTable t;
+  t.SetDatabaseName("album_pictures");
+  t.SetTableName("PICTURES");
+  t.Open();
+  for (t.First(); !t.Eof(); t.Next()) {
+    t.Edit();
+    t.SetFieldValues("PICTURE", picture_of(t.FieldByName("FILENAME").AsString()));
+    t.Post();
+  }
+}
 
 }  // namespace editor_test

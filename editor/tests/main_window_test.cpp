@@ -350,7 +350,6 @@ TEST_F(MainWindowTest, ButtonsAndPopupEntriesRunTheirMenuItemAsWiredAtClickTime)
       {"SubMenu_NewAlbum", "MainMenu_NewAlbum"},
       {"SubMenu_AddNewAlbum", "MainMenu_AttachAlbum1"},
       {"Submenu_DetachAlbum", "MainMenu_DetachAlbum"},
-      {"SubMenu_GroupNew", "MainMenu_NewGroup"},
   };
   ui::SpeedButton* const buttons[] = {w->NewAlbum_B, w->AttachFolder_B, w->AddPicture2_B,
                                       w->ModPicture_B, w->DeletePicture_B};

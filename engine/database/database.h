@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/database/component_owner.h"
 #include "engine/database/database_link.h"
 #include "storage/files/plain_file_system.h"
 
@@ -28,7 +29,7 @@ enum class TSlProgressProcess : uint8_t { ppCompact = 5, ppRepair = 6, ppChangeE
 using TProgressEvent = std::function<void(void* sender, double percent_done,
                                           TSlProgressProcess process, bool& cancel)>;
 
-class TSoloDatabase : public TDatabaseLink {
+class TSoloDatabase : public TDatabaseLink, public TOwnedComponent {
  public:
   // Joins the session (the default session when nullptr).
   explicit TSoloDatabase(TSoloSession* session = nullptr);
@@ -63,6 +64,10 @@ class TSoloDatabase : public TDatabaseLink {
   const std::string& SessionName() const { return session_name_; }
   void SetSessionName(const std::string& name);
   TSoloSession* Session() const { return session_; }
+  // On an owner: the session name as an automatic session name sets it.
+  bool NamesSession() const override { return true; }
+  const std::string& OwnedSessionName() const override { return session_name_; }
+  void SetOwnedSessionName(const std::string& name) override { SetSessionName(name); }
   void* SessionHandle() const override;
   int RefCount() const { return ref_count_; }
   void SetRefCount(int n) { ref_count_ = n; }

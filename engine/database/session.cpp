@@ -4,7 +4,6 @@
 
 #include "engine/database/database.h"
 #include "engine/engine_messages.h"
-#include "engine/engine_state.h"
 #include "engine/tbl_exception.h"
 #include "platform/base/strings.h"
 
@@ -14,9 +13,11 @@ namespace {
 int g_engine_handle;  // the default session's handle: only its identity counts
 }
 
-TSoloSession::TSoloSession(const std::string& session_name, TSoloSessionList* list)
-    : session_name_(session_name), list_(list != nullptr ? list : &Engine().Sessions) {
+TSoloSession::TSoloSession(const std::string& session_name, TSoloSessionList* list, TComponentOwner* owner)
+    : session_name_(session_name), list_(list != nullptr ? list : &EngineSessions()) {
+  ValidateAutoSession(owner, false);
   list_->AddSession(this);
+  SetOwner(owner);
 }
 
 TSoloSession::~TSoloSession() {
@@ -25,7 +26,78 @@ TSoloSession::~TSoloSession() {
   } catch (...) {
   }
   for (TSoloDatabase* db : std::vector<TSoloDatabase*>(databases_)) db->SessionRemoved();
+  if (session_number_ >= 0) {
+    base::TLockGuard g(list_->SessionLock());
+    list_->FreeSessionNumber(session_number_);
+  }
   list_->RemoveSession(this);
+}
+
+void TSoloSession::SetName(const std::string& name) {
+  name_ = name;
+  if (auto_session_name_) MakeSessionName();
+}
+
+// --- automatic session names ---
+
+void TSoloSession::SetAutoSessionName(bool value) {
+  if (value == auto_session_name_) return;
+  if (!value) {
+    base::TLockGuard g(list_->SessionLock());
+    if (session_number_ >= 0) list_->FreeSessionNumber(session_number_);
+    session_number_ = -1;
+    auto_session_name_ = false;
+    return;
+  }
+  CheckInactive();
+  ValidateAutoSession(Owner(), true);
+  base::TLockGuard g(list_->SessionLock());
+  const std::string saved_name = session_name_;
+  session_number_ = list_->TakeSessionNumber();
+  auto_session_name_ = true;
+  try {
+    MakeSessionName();
+  } catch (...) {
+    list_->FreeSessionNumber(session_number_);
+    session_number_ = -1;
+    auto_session_name_ = false;
+    session_name_ = saved_name;
+    throw;
+  }
+}
+
+void TSoloSession::MakeSessionName() {
+  updating_auto_session_name_ = true;
+  try {
+    SetSessionName(name_ + "_" + std::to_string(session_number_ + 1));
+  } catch (...) {
+    updating_auto_session_name_ = false;
+    throw;
+  }
+  updating_auto_session_name_ = false;
+  SetSessionNames();
+}
+
+void TSoloSession::SetSessionNames() {
+  if (Owner() == nullptr) return;
+  for (TOwnedComponent* c : std::vector<TOwnedComponent*>(Owner()->Components()))
+    if (c->NamesSession() && !base::SameText(c->OwnedSessionName(), session_name_))
+      c->SetOwnedSessionName(session_name_);
+}
+
+void TSoloSession::ValidateAutoSession(const TComponentOwner* owner, bool all_sessions) const {
+  if (owner == nullptr) return;
+  for (TOwnedComponent* c : owner->Components()) {
+    const auto* other = dynamic_cast<const TSoloSession*>(c);
+    if (other == nullptr || other == this) continue;
+    if (all_sessions) throw ETblException(errAutoSessionNameSeveral, name_);
+    if (other->auto_session_name_)
+      throw ETblException::CreateFmt(errAutoSessionNameOther, {other->Name()}, name_);
+  }
+}
+
+void TSoloSession::Notification(TOwnedComponent& inserted) {
+  if (auto_session_name_ && inserted.NamesSession()) inserted.SetOwnedSessionName(session_name_);
 }
 
 void TSoloSession::CheckInactive() const {
@@ -33,6 +105,7 @@ void TSoloSession::CheckInactive() const {
 }
 
 void TSoloSession::SetSessionName(const std::string& name) {
+  if (auto_session_name_ && !updating_auto_session_name_) throw ETblException(errAutoSessionNameEnabled, name_);
   CheckInactive();
   if (!name.empty()) {
     for (TSoloSession* s : list_->Sessions())
@@ -122,11 +195,24 @@ void* TSoloSession::FindDatabaseHandle(const std::string& database_name) const {
   return nullptr;
 }
 
+TSoloDatabase* TSoloSession::DoFindDatabase(const std::string& database_name,
+                                            const std::string& database_file_name,
+                                            const TComponentOwner* owner) const {
+  if (owner != nullptr) {
+    for (TOwnedComponent* c : owner->Components()) {
+      auto* db = dynamic_cast<TSoloDatabase*>(c);
+      if (db != nullptr && db->HandleShared() && base::SameText(db->DatabaseName(), database_name)) return db;
+    }
+  }
+  return FindDatabase(database_name, database_file_name);
+}
+
 TSoloDatabase* TSoloSession::OpenDatabase(const std::string& database_name,
-                                          const std::string& database_file_name) {
+                                          const std::string& database_file_name,
+                                          const TComponentOwner* owner) {
   LockSession();
   try {
-    TSoloDatabase* db = FindDatabase(database_name, database_file_name);
+    TSoloDatabase* db = DoFindDatabase(database_name, database_file_name, owner);
     if (db == nullptr) {
       auto temp = std::make_unique<TSoloDatabase>(this);
       temp->SetTemporary(true);
@@ -206,6 +292,19 @@ TSoloSession* TSoloSessionList::GetSession(const std::string& name) {
   TSoloSession* s = FindSession(name);
   if (s == nullptr) throw ETblException::CreateFmt(errInvalidSessionName, {name});
   return s;
+}
+
+int32_t TSoloSessionList::TakeSessionNumber() {
+  size_t n = 0;
+  while (n < session_numbers_.size() && session_numbers_[n]) ++n;
+  if (n == session_numbers_.size()) session_numbers_.push_back(false);
+  session_numbers_[n] = true;
+  return static_cast<int32_t>(n);
+}
+
+void TSoloSessionList::FreeSessionNumber(int32_t number) {
+  if (number >= 0 && static_cast<size_t>(number) < session_numbers_.size())
+    session_numbers_[static_cast<size_t>(number)] = false;
 }
 
 void TSoloSessionList::CloseAll() {

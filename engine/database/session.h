@@ -7,6 +7,14 @@
 // its temporary databases and closes the others, and by its destruction.
 // The default session, named "Default", is the first session ever added and
 // lives from engine start-up to shutdown.
+//
+// Automatic session names: a session with AutoSessionName is named after
+// its component name and a number, "Name_n", n the lowest number no other
+// automatic name holds, plus one; it hands that name to the databases and
+// datasets of its owner, also to those placed on the owner later. Only one
+// session of an owner may have it: enabling it beside another session of
+// the owner raises 1078, placing a session beside one that has it 1079, and
+// assigning SessionName while it is on 1074.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/database/component_owner.h"
 #include "platform/base/lock.h"
 
 namespace engine {
@@ -22,20 +31,37 @@ namespace engine {
 class TSoloDatabase;
 class TSoloSessionList;
 
-class TSoloSession {
+// The engine's session list (the engine state), started on first use.
+TSoloSessionList& EngineSessions();
+
+class TSoloSession : public TOwnedComponent {
  public:
   // Joins the engine's session list; the first session becomes the default.
-  // list: the engine's session list when nullptr.
-  explicit TSoloSession(const std::string& session_name = "", TSoloSessionList* list = nullptr);
-  ~TSoloSession();
+  // list: the engine's session list when nullptr. Raises 1079 when another
+  // session of the owner has AutoSessionName.
+  explicit TSoloSession(const std::string& session_name = "", TSoloSessionList* list = nullptr,
+                        TComponentOwner* owner = nullptr);
+  ~TSoloSession() override;
   TSoloSession(const TSoloSession&) = delete;
   TSoloSession& operator=(const TSoloSession&) = delete;
 
   const std::string& Name() const { return name_; }  // component name
-  void SetName(const std::string& name) { name_ = name; }
+  // With AutoSessionName the session name follows.
+  void SetName(const std::string& name);
   const std::string& SessionName() const { return session_name_; }
-  // Raises code 1073 while active, 1075 for another session's name.
+  // Raises code 1074 while AutoSessionName is on, 1073 while active, 1075
+  // for another session's name.
   void SetSessionName(const std::string& name);
+  bool AutoSessionName() const { return auto_session_name_; }
+  // Switching on raises 1073 while active and 1078 beside another session
+  // of the owner; a failure leaves the session as it was.
+  void SetAutoSessionName(bool value);
+  // The number of the automatic name, -1 when none.
+  int32_t SessionNumber() const { return session_number_; }
+  // Every database and dataset of the owner whose session name differs
+  // (letter case ignored) is given this session's name.
+  void SetSessionNames();
+  void Notification(TOwnedComponent& inserted) override;
   bool Active() const { return handle_ != nullptr; }
   // Raises code 1076 when starting without a name.
   void SetActive(bool value);
@@ -51,13 +77,17 @@ class TSoloSession {
   const std::vector<TSoloDatabase*>& Databases() const { return databases_; }
   TSoloDatabase* FindDatabase(const std::string& database_name,
                               const std::string& database_file_name) const;
+  // With an owner, first the owner's database component of that name
+  // (letter case ignored) that shares its handle; else FindDatabase.
+  TSoloDatabase* DoFindDatabase(const std::string& database_name, const std::string& database_file_name,
+                                const TComponentOwner* owner) const;
   // The handle of the first connected component of that name that shares
   // its handle, or nullptr.
   void* FindDatabaseHandle(const std::string& database_name) const;
   // The component a dataset names, or a temporary one owned by the session;
   // opened, its RefCount raised.
-  TSoloDatabase* OpenDatabase(const std::string& database_name,
-                              const std::string& database_file_name);
+  TSoloDatabase* OpenDatabase(const std::string& database_name, const std::string& database_file_name,
+                              const TComponentOwner* owner = nullptr);
   // A dataset lets its database go.
   void CloseDatabase(TSoloDatabase* db);
 
@@ -71,6 +101,10 @@ class TSoloSession {
   void Start();
   void Stop();
   void FreeTemporary(TSoloDatabase* db);
+  void MakeSessionName();
+  // Raises 1078 (all_sessions) for any other session of the owner, else
+  // 1079 for one with AutoSessionName.
+  void ValidateAutoSession(const TComponentOwner* owner, bool all_sessions) const;
 
   std::string name_;
   std::string session_name_;
@@ -80,6 +114,9 @@ class TSoloSession {
   bool default_ = false;
   bool keep_connections_ = true;
   int lock_count_ = 0;
+  bool auto_session_name_ = false;
+  bool updating_auto_session_name_ = false;
+  int32_t session_number_ = -1;
   std::vector<TSoloDatabase*> databases_;
   std::vector<std::unique_ptr<TSoloDatabase>> temporaries_;
 };
@@ -102,12 +139,17 @@ class TSoloSessionList {
   void Adopt(std::unique_ptr<TSoloSession> s) { owned_.push_back(std::move(s)); }
   base::TCriticalSection& SessionLock() { return session_lock_; }
   const std::vector<TSoloSession*>& Sessions() const { return sessions_; }
+  // The numbers of automatic session names, under the session lock: the
+  // lowest free one is taken.
+  int32_t TakeSessionNumber();
+  void FreeSessionNumber(int32_t number);
 
  private:
   base::TCriticalSection list_lock_;
   base::TCriticalSection session_lock_;
   std::vector<TSoloSession*> sessions_;
   std::vector<std::unique_ptr<TSoloSession>> owned_;
+  std::vector<bool> session_numbers_;
 };
 
 }  // namespace engine

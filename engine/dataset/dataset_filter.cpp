@@ -156,7 +156,8 @@ const TBitsArray* TSoloDataset::FilterSelection() {
 
 bool TSoloDataset::IsRecordVisible(const uint8_t* record, bool check_on_filter_record) {
   bool accept = true;
-  if (IsFilterActive()) {
+  if (master_detail_.IsMasterLinkUsable()) accept = master_detail_.Matches(record);
+  if (accept && IsFilterActive()) {
     if (Filter() != filter_parser_->Expression()) filter_parser_->SetExpression(Filter());
     accept = filter_parser_->Matches(record);
   }

@@ -23,26 +23,39 @@ void TSoloDataset::CheckVisibleList() {
   if (seen_change_count_ != dm_->Header().ChangeCounter) RebuildVisibleRecords();
 }
 
-// The records the filter selects (every record without one) in the order
-// of the current index. The cursor follows the record the active buffer
-// holds, found again by its id, since another dataset's writes may have
-// renumbered it.
+// The records the master link and the filter select (every record without
+// either) in the order of the current index. The cursor follows the record
+// the active buffer holds, found again by its id, since another dataset's
+// writes may have renumbered it.
 void TSoloDataset::RebuildVisibleRecords() {
   if (dm_ == nullptr || ViewUpdatesDisabled()) return;
+  // The master's fields are read under the session lock: taken before the
+  // table's, in the engine's lock order.
+  TDatasetLock session(*this);
   TManagerLock l(*dm_);
   // Physical record numbers may have moved under another dataset's writes.
   find_list_.MarkStale();
   const int32_t index_no = current_index_no_ < 0 ? 0 : current_index_no_;
   const int32_t n = dm_->Header().RecordCount;
-  const TBitsArray* selection = FilterSelection();
+  const TBitsArray* master = nullptr;
+  try {
+    master = master_detail_.Selection();
+  } catch (...) {
+    visible_records_.SetCount(0);
+    cursor_pos_ = -1;
+    throw;
+  }
+  const TBitsArray* filter = FilterSelection();
+  auto selected = [](const TBitsArray* bits, int32_t r) {
+    return bits == nullptr || (r >= 0 && r < bits->Count() && bits->GetBit(r));
+  };
   const bool indexed = dm_->IndexCount() > 0;
   if (indexed) dm_->EnsureIndexBuilt(index_no);
   visible_records_.SetCount(n);
   int32_t k = 0;
   for (int32_t i = 0; i < n; ++i) {
     const int32_t r = indexed ? dm_->IndexArray(index_no)[i] : i;
-    if (selection == nullptr || (r >= 0 && r < selection->Count() && selection->GetBit(r)))
-      visible_records_[k++] = r;
+    if (selected(master, r) && selected(filter, r)) visible_records_[k++] = r;
   }
   visible_records_.SetCount(k);
   seen_change_count_ = dm_->Header().ChangeCounter;
@@ -325,6 +338,7 @@ void TSoloDataset::OpenIndex(const std::string& index_name, int32_t index_no) {
     current_index_no_ = found;
   }
   if (Active() && !ViewUpdatesDisabled()) {
+    master_detail_.IndexChanged();
     RebuildVisibleRecords();
     RefreshCurrentRecord();
     Resync();

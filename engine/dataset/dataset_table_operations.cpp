@@ -56,6 +56,9 @@ void TSoloDataset::InternalDeleteTable() {
   TManagerHold m(table_name_, database_manager_);
   if (m->DatasetCount() > 0)
     throw base::Exception("TSoloDataSet.InternalDeleteTable - Table is busy, table " + table_name_);
+  // An in-memory dataset deletes the memory copy, never the files it was
+  // loaded from (and, leaving memory, just saved to).
+  m->SetFileStoreMode(InMemory() ? storage::fsmMemory : 0);
   m->DeleteTable();
 }
 

@@ -39,6 +39,11 @@ void TSearchParser::SetExpression(const std::string& expression) {
   }
 }
 
+void TSearchParser::SetConditions(std::vector<TSearchOperation> operations) {
+  expression_.clear();
+  operations_ = std::move(operations);
+}
+
 // Blanks (spaces only) inside the text and inside the token are ignored;
 // letters compare lowered. On success pos is just behind the last matched
 // character.

@@ -85,6 +85,11 @@ class TSearchParser {
   // Stores the text, then parses it. A syntax error raises and leaves the
   // list empty (the text stays stored).
   void SetExpression(const std::string& expression);
+  // A list built by the caller instead of parsed from text, in the same
+  // form (conditions, connectives and brackets in reading order); the
+  // stored text becomes empty. Values never pass through text here, so no
+  // value can change the condition's shape.
+  void SetConditions(std::vector<TSearchOperation> operations);
   const std::vector<TSearchOperation>& Operations() const { return operations_; }
   int32_t OperationCount() const { return static_cast<int32_t>(operations_.size()); }
 

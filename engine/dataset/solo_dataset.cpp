@@ -59,7 +59,7 @@ void TSoloDataset::SetNames(const std::string* table, const std::string* databas
 
 void TSoloDataset::AttachDatabase() {
   TSoloSession* session = GetSession();
-  TSoloDatabase* db = session->OpenDatabase(database_name_, database_file_name_);
+  TSoloDatabase* db = session->OpenDatabase(database_name_, database_file_name_, Owner());
   db->AddDataSet(this);
   SetDatabase(db);
   database_manager_ = db->Handle();
@@ -157,6 +157,7 @@ void TSoloDataset::ResetVisibleList() {
   // was parsed for.
   filter_parser_->SetExpression("");
   find_parser_->SetExpression("");
+  master_detail_.Reset();
   find_list_.MarkStale();
 }
 

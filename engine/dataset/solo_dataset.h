@@ -26,11 +26,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/database/component_owner.h"
 #include "engine/dataset/blob_stream_set.h"
 #include "engine/dataset/database_flags.h"
 #include "engine/dataset/dataset_link.h"
 #include "engine/dataset/filter_parser.h"
 #include "engine/dataset/find_list.h"
+#include "engine/dataset/master_detail.h"
 #include "engine/table_files/int_arrays.h"
 #include "engine/table_files/key_compare.h"
 #include "platform/base/stream.h"
@@ -47,7 +49,10 @@ using TBuildIndexesProgressEvent =
     std::function<void(void* sender, double percent_done, bool start, bool finish)>;
 using TSlProgressEvent = std::function<void(void* sender, double percent_done, int process)>;
 
-class TSoloDataset : public data::TDataSet, public TSoloDatasetBase, public TSearchHost {
+class TSoloDataset : public data::TDataSet,
+                     public TSoloDatasetBase,
+                     public TSearchHost,
+                     public TOwnedComponent {
  public:
   TSoloDataset();
   ~TSoloDataset() override;
@@ -68,6 +73,14 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase, public TSea
   const std::string& DatabaseName() const { return database_name_; }
   const std::string& DatabaseFileName() const { return database_file_name_; }
   const std::string& SessionName() const { return session_name_; }
+  // On an owner: the session name as an automatic session name sets it;
+  // raises while the dataset is open.
+  bool NamesSession() const override { return true; }
+  const std::string& OwnedSessionName() const override { return session_name_; }
+  void SetOwnedSessionName(const std::string& name) override {
+    CheckInactive();
+    session_name_ = name;
+  }
 
   // --- attachment ---
   void SetDatabaseFlag(TDatabaseFlag flag, bool value) { database_flags_.Set(flag, value); }
@@ -97,8 +110,9 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase, public TSea
   void DisableViewUpdates() { ++view_update_count_; }
   void EnableViewUpdates(bool reset = false);
   bool ViewUpdatesDisabled() const { return view_update_count_ > 0; }
-  // An active filter restricts the list; else it holds every record.
-  bool IsViewRestricted() const { return IsFilterActive(); }
+  // A usable master link or an active filter restricts the list; else it
+  // holds every record.
+  bool IsViewRestricted() { return master_detail_.IsMasterLinkUsable() || IsFilterActive(); }
 
   // --- indexes ---
   void OpenIndex(const std::string& index_name, int32_t index_no);
@@ -130,8 +144,9 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase, public TSea
   // filter's parser. A changed Filter text counts from the next rebuild.
   void SetFiltered(bool value) override;
   bool IsFilterActive() const;
-  // The filter's test of one record image; with the event also
-  // OnFilterRecord, asked with the record as the current one.
+  bool IsMasterLinkUsable() { return master_detail_.IsMasterLinkUsable(); }
+  // The master link's and the filter's test of one record image; with the
+  // event also OnFilterRecord, asked with the record as the current one.
   bool IsRecordVisible(const uint8_t* record, bool check_on_filter_record);
   int32_t SearchFieldNo(const std::string& name) override;
   void PrepareValueBuffer(int32_t field_no, uint8_t& operation, const std::string& value,
@@ -242,6 +257,8 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase, public TSea
 
   void OpenTable();
   void CloseTable();
+  TMasterDetail& MasterDetail() { return master_detail_; }
+  const TMasterDetail& MasterDetail() const { return master_detail_; }
   void SetNames(const std::string* table, const std::string* database,
                 const std::string* file, const std::string* session);
 
@@ -254,6 +271,7 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase, public TSea
   bool encrypted_ = false;
 
  private:
+  friend class TMasterDetail;
   // The database's attachment, taken with the first flag and let go with
   // the last.
   void AttachDatabase();
@@ -318,6 +336,8 @@ class TSoloDataset : public data::TDataSet, public TSoloDatasetBase, public TSea
   std::unique_ptr<TSearchParser> find_parser_ = std::make_unique<TSearchParser>(*this);
   TFindList find_list_;
   bool bde_like_filter_ = false;
+  // Last: it goes first, before what its handlers use.
+  TMasterDetail master_detail_{*this};
 };
 
 // Holds a dataset's session lock for a scope.

@@ -101,6 +101,20 @@ void TSoloTable::SetExclusive(bool value) {
   TSoloDatasetBase::SetExclusive(value);
 }
 
+void TSoloTable::SetInMemory(bool value) {
+  TDatasetLock l(*this);
+  if (!TableOpened()) {
+    TSoloDatasetBase::SetInMemory(value);
+    return;
+  }
+  const bool leaves_memory = InMemory() && !value;
+  if (leaves_memory) InternalSaveTable();
+  Close();
+  if (leaves_memory) InternalDeleteTable();
+  TSoloDatasetBase::SetInMemory(value);
+  Open();
+}
+
 bool TSoloTable::AutoIndexes() const {
   if (DMHandle() == nullptr) return auto_indexes_;
   int automatic = 0;

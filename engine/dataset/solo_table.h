@@ -35,6 +35,10 @@ class TSoloTable : public TSoloDataset {
   void SetEncrypted(bool value) { encrypted_ = value; }
   void SetReadOnly(bool value);  // closes an open table first
   void SetExclusive(bool value);  // raises while the table is open
+  // On an open table the table is reopened in the new mode. Leaving memory
+  // writes the table to the database's store first and deletes the memory
+  // copy once the table is closed; a failed save changes nothing.
+  void SetInMemory(bool value);
   bool AutoIndexes() const;
   void SetAutoIndexes(bool value) { auto_indexes_ = value; }
   bool CacheEnabled() const { return !CacheDisabled(); }
@@ -44,9 +48,23 @@ class TSoloTable : public TSoloDataset {
   // "5.40 " on every machine; writing it changes nothing.
   static std::string CurrentVersion();
 
+  // The master this table follows as its detail (master_detail.h).
+  data::TDataSource* MasterSource() const { return MasterDetail().MasterSource(); }
+  void SetMasterSource(data::TDataSource* source) { MasterDetail().SetMasterSource(source); }
+  const std::string& MasterFields() const { return MasterDetail().MasterFields(); }
+  void SetMasterFields(const std::string& names) { MasterDetail().SetMasterFields(names); }
+  data::TDataSource* GetDataSource() const override { return MasterSource(); }
+
   void CreateTable() { InternalCreateTable(); }
   void DeleteTable() { InternalDeleteTable(); }
   bool RepairTable(std::string& log) { return InternalRepairTable(log); }
+
+ protected:
+  // The master's values go into the key fields before OnNewRecord runs.
+  void DoOnNewRecord() override {
+    MasterDetail().CopyMasterValues();
+    TSoloDataset::DoOnNewRecord();
+  }
 
  private:
   bool store_defs_ = false;

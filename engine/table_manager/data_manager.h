@@ -77,6 +77,10 @@ class TSoloDataManager {
   // (callers must not touch it then); a close error is raised afterwards.
   void DisconnectDataset(TSoloDatasetBase* ds);
   uint8_t DetectFileStoreMode() const;
+  // The store of a table operation without a connected dataset: 3 for the
+  // memory copy of an in-memory dataset, 0 for the database's own store.
+  // A connected dataset decides it again.
+  void SetFileStoreMode(uint8_t mode) { store_mode_ = mode; }
   bool OpenFiles(bool create);
   void CloseFiles();
   int InternalOpenTable();

@@ -10,6 +10,7 @@
 #include "engine/table_manager/data_manager.h"
 #include "platform/base/exception.h"
 #include "platform/base/file.h"
+#include "platform/base/fs.h"
 
 namespace engine_test {
 namespace {
@@ -363,6 +364,37 @@ TEST_F(SoloTable, ExclusiveTableSharesNoFile) {
   t.SetExclusive(false);
   t.Open();
   EXPECT_TRUE(other_open(".dat"));
+}
+
+// Leaving memory: the memory copy's records reach the folder's files, the
+// memory copy goes, and the table stays open on the files.
+TEST_F(SoloTable, SwitchingInMemoryOffWritesTheTableToTheStore) {
+  // A table on the files opened first keeps the folder the database's store.
+  TSoloTable& on_files = Table(DefineCategory);
+  on_files.CreateTable();
+  on_files.Open();
+  TSoloTable& t = Pictures();
+  t.CreateTable();
+  t.SetInMemory(true);
+  t.Open();
+  AddPicture(t, "a.jpg", "Travel", "picture a");
+  AddPicture(t, "b.jpg", "Family");
+  const int64_t before = base::FileSize(dir / "PICTURES.dat");
+  t.SetInMemory(false);
+  EXPECT_TRUE(t.Active());
+  EXPECT_FALSE(t.InMemory());
+  EXPECT_EQ(t.RecordCount(), 2);
+  EXPECT_GT(base::FileSize(dir / "PICTURES.dat"), before);
+  AddPicture(t, "c.jpg", "Misc");  // on the files now
+  t.Close();
+
+  // A memory copy left behind would be opened instead of the files.
+  TSoloTable& again = Pictures();
+  again.SetInMemory(true);
+  again.Open();
+  EXPECT_EQ(Walk(again, "FILENAME"), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
+  again.First();
+  EXPECT_EQ(again.FieldValues("PICTURE").AsString(), "picture a");
 }
 
 }  // namespace

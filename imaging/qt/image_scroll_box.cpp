@@ -1,10 +1,7 @@
 #include "imaging/qt/image_scroll_box.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
-#include <fstream>
 
 #include <QApplication>
 #include <QEvent>
@@ -40,15 +37,6 @@ std::array<TImageScrollBox::TMouseHandlerFactory, 5>& HandlerFactories() {
 // Case-insensitive by Unicode case folding, as file names are typed.
 bool SameFileName(const std::string& a, const std::string& b) {
   return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
-}
-
-// The mode bits a new file gets from this process: 0666 less the umask.
-unsigned NewFileMode() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("Umask:", 0) == 0) return 0666u & ~std::stoul(line.substr(6), nullptr, 8);
-  return 0644;
 }
 
 }  // namespace
@@ -542,12 +530,7 @@ void TImageScrollBox::SaveToStream(base::TStream& stream, const std::string& ext
 void TImageScrollBox::SaveToFile(const std::string& file_name) {
   base::TMemoryStream bytes;
   SaveToStream(bytes, ExtractFileExt(file_name));
-  struct stat st{};
-  const unsigned mode = stat(file_name.c_str(), &st) == 0 ? (st.st_mode & 07777) : NewFileMode();
-  std::string error;
-  const std::string data(reinterpret_cast<const char*>(bytes.Memory()), bytes.Bytes().size());
-  if (!base::ReplaceFileAtomically(file_name, data, mode, &error))
-    throw base::EFOpenError("Cannot create file " + base::Quoted(file_name) + ". " + error);
+  ReplaceFileWith(file_name, bytes);
   file_name_ = file_name;
 }
 

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "imaging/imaging_limits.h"
+#include "imaging/tests/reference_tools.h"
 #include "platform/base/exception.h"
+#include "platform/base/fs.h"
+#include "testing/temp_dir.h"
 
 namespace imaging {
 namespace {
@@ -211,6 +216,38 @@ TEST(SaveToStream, PlainPictureRefusesInsteadOfWritingNothing) {
     EXPECT_STREQ(e.what(), "Method \"SaveToStream\" not implemented for TDibGraphic class");
   }
   EXPECT_THROW(g.AppendToStream(stream), EDedaravuError);
+}
+
+// Writes "new picture" in two halves; the second half fails when asked.
+class THalfWrittenGraphic : public TDibGraphic {
+ public:
+  bool fail = true;
+  void SaveToStream(base::TStream& stream) override {
+    stream.WriteBuffer("new ", 4);
+    if (fail) throw EDedaravuError("disk trouble");
+    stream.WriteBuffer("picture", 7);
+  }
+};
+
+TEST(SaveToFile, FailingWriterLeavesTheFileByteIdenticalAndNoTemporary) {
+  test_support::TempDir dir;
+  const std::string path = dir / "photo.bmp";
+  const std::vector<uint8_t> original{'B', 'M', 'o', 'l', 'd', 0, 1, 2};
+  testing::WriteFileBytes(path, original);
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  THalfWrittenGraphic g;
+  EXPECT_THROW(g.SaveToFile(path), EDedaravuError);
+  EXPECT_EQ(testing::ReadFileBytes(path), original);
+  EXPECT_EQ(base::ListDirectory(dir, "*").size(), 1u) << "no temporary file left";
+
+  g.fail = false;
+  g.SaveToFile(path);
+  const std::vector<uint8_t> written = testing::ReadFileBytes(path);
+  EXPECT_EQ(std::string(written.begin(), written.end()), "new picture");
+  struct stat st{};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u) << "the replaced file keeps its mode";
+  EXPECT_EQ(base::ListDirectory(dir, "*").size(), 1u);
 }
 
 // A format of N one-byte images: byte i is the gray level of image i + 1.

@@ -11,8 +11,29 @@ namespace data {
 TDataSet::TDataSet() = default;
 
 // Derived datasets close themselves in their own destructors: the hooks are
-// gone by the time this one runs.
-TDataSet::~TDataSet() = default;
+// gone by the time this one runs. The sources still on it are left without
+// a dataset.
+TDataSet::~TDataSet() {
+  const std::vector<TDataSource*> sources = sources_;
+  for (TDataSource* source : sources) source->DataSetGone();
+}
+
+void TDataSet::DetachSource(TDataSource* source) {
+  sources_.erase(std::remove(sources_.begin(), sources_.end(), source), sources_.end());
+}
+
+bool TDataSet::IsLinkedTo(const TDataSource* source) const {
+  // Bounded: a loop that does not pass through this dataset ends the walk.
+  std::vector<const TDataSet*> seen;
+  while (source != nullptr && source->DataSet() != nullptr) {
+    const TDataSet* dataset = source->DataSet();
+    if (dataset == this) return true;
+    if (std::find(seen.begin(), seen.end(), dataset) != seen.end()) return false;
+    seen.push_back(dataset);
+    source = dataset->GetDataSource();
+  }
+  return false;
+}
 
 void TDataSet::SetState(TDataSetState state) {
   if (state_ == state) return;
@@ -30,6 +51,10 @@ void TDataSet::RestoreState(TDataSetState saved) { state_ = saved; }
 
 void TDataSet::DataEvent(TDataEvent event, TField* field) {
   if (OnDataEvent) OnDataEvent(event, field);
+  // A source may go while its links handle the event.
+  const std::vector<TDataSource*> sources = sources_;
+  for (TDataSource* source : sources)
+    if (std::find(sources_.begin(), sources_.end(), source) != sources_.end()) source->DataEvent(event, field);
 }
 
 void TDataSet::CheckActive() const {
@@ -67,9 +92,9 @@ void TDataSet::DoOpen() {
     state_ = dsInactive;
     throw;
   }
-  state_ = dsBrowse;
   has_record_ = false;
   bof_ = eof_ = true;
+  SetState(dsBrowse);
   First();
 }
 
@@ -410,6 +435,35 @@ void TDataSet::CalculateFields(uint8_t* buffer) {
   }
   calc_buffer_ = saved_buffer;
   RestoreState(saved);
+}
+
+void TDataSet::DataConvert(const TField& field, const void* source, void* dest, bool to_native) {
+  const size_t data_size = static_cast<size_t>(std::max(0, field.DataSize()));
+  if (field.DataType() != ftWideString) {
+    std::memcpy(dest, source, data_size);
+    return;
+  }
+  if (!to_native) {
+    const auto* native = static_cast<const uint8_t*>(source);
+    std::u16string& text = *static_cast<std::u16string*>(dest);
+    text.clear();
+    for (size_t i = 0; i + 1 < data_size; i += 2) {
+      const auto c = static_cast<char16_t>(native[i] | (native[i + 1] << 8));
+      if (c == 0) break;
+      text += c;
+    }
+    return;
+  }
+  const std::u16string& text = *static_cast<const std::u16string*>(source);
+  size_t units = std::min(text.size(), static_cast<size_t>(std::max(0, field.Size())) / 2);
+  // A high surrogate whose low half was cut off would read back as U+FFFD.
+  if (units > 0 && units < text.size() && text[units - 1] >= 0xD800 && text[units - 1] < 0xDC00) --units;
+  auto* native = static_cast<uint8_t*>(dest);
+  std::memset(native, 0, data_size);
+  for (size_t i = 0; i < units; ++i) {
+    native[2 * i] = static_cast<uint8_t>(text[i] & 0xFF);
+    native[2 * i + 1] = static_cast<uint8_t>(text[i] >> 8);
+  }
 }
 
 std::string TDataSet::BlobBytes(TField* field) {

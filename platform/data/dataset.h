@@ -26,6 +26,7 @@
 
 #include "platform/base/stream.h"
 #include "platform/base/variant.h"
+#include "platform/data/data_source.h"
 #include "platform/data/data_types.h"
 #include "platform/data/defs.h"
 #include "platform/data/field.h"
@@ -105,6 +106,14 @@ class TDataSet {
   virtual bool GetFieldData(const TField* field, void* buffer) = 0;
   virtual void SetFieldData(TField* field, const void* buffer) = 0;
   virtual std::unique_ptr<base::TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) = 0;
+  // A field's value to (to_native) and from its native form (field.h).
+  // Wide strings: to_native, the std::u16string at source goes into dest
+  // (DataSize bytes) cut to the UTF-16 units that fit in Size bytes, never
+  // half of a surrogate pair, then a zero unit; from native, the
+  // std::u16string at dest receives the text at source up to its zero unit,
+  // read no further than DataSize bytes. Every other native form is the
+  // value itself: DataSize bytes are copied.
+  virtual void DataConvert(const TField& field, const void* source, void* dest, bool to_native);
   // The whole value of a non-null BLOB field of the current record: read
   // through its stream here; a dataset that can decode the stored value
   // straight into the bytes overrides it.
@@ -144,8 +153,16 @@ class TDataSet {
   std::function<void(TDataSet&)> OnNewRecord, OnCalcFields;
   // Asked for a record of a Filtered dataset; clearing accept hides it.
   std::function<void(TDataSet&, bool& accept)> OnFilterRecord;
-  // Data events for whoever shows the data: grids, edits, navigators.
+  // Data events for whoever shows the data: grids, edits, navigators. The
+  // data sources on this dataset hear them too (data_source.h).
   std::function<void(TDataEvent, TField*)> OnDataEvent;
+
+  // --- data sources ---
+  // The source this dataset follows itself (a detail's master), or nullptr.
+  virtual TDataSource* GetDataSource() const { return nullptr; }
+  // True when source's dataset is this one, or follows this one through
+  // the chain of GetDataSource: following source would close a loop.
+  bool IsLinkedTo(const TDataSource* source) const;
 
  protected:
   // --- hooks of the engine ---
@@ -219,6 +236,9 @@ class TDataSet {
   void StartInsert(bool append);
   void AddRecord(const std::vector<base::Variant>& values, bool append);
   void SetState(TDataSetState state);
+  friend class TDataSource;
+  void AttachSource(TDataSource* source) { sources_.push_back(source); }
+  void DetachSource(TDataSource* source);
 
   TDataSetState state_ = dsInactive;
   std::vector<uint8_t> buffer_;
@@ -239,6 +259,7 @@ class TDataSet {
   std::string filter_;
   bool filtered_ = false;
   TFilterOptions filter_options_ = 0;
+  std::vector<TDataSource*> sources_;
 };
 
 }  // namespace data

@@ -161,11 +161,7 @@ std::string TField::AsString() const {
                          strnlen(reinterpret_cast<const char*>(native.data()), native.size()));
     case ftWideString: {
       std::u16string text;
-      for (size_t i = 0; i + 1 < native.size(); i += 2) {
-        const char16_t c = static_cast<char16_t>(native[i] | (native[i + 1] << 8));
-        if (c == 0) break;
-        text += c;
-      }
+      dataset_->DataConvert(*this, native.data(), &text, false);
       return Utf16ToUtf8(text);
     }
     case ftBoolean: return AsBoolean() ? "True" : "False";
@@ -200,13 +196,9 @@ void TField::SetAsString(const std::string& value) {
       return;
     }
     case ftWideString: {
-      std::u16string text = Utf8ToUtf16(value);
-      if (text.size() * 2 > static_cast<size_t>(size_)) text.resize(static_cast<size_t>(size_) / 2);
-      std::vector<uint8_t> native(static_cast<size_t>(size_ + 2), 0);
-      for (size_t i = 0; i < text.size(); ++i) {
-        native[2 * i] = static_cast<uint8_t>(text[i] & 0xFF);
-        native[2 * i + 1] = static_cast<uint8_t>(text[i] >> 8);
-      }
+      const std::u16string text = Utf8ToUtf16(value);
+      std::vector<uint8_t> native(static_cast<size_t>(DataSize()), 0);
+      dataset_->DataConvert(*this, &text, native.data(), true);
       SetData(native.data());
       return;
     }

@@ -209,7 +209,9 @@ bool FileDialog::Execute(QWidget* parent) {
     request.caption = title_;
     request.text = filter_;
     request.value = file_name_;
+    request.filter_index = filter_index_;
     if (hook(request) != mrOk || request.value.empty()) return false;
+    filter_index_ = request.filter_index;
     chosen.push_back(WithDefaultExt(request.value));
   } else {
     QFileDialog dialog(parent ? parent : QApplication::activeWindow(), Q(title_), Q(initial_dir_));

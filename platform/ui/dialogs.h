@@ -36,6 +36,7 @@ struct DialogRequest {
   MsgDlgButtons buttons = mbOK;
   int x = -1, y = -1;   // -1: centred on the screen
   std::string value;    // input text or file name; the hook writes the answer here
+  int filter_index = 1; // file dialogs: the filter entry (from 1); the hook may choose another
 };
 // Returns the modal result (mrOk, mrYes, ...; mrCancel or 0 for a cancel).
 using DialogHook = std::function<int(DialogRequest& request)>;

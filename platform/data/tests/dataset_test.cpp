@@ -158,5 +158,32 @@ TEST(FieldTest, Utf16RoundTrip) {
   EXPECT_EQ(CutUtf8(text, 2), "a");
 }
 
+// A wide-string field of Size bytes keeps the UTF-16 units that fit,
+// whole characters only, and reads back no further than its native form.
+TEST(FieldTest, WideStringsAreCutToWholeCharacters) {
+  const std::string smile = "\xF0\x9F\x98\x80";  // two UTF-16 units
+  const struct {
+    int size;
+    std::string value, stored;
+  } cases[] = {
+      {6, "abc", "abc"},
+      {4, "abc", "ab"},
+      {5, "abc", "ab"},  // an odd Size holds no half unit
+      {8, "a" + smile + "b", "a" + smile + "b"},
+      {6, "a" + smile + "b", "a" + smile},
+      {4, "a" + smile + "b", "a"},  // the pair is not split
+      {0, "abc", ""},
+  };
+  for (const auto& c : cases) {
+    FakeDataset t({{"W", ftWideString, c.size}});
+    t.Open();
+    t.Append();
+    t.FieldByName("W").SetAsString(c.value);
+    t.Post();
+    EXPECT_EQ(t.FieldByName("W").IsNull() ? std::string() : t.FieldByName("W").AsString(), c.stored)
+        << c.size << " " << c.value;
+  }
+}
+
 }  // namespace
 }  // namespace data::testing
