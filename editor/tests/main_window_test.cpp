@@ -474,7 +474,7 @@ TEST_F(MainWindowTest, StartUpMendsABrokenNumbering) {
   items.Post();
   Close();
   Open();
-  items.SetIndexName("SECTITEM");
+  w->Db.MenuItemsTable.SetIndexName("SECTITEM");
   EXPECT_EQ(editor_test::Column(w->Db.MenuItemsTable, "ITEMID"),
             (std::vector<std::string>{"0", "1"}));
   EXPECT_EQ(w->Section_L->Section(0).ItemCount(), 2);
