@@ -7,14 +7,19 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <initializer_list>
 #include <iterator>
+#include <utility>
 
+#include "editor/about_form.h"
 #include "editor/album_schema.h"
 #include "editor/picture_formats.h"
 #include "editor/thumbnail_options.h"
 #include "editor/shared/exe_mod.h"
+#include "editor/shared/help.h"
 #include "editor/shared/password_form.h"
 #include "editor/shared/ui_procedures.h"
+#include "imaging/formats/bitmap_graphic.h"
 #include "imaging/qt/dib_image.h"
 #include "imaging/qt/image_scroll_box.h"
 #include "platform/base/format.h"
@@ -38,7 +43,17 @@ constexpr int VK_F5 = 116;
 
 std::string ThumbSizeText(int w, int h) { return base::IntToStr(w) + "x" + base::IntToStr(h); }
 
+// A stored thumbnail through the imaging library's bitmap reader (hardened
+// against hostile files, and quicker than Qt's); what it refuses, Qt tries.
 QImage BmpToImage(const std::string& bytes) {
+  try {
+    base::TMemoryStream stream(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    imaging::TBitmapGraphic graphic;
+    graphic.LoadFromStream(stream);
+    QImage image = imaging::ToQImage(graphic);
+    if (!image.isNull()) return image;
+  } catch (...) {
+  }
   return QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()),
                           static_cast<int>(bytes.size()), "BMP");
 }
@@ -85,11 +100,18 @@ TMain_F::TMain_F(TEditorPaths paths, std::vector<std::string> arguments)
   AddPicture2_B = button("Add Pictures", "Add");
   ModPicture_B = button("View or Modify Picture", "View");
   DeletePicture_B = button("Delete Picture", "Delete");
-  PageControl1 = new ui::PageControl(Panel5);
+  // The tab bar stands in a holder whose top margin is its offset within
+  // the tool bar, 10 pixels short of the window's right edge.
+  auto* tabs = new QWidget(Panel5);
+  tab_bar_layout_ = new QVBoxLayout(tabs);
+  tab_bar_layout_->setContentsMargins(0, 11, 10, 0);
+  PageControl1 = new ui::PageControl(tabs);
   PageControl1->setMaximumHeight(30);
   PageControl1->setVisible(false);
   PageControl1->OnChange = [this](ui::PageControl*) { PageControl1Change(); };
-  bar->addWidget(PageControl1, 1);
+  tab_bar_layout_->addWidget(PageControl1);
+  tab_bar_layout_->addStretch(1);
+  bar->addWidget(tabs, 1);
   layout->addWidget(Panel5);
 
   auto* splitter = new ui::Splitter(this);
@@ -116,9 +138,9 @@ TMain_F::TMain_F(TEditorPaths paths, std::vector<std::string> arguments)
     Nav.Section_LSubItemClick(*this, s, i);
   };
   Section_L->OnSubItemRClick = [this](ui::SectionListBox*, int s, int i) {
-    Nav.Section_LSubItemRClick(*this, s, i);
+    Section_LSubItemRClick(s, i);
   };
-  Section_L->OnSectionRClick = [this](ui::SectionListBox*, int s) { Nav.Section_LSectionRClick(s); };
+  Section_L->OnSectionRClick = [this](ui::SectionListBox*, int s) { Section_LSectionRClick(s); };
   Section_L->OnSectionClick = [this](ui::SectionListBox*, int) {
     EnableDetachEntries(false, false);
   };
@@ -146,6 +168,7 @@ TMain_F::TMain_F(TEditorPaths paths, std::vector<std::string> arguments)
   layout->addWidget(StatusBar);
 
   BuildMenus();
+  BuildToolBarAndPopups();
 
   Records.OnStatusText = [this](const std::string& text) { StatusBar->SetPanelText(2, text); };
   Records.OnProcessMessages = [this] { ProcessMessages(); };
@@ -170,9 +193,9 @@ void TMain_F::BuildMenus() {
   QMenu* file_new = ui::AddSubMenu(file, "&New");
   ui::AddMenuItem(file_new, "MainMenu_NewAlbum", "&Album...");
   ui::AddMenuItem(file_new, "MainMenu_NewGroup", "&Menu Group...");
-  ui::AddMenuItem(file, "MainMenu_AttachAlbum1", "&Attach Album...");
+  MainMenu_AttachAlbum1 = ui::AddMenuItem(file, "MainMenu_AttachAlbum1", "&Attach Album...");
   MainMenu_DetachAlbum = ui::AddMenuItem(file, "MainMenu_DetachAlbum", "&Detach Album");
-  ui::AddMenuItem(file, "MainMenu_AttachFolder", "Attach &Folder...");
+  MainMenu_AttachFolder = ui::AddMenuItem(file, "MainMenu_AttachFolder", "Attach &Folder...");
   MainMenu_DetachFolder = ui::AddMenuItem(file, "MainMenu_DetachFolder", "Detach F&older");
   MainMenu_DetachAlbum->SetEnabled(false);
   MainMenu_DetachFolder->SetEnabled(false);
@@ -180,7 +203,8 @@ void TMain_F::BuildMenus() {
   Exit1 = ui::AddMenuItem(file, "Exit1", "E&xit", [this](ui::MenuItem*) { Exit1Click(); });
 
   QMenu* edit = ui::AddSubMenu(MainMenu1, "&Edit");
-  ui::AddMenuItem(edit, "Menu_InsertPicture", "&Add Picture...");
+  ui::AddMenuItem(edit, "Menu_InsertPicture", "&Add Picture...",
+                  [this](ui::MenuItem*) { Menu_InsertPictureClick(); });
   ui::AddMenuItem(edit, "MMenuViewModifyPicture", "&View/Modify Picture...");
   ui::AddMenuItem(edit, "MMenuMMenuDeletePicture1", "&Delete Picture");
 
@@ -212,8 +236,74 @@ void TMain_F::BuildMenus() {
   ui::AddMenuItem(tools, "Menu_CompressLocalAbum1", "Co&mpress Thumbs (for folders)");
   ui::AddMenuItem(tools, "MenuCreateSlideExe", "Create Slide Show &Executable...");
   QMenu* help = ui::AddSubMenu(MainMenu1, "&Help");
-  ui::AddMenuItem(help, "Contents1", "&Contents")->SetShortCut(ui::ShortCut(ui::VK_F1));
-  ui::AddMenuItem(help, "About1", "&About");
+  ui::AddMenuItem(help, "Contents1", "&Contents", [this](ui::MenuItem*) { Contents1Click(); })
+      ->SetShortCut(ui::ShortCut(ui::VK_F1));
+  ui::AddMenuItem(help, "About1", "&About", [this](ui::MenuItem*) { About1Click(); });
+}
+
+void TMain_F::BuildToolBarAndPopups() {
+  const std::pair<ui::SpeedButton*, const char*> buttons[] = {
+      {NewAlbum_B, "MainMenu_NewAlbum"},
+      {AttachFolder_B, "MainMenu_AttachFolder"},
+      {AddPicture2_B, "Menu_InsertPicture"},
+      {ModPicture_B, "MMenuViewModifyPicture"},
+      {DeletePicture_B, "MMenuMMenuDeletePicture1"},
+  };
+  for (const auto& [b, command] : buttons)
+    b->OnClick = [this, command = command](ui::SpeedButton*) { RunMenuCommand(command); };
+
+  // An entry with a command names the main-menu item it repeats; the others
+  // are wired by name by their command's owner.
+  struct Entry {
+    const char* name;
+    const char* caption;
+    const char* command;
+  };
+  auto fill = [this](ui::PopupMenu* menu, std::initializer_list<Entry> entries) {
+    for (const Entry& e : entries) {
+      ui::MenuItem* item = ui::AddMenuItem(menu, e.name, e.caption);
+      if (e.command)
+        item->OnClick = [this, command = e.command](ui::MenuItem*) { RunMenuCommand(command); };
+    }
+  };
+  PicPopupMenu1 = new ui::PopupMenu(this);
+  PicPopupMenu1->setObjectName("PicPopupMenu1");
+  fill(PicPopupMenu1, {{"SubMenu_Show", "&Show...", nullptr},
+                       {"SubMenu_Delete", "&Delete", "MMenuMMenuDeletePicture1"},
+                       {"Menu_Details1", "De&tails...", nullptr}});
+  findChild<ui::MenuItem*>("SubMenu_Show")->OnClick = [this](ui::MenuItem*) { SubMenu_ShowClick(); };
+  Grid()->SetPopupMenu(PicPopupMenu1);
+
+  SectionList_M = new ui::PopupMenu(this);
+  SectionList_M->setObjectName("SectionList_M");
+  fill(SectionList_M, {{"SubMenu_AddPictures", "Add Pictures...", "Menu_InsertPicture"},
+                       {"N4", "-", nullptr},
+                       {"Submenu_AttachDirectory", "Attach Folder...", "MainMenu_AttachFolder"},
+                       {"Submenu_ModifyFolder", "Modify Folder...", nullptr},
+                       {"Submenu_DetachDirectory", "Detach Folder", "MainMenu_DetachFolder"},
+                       {"N5", "-", nullptr},
+                       {"SubMenu_NewAlbum", "New Album...", "MainMenu_NewAlbum"},
+                       {"SubMenu_AddNewAlbum", "Attach Album...", "MainMenu_AttachAlbum1"},
+                       {"Submenu_ModifyAlbum", "Modify Album...", nullptr},
+                       {"Submenu_DetachAlbum", "Detach Album", "MainMenu_DetachAlbum"},
+                       {"N6", "-", nullptr},
+                       {"SubMenu_GroupNew", "Add New Menu Group...", "MainMenu_NewGroup"},
+                       {"SubMenu_GroupProperties", "Modify Menu Group...", nullptr},
+                       {"SubMenu_GroupRemove", "Delete Menu Group", nullptr}});
+  Section_L->SetPopupMenu(SectionList_M);
+}
+
+ui::MenuItem* TMain_F::SectionListEntry(int place) const {
+  const QList<QAction*> entries = SectionList_M->actions();
+  return place >= 0 && place < entries.size() ? qobject_cast<ui::MenuItem*>(entries[place])
+                                              : nullptr;
+}
+
+void TMain_F::RunMenuCommand(const char* menu_item_name) {
+  // Looked up at each click: the item's handler may be set or replaced
+  // after the window is built.
+  auto* item = MainMenu1->findChild<ui::MenuItem*>(menu_item_name);
+  if (item && item->OnClick) item->OnClick(item);
 }
 
 void TMain_F::FormCreate() {
@@ -239,8 +329,7 @@ void TMain_F::FormCreate() {
     ui::MenuItem* views[] = {MenuViewCaption1, MenuViewFilename1, MenuViewDate1};
     if (Thumbs.ThumbViewOption >= 0 && Thumbs.ThumbViewOption <= 2)
       MenuViewCaption1Click(views[Thumbs.ThumbViewOption]);
-    if (Thumbs.TabStyle >= 0 && Thumbs.TabStyle <= 2)
-      PageControl1->SetStyle(static_cast<ui::TabStyle>(Thumbs.TabStyle));
+    SetTabStyle(Thumbs.TabStyle);
     if (!Thumbs.Wallpaper.empty() && base::FileExists(Thumbs.Wallpaper))
       Picturepanel->LoadWallpaper(Thumbs.Wallpaper);
     ThumbBitmap = QImage(Thumbs.ThumbWidth, Thumbs.ThumbHeight, QImage::Format_RGB888);
@@ -251,6 +340,8 @@ void TMain_F::FormCreate() {
     Slots.AlbumPasswordCache.Clear();
     Db.DatabaseThumbsCheck();
     Db.OpenTables();
+    // A run stopped inside a move may have left the numbering broken.
+    Nav.CheckNumbering();
     CreatePictures();
     LoadList();
   } catch (...) {
@@ -366,6 +457,41 @@ void TMain_F::Section_LKeyDown(int& key, ui::ShiftState) {
   }
 }
 
+void TMain_F::Section_LSectionRClick(int section) {
+  Nav.Section_LSectionRClick(section);
+  for (int place : {0, 3, 4, 8, 9}) SectionListEntry(place)->SetEnabled(false);
+  for (int place : {2, 6, 7, 11, 12, 13}) SectionListEntry(place)->SetEnabled(true);
+  MainMenu_AttachAlbum1->SetEnabled(true);
+  MainMenu_AttachFolder->SetEnabled(true);
+  EnableDetachEntries(false, false);
+}
+
+void TMain_F::Section_LSubItemRClick(int section, int item) {
+  const int type = Nav.Section_LSubItemRClick(*this, section, item);
+  Section_L->SelectItem(section, item);
+  if (type == kItemFolder || type == kItemAlbum) {
+    const bool album = type == kItemAlbum;
+    for (int place : {3, 4}) SectionListEntry(place)->SetEnabled(!album);
+    for (int place : {8, 9}) SectionListEntry(place)->SetEnabled(album);
+    EnableDetachEntries(album, !album);
+  }
+  for (int place : {0, 2, 6, 7, 11}) SectionListEntry(place)->SetEnabled(true);
+  for (int place : {12, 13}) SectionListEntry(place)->SetEnabled(false);
+  MainMenu_AttachAlbum1->SetEnabled(false);
+  MainMenu_AttachFolder->SetEnabled(false);
+}
+
+int TMain_F::PopupPictureIndex() const {
+  if (Records.PictureList.empty()) return -1;
+  return Records.RecordIDToPictureListID(Grid()->PopupCell());
+}
+
+void TMain_F::SubMenu_ShowClick() {
+  if (busy_) return;
+  const int index = PopupPictureIndex();
+  if (index >= 0) ShowBigImage(index);
+}
+
 void TMain_F::CreatePictures() {
   const TGridGeometry g = LayoutGrid(ui::App().ScreenWidth(), ui::App().ScreenHeight(), kListWidth,
                                      Thumbs.ThumbWidth, Thumbs.ThumbHeight,
@@ -389,6 +515,13 @@ void TMain_F::ClearAll() {
   Records.Clear();
   StatusBar->SetPanelText(1, "");
 }
+
+void TMain_F::SetTabStyle(int style) {
+  if (style >= 0 && style <= 2) PageControl1->SetStyle(static_cast<ui::TabStyle>(style));
+  tab_bar_layout_->setContentsMargins(0, PageControl1->Style() == ui::tsTabs ? 11 : 6, 10, 0);
+}
+
+int TMain_F::TabBarTop() const { return tab_bar_layout_->contentsMargins().top(); }
 
 void TMain_F::SyncTabs() {
   PageControl1->Clear();
@@ -457,44 +590,16 @@ std::string TMain_F::GetSelectedAlbumFileName() {
   return {};
 }
 
-std::string TMain_F::AlbumRowKey(const std::string& file_name, const std::string& category) {
-  return base::LowerCase(base::Trim(category)) + '\0' + base::LowerCase(file_name);
-}
-
-void TMain_F::IndexAlbumRows() {
-  album_rows_.clear();
-  engine::TSoloTable& t = Slots.Slot1.ThumbTable;
-  const std::string index = t.IndexName();
-  try {
-    // Record order: a step to the next record needs no search of an index.
-    t.SetIndexName("");
-    data::TField& file_name = t.FieldByName("FILENAME");
-    data::TField& category = t.FieldByName("CATEGORY");
-    for (t.First(); !t.Eof(); t.Next()) {
-      if (file_name.IsNull()) continue;
-      const std::string cat = category.IsNull() ? std::string() : category.AsString();
-      album_rows_.emplace(AlbumRowKey(file_name.AsString(), cat), t.GetBookmark());
-    }
-  } catch (...) {
-    album_rows_.clear();
-  }
-  try {
-    t.SetIndexName(index);
-  } catch (...) {
-    album_rows_.clear();
-  }
-}
-
 bool TMain_F::GotoAlbumRow(const std::string& file_name, const std::string& category) {
   engine::TSoloTable& t = Slots.Slot1.ThumbTable;
-  const auto at = album_rows_.find(AlbumRowKey(file_name, category));
-  if (at != album_rows_.end()) {
+  const auto at = Records.RowPlaces.find(TPictureRecords::RowKey(file_name, category));
+  if (at != Records.RowPlaces.end()) {
     try {
       t.GotoBookmark(at->second);
       // The row may have changed since the places were taken.
       const base::Variant cat = t.FieldValues("CATEGORY");
-      if (AlbumRowKey(t.FieldByName("FILENAME").AsString(), cat.IsNull() ? "" : cat.AsString()) ==
-          at->first) {
+      if (TPictureRecords::RowKey(t.FieldByName("FILENAME").AsString(),
+                                  cat.IsNull() ? "" : cat.AsString()) == at->first) {
         return true;
       }
     } catch (...) {
@@ -580,8 +685,7 @@ void TMain_F::ShowThumbs(int tab_index) {
   if (Records.PictureList.empty()) return;
   const uint64_t generation = generation_;
   try {
-    album_rows_.clear();
-    if (Nav.ShowingAlbum && AlbumOpen(GetSelectedAlbumFileName())) IndexAlbumRows();
+    if (Nav.ShowingAlbum) AlbumOpen(GetSelectedAlbumFileName());
     int cell = 0;
     for (size_t i = 0;; ++i) {
       // Handlers run below may have reloaded the list or changed the tab.
@@ -678,6 +782,19 @@ TThumbnailOptions_F& TMain_F::ThumbnailOptions() {
   return *options_form_;
 }
 
+void TMain_F::Contents1Click() { ShowHelpContents(); }
+
+TAbout_F& TMain_F::AboutForm() {
+  if (!about_form_) about_form_ = std::make_unique<TAbout_F>(this);
+  return *about_form_;
+}
+
+void TMain_F::About1Click() {
+  TAbout_F& about = AboutForm();
+  CenterFormOver(about, *this);
+  about.ShowModal();
+}
+
 void TMain_F::MMenuThumbnailOptionsClick() {
   TThumbnailOptions_F& dialog = ThumbnailOptions();
   dialog.ThumbWidth = Thumbs.ThumbWidth;
@@ -698,10 +815,8 @@ void TMain_F::ApplyThumbnailOptions(const TThumbnailOptions_F& dialog) {
   ThumbBitmap = QImage(Thumbs.ThumbWidth, Thumbs.ThumbHeight, QImage::Format_RGB888);
   ClearAll();
   const int style = dialog.TabStyle_L->ItemIndex();
-  if (style >= 0 && style <= 2) {
-    PageControl1->SetStyle(static_cast<ui::TabStyle>(style));
-    Thumbs.TabStyle = style;
-  }
+  if (style >= 0 && style <= 2) Thumbs.TabStyle = style;
+  SetTabStyle(style);
   const int across = dialog.ThumbsWidth_L->Value();
   const int down = dialog.ThumbsHeight_L->Value();
   const int screen_w = ui::App().ScreenWidth();

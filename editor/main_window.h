@@ -38,6 +38,7 @@
 #include "platform/ui/keys.h"
 
 class QMenuBar;
+class QVBoxLayout;
 
 namespace ui {
 class MenuItem;
@@ -52,6 +53,7 @@ class StatusBar;
 namespace editor {
 
 class TInsertPictures_F;
+class TAbout_F;
 class TThumbnailOptions_F;
 class TDetails_F;
 class TAlbumMaintenance;
@@ -93,8 +95,26 @@ class TMain_F : public ui::Form, public TNavigationHost {
   ui::MenuItem* MenuThumbSortFilename;
   ui::MenuItem* MenuThumbSortDate;
   ui::MenuItem* Exit1;
+  ui::MenuItem* MainMenu_AttachAlbum1;
+  ui::MenuItem* MainMenu_AttachFolder;
+  // The thumbnails' pop-up menu: "SubMenu_Show", "SubMenu_Delete",
+  // "Menu_Details1".
+  ui::PopupMenu* PicPopupMenu1;
+  // The navigation list's pop-up menu; its entries by place (separators at
+  // 1, 5 and 10): 0 "SubMenu_AddPictures", 2 "Submenu_AttachDirectory",
+  // 3 "Submenu_ModifyFolder", 4 "Submenu_DetachDirectory",
+  // 6 "SubMenu_NewAlbum", 7 "SubMenu_AddNewAlbum", 8 "Submenu_ModifyAlbum",
+  // 9 "Submenu_DetachAlbum", 11 "SubMenu_GroupNew",
+  // 12 "SubMenu_GroupProperties", 13 "SubMenu_GroupRemove".
+  ui::PopupMenu* SectionList_M;
+  ui::MenuItem* SectionListEntry(int place) const;
 
   TThumbGrid* Grid() const { return Picturepanel->Grid(); }
+  // Tabs (0), buttons (1) or flat buttons (2); another value keeps the
+  // style. The tab bar then stands 11 pixels down the tool bar for tabs, 6
+  // for buttons.
+  void SetTabStyle(int style);
+  int TabBarTop() const;
 
   // State.
   TSettingsFile Settings;
@@ -119,6 +139,21 @@ class TMain_F : public ui::Form, public TNavigationHost {
   // Navigation list.
   void LoadList();
   void Section_LKeyDown(int& key, ui::ShiftState shift);
+  // Right clicks prepare SectionList_M (and the main menu's attach and
+  // detach entries) for a group or for an item.
+  void Section_LSectionRClick(int section);
+  void Section_LSubItemRClick(int section, int item);
+
+  // Runs the OnClick of the main-menu item of that name as it is wired at
+  // the moment of the call: the tool-bar buttons and the pop-up entries
+  // that repeat a menu command go through it, so wiring the menu item
+  // wires them too.
+  void RunMenuCommand(const char* menu_item_name);
+  // "&Show...": the picture under PicPopupMenu1 in the viewer.
+  void SubMenu_ShowClick();
+  // List index of the picture of the cell PicPopupMenu1 was opened on (an
+  // empty cell gives the tab's mapping of place 0); -1 for an empty list.
+  int PopupPictureIndex() const;
 
   // Thumbnail pages.
   void CreatePictures();
@@ -142,6 +177,10 @@ class TMain_F : public ui::Form, public TNavigationHost {
   // screen), tab style, stored in the settings; the area is left empty.
   void ApplyThumbnailOptions(const TThumbnailOptions_F& dialog);
   TThumbnailOptions_F& ThumbnailOptions();
+  // Help: the contents page; the about box over the middle of the window.
+  void Contents1Click();
+  void About1Click();
+  TAbout_F& AboutForm();
 
   // Commands that open the other dialogs. Each lives in a source file of
   // its own (main_window_<command>.cpp) beside the dialog it drives.
@@ -309,6 +348,7 @@ class TMain_F : public ui::Form, public TNavigationHost {
 
  private:
   void BuildMenus();
+  void BuildToolBarAndPopups();
   void SyncTabs();
   // Checks the item of the three that is the sender; answers its place, -1 for none.
   static int CheckOne(ui::MenuItem* const (&items)[3], const ui::MenuItem* sender);
@@ -316,17 +356,15 @@ class TMain_F : public ui::Form, public TNavigationHost {
   // Thumbnail of a folder picture into ThumbBitmap; notes from its cache row.
   bool FolderThumb(const AList& entry, bool& notes);
   QImage StretchToThumb(const QImage& picture) const;
-  // Places of slot 1's PICTURES rows by category and file name (letter case
-  // folded), made once per drawing of a tab: a search by two fields that no
-  // index starts with would walk the whole table for every picture.
-  void IndexAlbumRows();
+  // Slot 1's PICTURES row of the picture: by its place taken when the list
+  // was loaded, checked, else by a search.
   bool GotoAlbumRow(const std::string& file_name, const std::string& category);
-  static std::string AlbumRowKey(const std::string& file_name, const std::string& category);
 
-  std::unordered_map<std::string, data::TBookmark> album_rows_;
   std::vector<std::string> arguments_;
   std::unique_ptr<TThumbnailOptions_F> options_form_;
+  std::unique_ptr<TAbout_F> about_form_;
   ui::ImageList icons_;
+  QVBoxLayout* tab_bar_layout_ = nullptr;
   uint64_t generation_ = 0;
   bool busy_ = false;
   bool activated_once_ = false;

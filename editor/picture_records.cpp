@@ -22,7 +22,12 @@ void TPictureRecords::Clear() {
   Tabs.clear();
   TabCategories.clear();
   own_category_.clear();
+  RowPlaces.clear();
   ActivePageIndex = -1;
+}
+
+std::string TPictureRecords::RowKey(const std::string& file_name, const std::string& category) {
+  return base::LowerCase(base::Trim(category)) + '\0' + base::LowerCase(file_name);
 }
 
 void TPictureRecords::Status(const std::string& text) {
@@ -62,7 +67,9 @@ void TPictureRecords::LoadAlbumRecords(engine::TSoloTable& t, const std::string&
         } else {
           e.Caption = DefaultCaption(e.FileName);
         }
-        if (!category.IsNull()) e.SetCategory(category.AsString());
+        const std::string cat = category.IsNull() ? std::string() : category.AsString();
+        if (!category.IsNull()) e.SetCategory(cat);
+        RowPlaces.emplace(RowKey(e.FileName, cat), t.GetBookmark());
         e.SetFileSize(file_size.AsString());
         e.PicDate = pic_date.AsDateTime();
         e.PicDate2 = e.PicDate;

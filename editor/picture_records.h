@@ -21,10 +21,12 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "editor/shared/picture_list.h"
 #include "engine/dataset/solo_table.h"
+#include "platform/data/dataset.h"
 
 namespace editor {
 
@@ -34,6 +36,13 @@ class TPictureRecords {
   std::vector<std::string> Tabs;  // the tab captions, in page order
   std::vector<std::string> TabCategories;  // the category of each tab
   int ActivePageIndex = -1;
+  // Bookmarks of the PICTURES rows read by LoadAlbumRecords, by RowKey: the
+  // thumbnail drawing goes straight to a picture's row, where a search by
+  // category and file name (which no index starts with) would walk the
+  // table. A row may have changed since; its user checks it.
+  std::unordered_map<std::string, data::TBookmark> RowPlaces;
+  // Category trimmed and both in lower case: the key the rows are found by.
+  static std::string RowKey(const std::string& file_name, const std::string& category);
 
   // Settings (section THUMBS of the settings file).
   int ThumbSortOrder = 0;  // 0 caption, 1 file name, 2 date, other: as loaded

@@ -1,11 +1,15 @@
 #include "editor/thumb_grid.h"
 
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cstdint>
+
+#include "platform/ui/menus.h"
 
 namespace editor {
 
@@ -114,20 +118,18 @@ std::vector<bool> TThumbGrid::FramesVisible() const {
   return out;
 }
 
-void TThumbGrid::SetWallpaper(const QPixmap& wallpaper) {
-  wallpaper_ = wallpaper;
-  update();
-}
-
 void TThumbGrid::UpdateCell(int cell) { update(geometry_.FrameRect(cell)); }
 
 void TThumbGrid::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   const QRect dirty = event->rect();
-  if (wallpaper_.isNull()) {
-    p.fillRect(dirty, palette().window());
+  if (OnPaintBackground) {
+    p.save();
+    p.setClipRect(dirty);
+    OnPaintBackground(p, dirty);
+    p.restore();
   } else {
-    p.drawTiledPixmap(dirty, wallpaper_, dirty.topLeft());
+    p.fillRect(dirty, palette().window());
   }
   const int caption_height = fontMetrics().height();
   for (int n = 1; n <= CellCount(); ++n) {
@@ -155,9 +157,8 @@ void TThumbGrid::paintEvent(QPaintEvent* event) {
     }
     p.setPen(Qt::black);
     const QRect caption = geometry_.CaptionRect(n, caption_height);
-    p.drawText(caption, Qt::AlignHCenter | Qt::AlignTop,
-               fontMetrics().elidedText(QString::fromStdString(c.Caption), Qt::ElideNone,
-                                        caption.width()));
+    // A caption wider than the cell is cut at the cell's edges.
+    p.drawText(caption, Qt::AlignHCenter | Qt::AlignTop, QString::fromStdString(c.Caption));
     if (c.Notes) {
       QFont small = font();
       small.setPixelSize(7);
@@ -186,20 +187,59 @@ void TThumbGrid::mouseDoubleClickEvent(QMouseEvent* event) {
   if (cell != 0 && geometry_.ThumbRect(cell).contains(at) && OnCellDblClick) OnCellDblClick(cell);
 }
 
+int TThumbGrid::ContextCellAt(QPoint at) {
+  const int cell = geometry_.CellAt(at.x(), at.y());
+  if (cell == 0 || !geometry_.ThumbRect(cell).contains(at)) return 0;
+  popup_cell_ = cell;
+  return cell;
+}
+
+void TThumbGrid::contextMenuEvent(QContextMenuEvent* event) {
+  if (popup_ && ContextCellAt(event->pos()) != 0) popup_->Popup(event->globalPos(), this);
+}
+
 TAdvancedScroller::TAdvancedScroller(QWidget* parent) : ui::ScrollBox(parent) {
   grid_ = new TThumbGrid;
   setWidget(grid_);
   setWidgetResizable(true);
+  color_ = palette().window().color();
+  grid_->OnPaintBackground = [this](QPainter& p, const QRect& dirty) { Paint(p, dirty); };
+  wallpaper_.OnChange = [this](TPanelWallpaper*) { grid_->update(); };
+  // A centred or stretched wallpaper covers an R that grows as the cells
+  // scroll: it is painted anew, not moved.
+  for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
+    bar->setTracking(true);
+    connect(bar, &QScrollBar::valueChanged, this, [this] {
+      if (wallpaper_.Style() == wpCenter || wallpaper_.Style() == wpStretch) grid_->update();
+    });
+  }
+}
+
+void TAdvancedScroller::SetColor(const QColor& color) {
+  color_ = color;
+  grid_->update();
 }
 
 bool TAdvancedScroller::LoadWallpaper(const std::string& file_name) {
   QPixmap pixmap;
   if (file_name.empty() || !pixmap.load(QString::fromStdString(file_name))) {
-    grid_->SetWallpaper(QPixmap());
+    wallpaper_.SetBitmap(QPixmap());
     return false;
   }
-  grid_->SetWallpaper(pixmap);
+  wallpaper_.SetBitmap(pixmap);
   return true;
+}
+
+QRect TAdvancedScroller::WallpaperRect() const {
+  // A scroll bar that is not needed stands at 0.
+  QRect r(0, 0, viewport()->width(), viewport()->height());
+  r.setLeft(-horizontalScrollBar()->value());
+  r.setTop(-verticalScrollBar()->value());
+  return r.translated(-grid_->pos());
+}
+
+void TAdvancedScroller::Paint(QPainter& painter, const QRect&) {
+  DrawWallpaper(wallpaper_, painter, WallpaperRect(), color_);
 }
 
 }  // namespace editor

@@ -1,5 +1,5 @@
 // The thumbnail area: one custom-painted surface holding the cells of one
-// tab page over a tiled wallpaper, inside a scroll box.
+// tab page over the wallpaper of the scroll box that holds it.
 //
 // Cell n (1 .. Across x Down, row by row from the top left) has its origin
 // (x, y) = (X0 + c (W + 20), Y0 + r (H + 25)) for row r and column c. Its
@@ -20,7 +20,12 @@
 #include <QRect>
 #include <QWidget>
 
+#include "editor/panel_wallpaper.h"
 #include "platform/ui/panels.h"
+
+namespace ui {
+class PopupMenu;
+}
 
 namespace editor {
 
@@ -78,8 +83,18 @@ class TThumbGrid : public QWidget {
   bool IsThumbSelected(int cell) const;
   std::vector<bool> FramesVisible() const;
 
-  void SetWallpaper(const QPixmap& wallpaper);
-  const QPixmap& Wallpaper() const { return wallpaper_; }
+  // Paints the background under the dirty rectangle (the painter clipped
+  // to it); none: the palette's window colour.
+  std::function<void(QPainter& painter, const QRect& dirty)> OnPaintBackground;
+
+  // Opened by a right click on a cell's thumbnail, empty or not; elsewhere
+  // nothing opens.
+  void SetPopupMenu(ui::PopupMenu* menu) { popup_ = menu; }
+  // The cell the pop-up menu was last opened on; 0 before the first.
+  int PopupCell() const { return popup_cell_; }
+  // The right click's work without the menu: answers the cell under the
+  // point whose thumbnail holds it (0 for none) and makes it PopupCell.
+  int ContextCellAt(QPoint at);
 
   // Clicks on cells: 1-based cell, whether Ctrl and Shift were down.
   std::function<void(int cell, bool ctrl, bool shift)> OnCellClick;
@@ -89,28 +104,46 @@ class TThumbGrid : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   void UpdateCell(int cell);
 
   TGridGeometry geometry_;
   std::vector<Cell> cells_;
-  QPixmap wallpaper_;
+  ui::PopupMenu* popup_ = nullptr;
+  int popup_cell_ = 0;
 };
 
-// The scroll box that holds the grid: its wallpaper scrolls with the cells.
+// The scroll box that holds the grid, painting its wallpaper behind the
+// cells. The wallpaper covers R: the client area with its left and top
+// edges moved out by the scroll positions, its right and bottom edges at
+// the client area's, so the wallpaper's origin follows the scrolled cells.
+// Every change of the wallpaper repaints.
 class TAdvancedScroller : public ui::ScrollBox {
   Q_OBJECT
 
  public:
   explicit TAdvancedScroller(QWidget* parent = nullptr);
   TThumbGrid* Grid() const { return grid_; }
-  // Loads the wallpaper from a picture file; false (and no wallpaper) when
-  // the file is missing or unreadable.
+  const TPanelWallpaper& Wallpaper() const { return wallpaper_; }
+  // Bitmap and style copied from `wallpaper`.
+  void SetWallpaper(const TPanelWallpaper& wallpaper) { wallpaper_.Assign(wallpaper); }
+  // Shows where the wallpaper does not.
+  const QColor& Color() const { return color_; }
+  void SetColor(const QColor& color);
+  // Loads the wallpaper's bitmap from a picture file; false (and an empty
+  // bitmap) when the file is missing or unreadable.
   bool LoadWallpaper(const std::string& file_name);
+  // R in the grid's coordinates.
+  QRect WallpaperRect() const;
 
  private:
+  void Paint(QPainter& painter, const QRect& dirty);
+
   TThumbGrid* grid_;
+  TPanelWallpaper wallpaper_;
+  QColor color_;
 };
 
 }  // namespace editor

@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "editor/instance_lock.h"
 #include "editor/main_window.h"
 #include "editor/shared/app_paths.h"
 #include "editor/shared/exe_mod.h"
+#include "engine/qt/table_password_form.h"
 #include "imaging/qt/imaging_desktop.h"
 #include "platform/ui/application.h"
+#include "platform/ui/dialogs.h"
 
 namespace {
 
@@ -39,6 +42,14 @@ int main(int argc, char** argv) {
     app.SetHelpFile(editor::AppPath() + "tarvel.hlp");
     app.SetTitle("Tarvel Photo Album");
     imaging::InstallImagingDesktop();
+    engine::InstallTablePasswordDialog();
+    // Held until the message loop has ended and the window has written the
+    // program database for the last time.
+    const editor::TInstanceLock lock(editor::DataDir());
+    if (!lock.Acquired()) {
+      ui::ShowMessage(editor::TInstanceLock::kMessage);
+      return 1;
+    }
     editor::OnEndProgram = [&app] { app.Terminate(); };
     app.CreateForm<editor::TMain_F>(
         editor::TEditorPaths{editor::DataDir(), editor::SettingsFile()}, arguments);

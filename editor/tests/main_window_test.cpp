@@ -1,5 +1,7 @@
 #include "editor/main_window.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -8,12 +10,14 @@
 #include <memory>
 #include <sstream>
 
+#include "editor/about_form.h"
 #include "editor/shared/exe_mod.h"
 #include "editor/thumbnail_options.h"
 #include "editor/tests/editor_fixture.h"
 #include "imaging/qt/imaging_desktop.h"
 #include "platform/base/fs.h"
 #include "platform/base/ini.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/menus.h"
@@ -318,6 +322,186 @@ TEST_F(MainWindowTest, PlayerReplacementStepRunsOnceAndKeepsTheProgramOnAMissing
   ui::SetDialogHook(nullptr);
   OnEndProgram = nullptr;
   SetExecutablePath("");
+}
+
+// The tool bar and the pop-up entries that repeat a menu command run the
+// menu item's handler as it is wired at click time, with the item as sender.
+TEST_F(MainWindowTest, ButtonsAndPopupEntriesRunTheirMenuItemAsWiredAtClickTime) {
+  Open();
+  std::vector<std::string> ran;
+  auto wire = [&](const char* name) {
+    auto* item = w->findChild<ui::MenuItem*>(name);
+    ASSERT_NE(item, nullptr) << name;
+    item->OnClick = [&ran](ui::MenuItem* sender) { ran.push_back(sender->Name()); };
+  };
+  const struct {
+    const char* trigger;  // a button or a pop-up entry
+    const char* command;  // the main-menu item it repeats
+  } cases[] = {
+      {"New Album", "MainMenu_NewAlbum"},
+      {"Attach Folder", "MainMenu_AttachFolder"},
+      {"Add Pictures", "Menu_InsertPicture"},
+      {"View or Modify Picture", "MMenuViewModifyPicture"},
+      {"Delete Picture", "MMenuMMenuDeletePicture1"},
+      {"SubMenu_Delete", "MMenuMMenuDeletePicture1"},
+      {"SubMenu_AddPictures", "Menu_InsertPicture"},
+      {"Submenu_AttachDirectory", "MainMenu_AttachFolder"},
+      {"Submenu_DetachDirectory", "MainMenu_DetachFolder"},
+      {"SubMenu_NewAlbum", "MainMenu_NewAlbum"},
+      {"SubMenu_AddNewAlbum", "MainMenu_AttachAlbum1"},
+      {"Submenu_DetachAlbum", "MainMenu_DetachAlbum"},
+  };
+  ui::SpeedButton* const buttons[] = {w->NewAlbum_B, w->AttachFolder_B, w->AddPicture2_B,
+                                      w->ModPicture_B, w->DeletePicture_B};
+  for (const auto& c : cases) {
+    wire(c.command);
+    ran.clear();
+    bool found = false;
+    for (ui::SpeedButton* b : buttons) {
+      if (b->Hint() != c.trigger) continue;
+      b->click();
+      found = true;
+    }
+    if (!found) {
+      auto* entry = w->findChild<ui::MenuItem*>(c.trigger);
+      ASSERT_NE(entry, nullptr) << c.trigger;
+      entry->trigger();
+    }
+    EXPECT_EQ(ran, std::vector<std::string>{c.command}) << c.trigger;
+  }
+  // Entries of commands found in no main menu are there to be wired by name.
+  for (const char* name : {"SubMenu_Show", "Menu_Details1", "Submenu_ModifyFolder",
+                           "Submenu_ModifyAlbum", "SubMenu_GroupProperties",
+                           "SubMenu_GroupRemove"}) {
+    EXPECT_NE(w->findChild<ui::MenuItem*>(name), nullptr) << name;
+  }
+}
+
+// The navigation pop-up's entries (by place) and the main menu's attach and
+// detach entries after a right click on a group, a folder and an album.
+TEST_F(MainWindowTest, RightClicksPrepareTheNavigationPopup) {
+  Open();
+  MakeItems();
+  Select(0, 0);
+  ASSERT_GT(w->PictureCount(), 0);
+  struct Case {
+    const char* what;
+    std::function<void()> click;
+    std::string entries;  // places 0..13 that are enabled ('1'); separators '-'
+    std::string menu;     // AttachAlbum, AttachFolder, DetachAlbum, DetachFolder
+  };
+  const Case cases[] = {
+      {"album", [&] { w->Section_L->OnSubItemRClick(w->Section_L, 1, 0); }, "1-100-1111-100",
+       "0010"},
+      {"group", [&] { w->Section_L->OnSectionRClick(w->Section_L, 0); }, "0-100-1100-111", "1100"},
+      {"folder", [&] { w->Section_L->OnSubItemRClick(w->Section_L, 0, 0); }, "1-111-1100-100",
+       "0001"},
+  };
+  for (const Case& c : cases) {
+    c.click();
+    std::string entries, menu;
+    for (int place = 0; place < 14; ++place) {
+      ui::MenuItem* e = w->SectionListEntry(place);
+      entries += e->isSeparator() ? '-' : e->Enabled() ? '1' : '0';
+    }
+    for (ui::MenuItem* m : {w->MainMenu_AttachAlbum1, w->MainMenu_AttachFolder,
+                            w->MainMenu_DetachAlbum, w->MainMenu_DetachFolder}) {
+      menu += m->Enabled() ? '1' : '0';
+    }
+    EXPECT_EQ(entries, c.entries) << c.what;
+    EXPECT_EQ(menu, c.menu) << c.what;
+  }
+  // An item's right click selects it without loading it.
+  EXPECT_EQ(w->PictureCount(), 0);
+  EXPECT_EQ(w->Section_L->SelectedSection(), 0);
+  EXPECT_EQ(w->Section_L->SelectedItem(), 0);
+  EXPECT_EQ(w->Nav.CurrentGroupIndex, 0);
+}
+
+// A right click on a thumbnail opens the thumbnails' pop-up for its cell;
+// "&Show..." takes the picture of that cell.
+TEST_F(MainWindowTest, ThumbnailPopupKnowsItsCell) {
+  Open();
+  MakeItems();
+  Select(1, 0);
+  TThumbGrid* grid = w->Grid();
+  bool shown = false;
+  QTimer::singleShot(0, w.get(), [&] {
+    shown = w->PicPopupMenu1->isVisible();
+    w->PicPopupMenu1->close();
+  });
+  const QPoint at = grid->Geometry().ThumbRect(2).center();
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid->mapToGlobal(at));
+  QApplication::sendEvent(grid, &event);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(grid->PopupCell(), 2);
+  EXPECT_EQ(w->Records.PictureList.at(w->PopupPictureIndex()).Caption, "mm");
+  // Between cells nothing opens and the last cell stays.
+  EXPECT_EQ(grid->ContextCellAt(grid->Geometry().FrameRect(1).topLeft()), 0);
+  EXPECT_EQ(grid->PopupCell(), 2);
+  w->ClearAll();
+  EXPECT_EQ(w->PopupPictureIndex(), -1);
+}
+
+TEST_F(MainWindowTest, TabStyleSetsTheTabBarTop) {
+  const struct {
+    const char* stored;
+    ui::TabStyle style;
+    int top;
+  } cases[] = {
+      {"0", ui::tsTabs, 11}, {"1", ui::tsButtons, 6}, {"2", ui::tsFlatButtons, 6},
+      {"7", ui::tsTabs, 11},  // the designed tabs
+  };
+  for (const auto& c : cases) {
+    Setting("TabStyle", c.stored);
+    Open();
+    EXPECT_EQ(w->PageControl1->Style(), c.style) << c.stored;
+    EXPECT_EQ(w->TabBarTop(), c.top) << c.stored;
+    Close();
+  }
+}
+
+// A run stopped inside a move left an item at the moving mark: the next
+// start numbers the items anew before the list is built.
+TEST_F(MainWindowTest, StartUpMendsABrokenNumbering) {
+  Open();
+  ASSERT_GE(w->Nav.InsertItem(0, kItemFolder, "One", Folder(), "", 0), 0);
+  ASSERT_GE(w->Nav.InsertItem(0, kItemFolder, "Two", Folder(), "", 1), 0);
+  engine::TSoloTable& items = w->Db.MenuItemsTable;
+  ASSERT_TRUE(items.Locate("SECTIONID;ITEMID", base::Variant::Array({0, 0}), 0));
+  items.Edit();
+  items.SetFieldValues("ITEMID", 99999999);
+  items.Post();
+  Close();
+  Open();
+  w->Db.MenuItemsTable.SetIndexName("SECTITEM");
+  EXPECT_EQ(editor_test::Column(w->Db.MenuItemsTable, "ITEMID"),
+            (std::vector<std::string>{"0", "1"}));
+  EXPECT_EQ(w->Section_L->Section(0).ItemCount(), 2);
+}
+
+TEST_F(MainWindowTest, AboutBoxShowsOverTheWindowAndOpensOnlyWebAndMailLinks) {
+  Open();
+  TAbout_F& about = w->AboutForm();
+  std::vector<std::string> opened;
+  about.OpenTarget = [&](const std::string& target) {
+    opened.push_back(target);
+    return true;
+  };
+  bool shown = false;
+  QTimer::singleShot(0, w.get(), [&] {
+    shown = about.isVisible() && about.Caption() == "About";
+    about.OKButton->click();
+  });
+  w->findChild<ui::MenuItem*>("About1")->trigger();
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(about.isVisible());
+
+  about.UrlMailClick(about.WebLink);
+  about.UrlMailClick(about.MailLink);
+  about.Address->SetHint("/usr/bin/xterm");  // a hint that names a program
+  about.UrlMailClick(about.Address);
+  EXPECT_EQ(opened, (std::vector<std::string>{TAbout_F::kWebSite, TAbout_F::kSupportMail}));
 }
 
 }  // namespace

@@ -63,7 +63,8 @@ bool TSoloDiskFile::Open(bool create) {
 void TSoloDiskFile::Close() { file_.Close(); }
 
 void TSoloDiskFile::Flush() {
-  if (file_.IsOpen()) file_.Sync();
+  if (!file_.IsOpen() || !unsynced_) return;
+  if (file_.Sync()) unsynced_ = false;
 }
 
 void TSoloDiskFile::Reopen() {
@@ -87,6 +88,7 @@ void TSoloDiskFile::SetReadOnly(bool value) {
 }
 
 void TSoloDiskFile::SetSize(int64_t new_size) {
+  unsynced_ = true;
   if (!file_.Truncate(new_size)) base::Fail("TSoloDiskFile.SetSize - " + file_.LastErrorText());
   position_ = new_size;
 }
@@ -101,10 +103,12 @@ int32_t TSoloDiskFile::Read(void* buffer, int32_t count) {
 
 int32_t TSoloDiskFile::Write(const void* buffer, int32_t count) {
   if (count == 0) {
+    unsynced_ = true;
     file_.Truncate(position_);
     return 0;
   }
   if (count < 0) return 0;
+  unsynced_ = true;
   const int64_t n = file_.WriteAt(position_, buffer, count);
   if (n <= 0) return 0;
   position_ += n;

@@ -82,6 +82,10 @@ class TSoloDiskFile : public TSoloAbstractFile {
 
  private:
   void Reopen();
+
+  // Written or resized since the last sync: a Flush with nothing written
+  // (a file read and closed) costs no trip to the disk.
+  bool unsynced_ = false;
 };
 
 class TSoloMemoryFile : public TSoloAbstractFile {
