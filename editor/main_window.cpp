@@ -379,7 +379,8 @@ void TMain_F::FormDestroy() {
     Settings.WritePlacement(place, state == ui::wsMinimized);
   } catch (...) {
   }
-  Db.DatabaseSaveMenuSectionState(Nav.ExpandedStates());
+  // The list holds the states the user left, not those it was loaded with.
+  SaveSectionStates();
   Slots.Slot1.Close();
   Slots.Slot2.Close();
   Db.CloseTables();

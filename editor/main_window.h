@@ -241,7 +241,6 @@ class TMain_F : public ui::Form, public TNavigationHost {
   void Menu_CompressAlbumClick();
   void Menu_CompressLocalAbum1Click();
   bool ThumbDragging = false;
-  int PopupCell = 0;  // the cell last right-clicked
   // The calls out of these commands, wired to ShowBigImage and
   // InsertPicture; a test puts recorders in their place.
   std::function<void(int list_index)> OpenPicture;

@@ -53,8 +53,7 @@ void TMain_F::WireSelectCommands() {
   };
   wire("MMenuViewModifyPicture", [this] { ModPicture_BClick(); });
   wire("MMenuMMenuDeletePicture1", [this] { DeletePicture_BClick(); });
-  wire("SubMenu_Delete", [this] { DeletePicture_BClick(); });
-  wire("Menu_Details1", [this] { Menu_Details1Click(PopupCell); });
+  wire("Menu_Details1", [this] { Menu_Details1Click(Grid()->PopupCell()); });
   wire("MMenuRepairAlbum1", [this] { MMenuRepairAlbum1Click(); });
   wire("Menu_CompressAlbum", [this] { Menu_CompressAlbumClick(); });
   wire("Menu_CompressLocalAbum1", [this] { Menu_CompressLocalAbum1Click(); });
@@ -67,10 +66,6 @@ void TMain_F::WireThumbnailMouse() {
   ui::InputHandlers& grid = ui::Events(Grid());
   grid.OnMouseDown = [this](QWidget*, ui::MouseButton button, ui::ShiftState shift, int x, int y) {
     const int cell = CellAtPoint(x, y);
-    if (button == ui::mbRight) {
-      PopupCell = cell;
-      return;
-    }
     if (button != ui::mbLeft) return;
     press_cell_ = cell;
     double_press_ = (shift & ui::ssDouble) != 0;

@@ -15,20 +15,8 @@
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 
-namespace {
-
-bool HasDisplay() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-    const char* value = std::getenv(name);
-    if (value && value[0]) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  if (!HasDisplay()) {
+  if (!editor::DisplayNamed()) {
     std::fprintf(stderr, "tarvel: no display to open its window on (DISPLAY is not set).\n");
     return 1;
   }

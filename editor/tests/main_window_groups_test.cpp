@@ -125,6 +125,16 @@ TEST_F(GroupCommandsTest, ExpandedGroupsStayExpandedAcrossANewGroupBeforeThem) {
   EXPECT_EQ(Groups().front(), "0:New:clWindowText:clWindow:-");
 }
 
+TEST_F(GroupCommandsTest, StatesTheUserChangedAreSavedAtExit) {
+  w->Section_L->Section(1).SetState(ui::lssExpanded);
+  w->FormDestroy();
+  w->Db.OpenTables();
+  const std::vector<std::string> groups = Groups();
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_EQ(groups[0].back(), 'F');
+  EXPECT_EQ(groups[1].back(), 'T');
+}
+
 TEST_F(GroupCommandsTest, RemovalMovesTheGroupToTheEndAndDeletesIt) {
   NewGroup("Third", 2);
   AddItems(2, {"t0"});

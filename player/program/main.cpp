@@ -8,6 +8,7 @@
 #include "editor/shared/app_paths.h"
 #include "editor/shared/exe_mod.h"
 #include "editor/shared/password_form.h"
+#include "engine/qt/table_password_form.h"
 #include "imaging/qt/imaging_desktop.h"
 #include "platform/ui/application.h"
 #include "player/options_form.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     ui::Application app(argc, argv);
     app.SetTitle("Tarvel Slide Show");
     imaging::InstallImagingDesktop();
+    engine::InstallTablePasswordDialog();
     editor::RegisterPictureFormats();
     editor::OnEndProgram = [&app] { app.Terminate(); };
     auto* show = app.CreateForm<player::TSlideShow_F>();
