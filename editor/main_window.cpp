@@ -47,7 +47,10 @@ std::string ThumbSizeText(int w, int h) { return base::IntToStr(w) + "x" + base:
 // against hostile files, and quicker than Qt's); what it refuses, Qt tries.
 QImage BmpToImage(const std::string& bytes) {
   try {
-    base::TMemoryStream stream(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    // Copied as bytes in one block: an element-wise copy from char to
+    // uint8_t costs as much as decoding the thumbnail.
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    base::TMemoryStream stream(std::vector<uint8_t>(data, data + bytes.size()));
     imaging::TBitmapGraphic graphic;
     graphic.LoadFromStream(stream);
     QImage image = imaging::ToQImage(graphic);

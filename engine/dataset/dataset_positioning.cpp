@@ -97,7 +97,13 @@ data::TGetResult TSoloDataset::GetRecord(uint8_t* buffer, data::TGetMode mode, b
   if (!refreshing_ && Active() && CursorFollowsBuffer() && ActiveBuffer() != nullptr) {
     const uint32_t id = static_cast<uint32_t>(RecordIdOf(ActiveBuffer()));
     if (id < static_cast<uint32_t>(LastRecordId()) + 1u) {
-      const int32_t p = LocateRecordById(static_cast<int32_t>(id), false);
+      // Record ids are unique: when the cursor still stands on the buffer's
+      // record (the usual case while stepping), no search is needed.
+      const bool in_place = dm_ != nullptr && dm_->IndexCount() > 0 && cursor_pos_ >= 0 &&
+                            cursor_pos_ < VisibleCount() &&
+                            static_cast<uint32_t>(RecordIdOf(dm_->Records().GetRecordPtr(
+                                visible_records_[cursor_pos_]))) == id;
+      const int32_t p = in_place ? cursor_pos_ : LocateRecordById(static_cast<int32_t>(id), false);
       if (p >= 0) cursor_pos_ = p;
     } else {
       cursor_pos_ = VisibleCount();

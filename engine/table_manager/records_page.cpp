@@ -24,7 +24,7 @@ namespace {
 
 TRecordsPage::TRecordsPage(int32_t max_record_count, const TRecordSource& source)
     : RecordSize(source.Table.Layout.RecordSize),
-      LastAccessTime(base::GetTickCount()),
+      LastAccessTime(base::GetCoarseTickCount()),
       source_(source) {
   SetMaxRecordCount(max_record_count);
 }
@@ -42,7 +42,7 @@ void TRecordsPage::SetMaxRecordCount(int32_t count) {
 
 void TRecordsPage::Touch() {
   ++AccessCount;
-  LastAccessTime = base::GetTickCount();
+  LastAccessTime = base::GetCoarseTickCount();
 }
 
 uint8_t* TRecordsPage::GetRecordPtr(int32_t rec_no) {
@@ -111,7 +111,7 @@ void TRecordsPage::ReadRecords(int32_t first_rec_no, int32_t count) {
 void TRecordsPage::ResetPage(int32_t page_no) {
   PageNo = page_no;
   AccessCount = 0;
-  LastAccessTime = base::GetTickCount();
+  LastAccessTime = base::GetCoarseTickCount();
   FirstRecNo = page_no * MaxRecordCount;
   RecordCount = 0;
 }
@@ -157,7 +157,7 @@ int32_t TSlRecordsArray::FindPage(int32_t page_no) const {
 }
 
 int32_t TSlRecordsArray::GetPageToUse(int32_t page_no) {
-  const uint32_t now = base::GetTickCount();
+  const uint32_t now = base::GetCoarseTickCount();
   int32_t choice = -1;
   for (int32_t i = 0; i < page_count_; ++i) {
     if (i == append_page_index_) continue;

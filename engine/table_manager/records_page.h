@@ -57,6 +57,8 @@ class TRecordsPage {
   int32_t RecordCount = 0;
   int32_t PageNo = -1;
   int32_t AccessCount = 0;
+  // Coarse ticks, set on every access: the slot choice only asks whether a
+  // page sat untouched for over 100 ms and which was touched first.
   uint32_t LastAccessTime = 0;
   int32_t LockCount = 0;
 

@@ -59,6 +59,12 @@ uint64_t GetTickCount64() {
 
 uint32_t GetTickCount() { return static_cast<uint32_t>(GetTickCount64()); }
 
+uint32_t GetCoarseTickCount() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return static_cast<uint32_t>(static_cast<uint64_t>(t.tv_sec) * 1000u + static_cast<uint64_t>(t.tv_nsec) / 1000000u);
+}
+
 bool IsValidDate(int year, int month, int day) {
   static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return false;

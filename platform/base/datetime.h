@@ -20,6 +20,9 @@ constexpr double kMSecsPerDay = 86400000.0;
 // (49.7 days), so compare ticks by their difference.
 uint32_t GetTickCount();
 uint64_t GetTickCount64();
+// The same clock read at the scheduler's resolution (a few ms): several
+// times cheaper, for time stamps taken on every access of a cache.
+uint32_t GetCoarseTickCount();
 
 bool IsValidDate(int year, int month, int day);
 // Raise EConvertError for invalid parts.

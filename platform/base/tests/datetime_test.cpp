@@ -84,5 +84,15 @@ TEST(DateTimeTest, TickCountAdvances) {
   EXPECT_GE(GetTickCount64() - t0, 19u);
 }
 
+// The coarse tick reads the same clock: it lies between two fine readings,
+// lagging by at most its resolution.
+TEST(DateTimeTest, CoarseTickCountFollowsTickCount) {
+  const uint32_t before = GetTickCount();
+  const uint32_t coarse = GetCoarseTickCount();
+  const uint32_t after = GetTickCount();
+  EXPECT_LE(static_cast<int32_t>(coarse - after), 0);
+  EXPECT_LE(static_cast<int32_t>(before - coarse), 20);
+}
+
 }  // namespace
 }  // namespace base
