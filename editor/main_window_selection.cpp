@@ -154,9 +154,7 @@ void TMain_F::WireKeys() {
 }
 
 int TMain_F::CellAtPoint(int x, int y) const {
-  const TGridGeometry& g = Grid()->Geometry();
-  const int cell = g.CellAt(x, y);
-  return cell != 0 && g.ThumbRect(cell).contains(x, y) ? cell : 0;
+  return Grid()->Geometry().ThumbCellAt(x, y);
 }
 
 int TMain_F::PicturesOnTab() const { return Records.GetPicturesCurrentPage() + 1; }

@@ -67,6 +67,11 @@ int TGridGeometry::CellAt(int x, int y) const {
   return r * Across + c + 1;
 }
 
+int TGridGeometry::ThumbCellAt(int x, int y) const {
+  const int cell = CellAt(x, y);
+  return cell != 0 && ThumbRect(cell).contains(x, y) ? cell : 0;
+}
+
 QSize TGridGeometry::Extent() const {
   if (CellCount() == 0) return QSize(0, 0);
   return QSize(X0 + Across * (ThumbWidth + 20) + 30, Y0 + Down * (ThumbHeight + 25) + 30);
@@ -170,27 +175,17 @@ void TThumbGrid::paintEvent(QPaintEvent* event) {
   }
 }
 
+// Left presses and double clicks are the selection's, read through the
+// grid's input handlers; they end here instead of reaching the scroll box.
 void TThumbGrid::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
-  const QPoint at = event->position().toPoint();
-  const int cell = geometry_.CellAt(at.x(), at.y());
-  if (cell == 0 || !geometry_.ThumbRect(cell).contains(at)) return;
-  if (OnCellClick) {
-    OnCellClick(cell, event->modifiers().testFlag(Qt::ControlModifier),
-                event->modifiers().testFlag(Qt::ShiftModifier));
-  }
+  if (event->button() != Qt::LeftButton) QWidget::mousePressEvent(event);
 }
 
-void TThumbGrid::mouseDoubleClickEvent(QMouseEvent* event) {
-  const QPoint at = event->position().toPoint();
-  const int cell = geometry_.CellAt(at.x(), at.y());
-  if (cell != 0 && geometry_.ThumbRect(cell).contains(at) && OnCellDblClick) OnCellDblClick(cell);
-}
+void TThumbGrid::mouseDoubleClickEvent(QMouseEvent*) {}
 
 int TThumbGrid::ContextCellAt(QPoint at) {
-  const int cell = geometry_.CellAt(at.x(), at.y());
-  if (cell == 0 || !geometry_.ThumbRect(cell).contains(at)) return 0;
-  popup_cell_ = cell;
+  const int cell = geometry_.ThumbCellAt(at.x(), at.y());
+  if (cell != 0) popup_cell_ = cell;
   return cell;
 }
 

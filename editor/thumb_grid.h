@@ -48,6 +48,8 @@ struct TGridGeometry {
   QRect NotesRect(int cell) const;
   // 1-based cell under the point, 0 for none.
   int CellAt(int x, int y) const;
+  // 1-based cell whose thumbnail holds the point, 0 for none.
+  int ThumbCellAt(int x, int y) const;
   // The space the cells need, with a margin of 30 to the right and below.
   QSize Extent() const;
 };
@@ -95,10 +97,6 @@ class TThumbGrid : public QWidget {
   // The right click's work without the menu: answers the cell under the
   // point whose thumbnail holds it (0 for none) and makes it PopupCell.
   int ContextCellAt(QPoint at);
-
-  // Clicks on cells: 1-based cell, whether Ctrl and Shift were down.
-  std::function<void(int cell, bool ctrl, bool shift)> OnCellClick;
-  std::function<void(int cell)> OnCellDblClick;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -10,13 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "editor/picture_formats.h"
 #include "editor/tests/editor_fixture.h"
+#include "editor/tests/show_test_desktop.h"
 #include "editor/viewer/pic_display.h"
 #include "imaging/formats/png_graphic.h"
-#include "imaging/qt/imaging_desktop.h"
 #include "platform/ui/dialogs.h"
-#include "platform/ui/tests/test_application.h"
 
 namespace editor_test {
 
@@ -62,13 +60,7 @@ class ScriptedDialogs {
 class ViewerTest : public EditorTest {
  protected:
   ViewerTest() {
-    ui::testing::TestApp();
-    static const bool once = [] {
-      imaging::InstallImagingDesktop();
-      editor::RegisterPictureFormats();
-      return true;
-    }();
-    (void)once;
+    ShowTestDesktop();
   }
   ~ViewerTest() override { CloseViewer(); }
 
