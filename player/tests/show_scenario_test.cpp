@@ -32,7 +32,6 @@ using namespace std::chrono_literals;
 using editor_test::PictureRow;
 using player_test::Background;
 using player_test::Eventually;
-using player_test::ShowPicture;
 using player_test::XDisplay;
 using testing::AssertionResult;
 using testing::AssertionSuccess;

@@ -6,7 +6,7 @@
 // true, so that a test can name the step that did not happen; nothing
 // sleeps for a fixed time where the screen can be watched instead. A
 // window is "visible" while it is mapped: a hidden form keeps its X window,
-// unmapped, until the program ends.
+// unmapped, and a form shown again shows the same window.
 #pragma once
 
 #include <signal.h>
@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "testing/processes.h"
@@ -204,16 +205,18 @@ class XDisplay {
     const test_support::RunResult r =
         Tool({"/usr/bin/xdotool", "getwindowgeometry", "--shell", window});
     if (r.exit_code != 0) return false;
+    // Lines "X=12", "Y=34", "WIDTH=56", "HEIGHT=78" among others.
+    const std::pair<const char*, int*> fields[] = {
+        {"X", &rect.x}, {"Y", &rect.y}, {"WIDTH", &rect.width}, {"HEIGHT", &rect.height}};
     int found = 0;
     for (const std::string& line : Lines(r.output)) {
       const size_t eq = line.find('=');
-      if (eq == std::string::npos) continue;
-      const std::string key = line.substr(0, eq);
-      const int value = std::atoi(line.c_str() + eq + 1);
-      if (key == "X") rect.x = value, ++found;
-      if (key == "Y") rect.y = value, ++found;
-      if (key == "WIDTH") rect.width = value, ++found;
-      if (key == "HEIGHT") rect.height = value, ++found;
+      for (const auto& [key, value] : fields) {
+        if (eq != std::string::npos && line.compare(0, eq, key) == 0) {
+          *value = std::atoi(line.c_str() + eq + 1);
+          ++found;
+        }
+      }
     }
     return found == 4;
   }
