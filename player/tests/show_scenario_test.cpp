@@ -72,9 +72,9 @@ std::vector<StoredPicture> StoredPictures(engine::TSoloDatabase& album) {
     const std::string bytes = t.FieldByName("PICTURE").AsString();
     const QImage image = QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()),
                                           static_cast<int>(bytes.size()));
-    rows.push_back({t.FieldByName("FILENAME").AsString(), t.FieldByName("CAPTION").AsString(),
-                    image.isNull() ? QColor() : image.pixelColor(image.width() / 2,
-                                                                 image.height() / 2)});
+    rows.push_back(
+        {t.FieldByName("FILENAME").AsString(), t.FieldByName("CAPTION").AsString(),
+         image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2)});
   }
   return rows;
 }
@@ -91,16 +91,12 @@ class ShowScenarioTest : public editor_test::EditorTest {
   // A step that did not happen: its name, the windows on the screen and a
   // screenshot kept in the working folder for review.
   AssertionResult Failed(const std::string& step) {
-    const std::string shot = (std::filesystem::current_path() /
-                              (std::string(::testing::UnitTest::GetInstance()
-                                               ->current_test_info()
-                                               ->name()) +
-                               ".png"))
-                                 .string();
+    const std::string shot = std::filesystem::current_path().string() + "/" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                             ".png";
     x_->Screenshot(shot);
-    return testing::AssertionFailure()
-           << step << " (windows on the screen: " << x_->VisibleTitles() << "; screenshot "
-           << shot << ")";
+    return testing::AssertionFailure() << step << " (windows on the screen: " << x_->VisibleTitles()
+                                       << "; screenshot " << shot << ")";
   }
 
   AssertionResult Check(bool happened, const std::string& step) {
@@ -156,7 +152,8 @@ class ShowScenarioTest : public editor_test::EditorTest {
     if (save.empty()) return Failed("the Create.. button opened no file dialog");
     if (!x_->Keys(save, {"ctrl+a"}) || !x_->Type(save, file) || !x_->Keys(save, {"Return"}))
       return Failed("keys for the album's file name");
-    if (!x_->WaitUntilHidden("Save As", save) || !Eventually([&] { return base::FileExists(file); }))
+    if (!x_->WaitUntilHidden("Save As", save) ||
+        !Eventually([&] { return base::FileExists(file); }))
       return Failed("the file dialog did not make " + file);
     // Pages General, Notes, Password; the password twice, then Set Password.
     if (!x_->Keys(dialog, {"ctrl+Tab", "ctrl+Tab"}) || !x_->Type(dialog, password) ||
@@ -241,7 +238,8 @@ class ShowScenarioTest : public editor_test::EditorTest {
   AssertionResult EndEditor() {
     if (!x_->Keys(main_window_, {"alt+f", "x"})) return Failed("keys for File > Exit");
     const int status = editor_->WaitFor(30s);
-    if (status != 0) return Failed("the editor did not end with status 0: " + std::to_string(status));
+    if (status != 0)
+      return Failed("the editor did not end with status 0: " + std::to_string(status));
     return AssertionSuccess();
   }
 

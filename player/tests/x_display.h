@@ -108,8 +108,7 @@ class XDisplay {
     if (::pipe(pipe_fds) != 0) return;
     server_ = std::make_unique<Background>(
         std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen",
-                                 "0",
-                                 std::to_string(width) + "x" + std::to_string(height) + "x24"},
+                                 "0", std::to_string(width) + "x" + std::to_string(height) + "x24"},
         std::vector<std::string>{}, pipe_fds[1]);
     ::close(pipe_fds[1]);
     std::string number;
