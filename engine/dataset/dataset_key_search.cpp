@@ -91,7 +91,7 @@ int32_t TSoloDataset::RestrictedViewPosition(const uint8_t* record, int32_t n) {
 
 void TSoloDataset::InsertThroughIndexes(const uint8_t* buffer) {
   CheckVisibleList();
-  find_list_.MarkStale();
+  search_.MarkFindListStale();
   int32_t p = dm_->slAddRecord(buffer, current_index_no_);
   const int32_t r = dm_->Header().RecordCount - 1;
   if (IsViewRestricted()) {
@@ -109,7 +109,7 @@ void TSoloDataset::InsertThroughIndexes(const uint8_t* buffer) {
 
 void TSoloDataset::UpdateThroughIndexes(const uint8_t* buffer) {
   CheckVisibleList();
-  find_list_.MarkStale();
+  search_.MarkFindListStale();
   const int32_t c = cursor_pos_;
   const int32_t rec_no = visible_records_[c];
   const int32_t p = dm_->slUpdateRecord(buffer, current_index_no_, rec_no);
@@ -136,7 +136,7 @@ void TSoloDataset::UpdateThroughIndexes(const uint8_t* buffer) {
 
 void TSoloDataset::DeleteThroughIndexes() {
   CheckVisibleList();
-  find_list_.MarkStale();
+  search_.MarkFindListStale();
   const int32_t rec_no = visible_records_[cursor_pos_];
   const int32_t last = dm_->Header().RecordCount - 1;
   const bool moving = rec_no < last;
