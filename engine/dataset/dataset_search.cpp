@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/dataset/condition_key.h"
+#include "engine/dataset/condition_values.h"
 #include "engine/table_manager/data_manager.h"
 #include "engine/table_manager/record_page_lock.h"
 #include "platform/base/exception.h"

@@ -223,7 +223,7 @@ void TSoloDataset::SetRecordId(uint8_t* rec, int32_t id) const {
 }
 
 bool TSoloDataset::NullBit(const uint8_t* rec, int32_t field) const {
-  return (rec[dm_->Layout().NullOffset + field / 8] >> (field % 8)) & 1;
+  return dm_->Layout().NullBit(rec, field);
 }
 
 void TSoloDataset::SetNullBit(uint8_t* rec, int32_t field, bool null) const {

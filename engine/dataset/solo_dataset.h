@@ -28,6 +28,7 @@
 
 #include "engine/database/component_owner.h"
 #include "engine/dataset/blob_stream_set.h"
+#include "engine/dataset/condition_values.h"
 #include "engine/dataset/database_flags.h"
 #include "engine/dataset/dataset_link.h"
 #include "engine/dataset/dataset_filter.h"
@@ -285,6 +286,8 @@ class TSoloDataset : public data::TDataSet,
   bool NullBit(const uint8_t* rec, int32_t field) const;
   void SetNullBit(uint8_t* rec, int32_t field, bool null) const;
   int32_t RecordSize() const;
+  // The open table's shape, as the condition services read it.
+  TConditionTable ConditionTable() const;
   void CheckRequiredFields(const uint8_t* rec);
   void CheckUniqueKeys(uint8_t* rec, bool inserting, const char* method);
   void RefreshCurrentRecord();
