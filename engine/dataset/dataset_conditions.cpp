@@ -82,4 +82,15 @@ bool TSoloDataset::IsRecordMatches(const TSearchOperation& condition, TFilterOpt
   return RecordMatchesCondition(ConditionTable(), condition, options, record);
 }
 
+void TSoloDataset::GetMatchedRecordsArray(const TSearchOperation& condition, TFilterOptions options,
+                                          int32_t& count, std::vector<int32_t>& records,
+                                          uint8_t mode) {
+  search_.GetMatchedRecordsArray(condition, options, count, records, mode);
+}
+
+void TSoloDataset::MarkMatchedRecords(const TSearchOperation& condition, TFilterOptions options,
+                                      TBitsArray& bits) {
+  search_.MarkMatchedRecords(condition, options, bits);
+}
+
 }  // namespace engine

@@ -78,15 +78,4 @@ bool TSoloDataset::FindRecord(bool restart, bool go_forward) {
   return true;
 }
 
-void TSoloDataset::GetMatchedRecordsArray(const TSearchOperation& condition, TFilterOptions options,
-                                          int32_t& count, std::vector<int32_t>& records,
-                                          uint8_t mode) {
-  search_.GetMatchedRecordsArray(condition, options, count, records, mode);
-}
-
-void TSoloDataset::MarkMatchedRecords(const TSearchOperation& condition, TFilterOptions options,
-                                      TBitsArray& bits) {
-  search_.MarkMatchedRecords(condition, options, bits);
-}
-
 }  // namespace engine
