@@ -14,7 +14,8 @@
 // on one.
 //
 // With BDELikeFilter set, FindFirst and the other searches apply the text
-// only while the dataset is Filtered.
+// only while the dataset is Filtered; else they move to the first, last,
+// next or prior record, as they do for an empty text.
 #pragma once
 
 #include <cstdint>

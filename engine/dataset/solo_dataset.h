@@ -175,7 +175,7 @@ class TSoloDataset : public data::TDataSet,
 
   // --- searches (dataset_locate.cpp; TDatasetSearch finds) ---
   // Set: FindFirst and the other searches apply the Filter text only while
-  // the dataset is Filtered.
+  // the dataset is Filtered (else they are plain moves).
   bool BDELikeFilter() const { return filter_.BDELikeFilter(); }
   void SetBDELikeFilter(bool value) { filter_.SetBDELikeFilter(value); }
   bool Locate(const std::string& key_fields, const base::Variant& key_values,
