@@ -31,18 +31,7 @@ int32_t WalkEqualRun(int32_t p, int32_t n, bool last, bool exact, Compare compar
 // entry (or the count of entries before the key), then the run rule.
 template <typename Compare>
 int32_t SearchKey(int32_t n, bool last, bool exact, Compare compare_at) {
-  int32_t lo = 0, hi = n, p = -1;
-  while (lo < hi && p < 0) {
-    const int32_t mid = lo + (hi - lo) / 2;
-    const int32_t c = compare_at(mid);
-    if (c == 0)
-      p = mid;
-    else if (c < 0)
-      hi = mid;
-    else
-      lo = mid + 1;
-  }
-  return WalkEqualRun(p < 0 ? lo : p, n, last, exact, compare_at);
+  return WalkEqualRun(SearchKeyOrder(n, compare_at), n, last, exact, compare_at);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/dataset/condition_values.h"
+#include "engine/table_files/key_compare.h"
 #include "engine/table_manager/data_manager.h"
 #include "engine/table_manager/record_page_lock.h"
 #include "platform/base/exception.h"
@@ -307,18 +308,7 @@ void TDatasetSearch::GetMatchedRecordsArray(const TSearchOperation& condition,
                             dm.Layout(), dm.Fields(), o);
   };
   const bool search_partial = (options & foNoPartialCompare) == 0;
-  int32_t lo = 0, hi = n, pos = -1;
-  while (lo < hi && pos < 0) {
-    const int32_t mid = lo + (hi - lo) / 2;
-    const int32_t c = compare_at(mid, search_partial);
-    if (c == 0)
-      pos = mid;
-    else if (c < 0)
-      hi = mid;
-    else
-      lo = mid + 1;
-  }
-  if (pos < 0) pos = lo;
+  const int32_t pos = SearchKeyOrder(n, [&](int32_t p) { return compare_at(p, search_partial); });
   const bool found = pos < n && compare_at(pos, condition.PartialCompare) == 0;
   int32_t first = pos, last = pos;
   if (found) {
