@@ -197,7 +197,7 @@ class TPageFileManager {
 
   // Grows the stream and the header's total page count by count pages;
   // raises errNoSpace when the stream cannot grow or the header cannot be
-  // saved, with both back as they were.
+  // saved, the stream's size and the count in memory then as before.
   void AddPages(int32_t count);
 
   bool RenameFile(const std::string& new_name);
