@@ -172,7 +172,7 @@ int32_t TFreeSpaceManager::AddExtents(Request& request, int32_t shortfall) {
   return n;
 }
 
-void TFreeSpaceManager::Rollback(Request& request) {
+void TFreeSpaceManager::RestoreMaps(Request& request) {
   for (auto it = request.undo.rbegin(); it != request.undo.rend(); ++it) {
     std::vector<uint8_t>& bits = Bitmap(it->map);
     bits[size_t(it->index >> 3)] ^= uint8_t(1u << (it->index & 7));
@@ -200,40 +200,36 @@ void TFreeSpaceManager::GetPages(int32_t count, int32_t hint_page, bool whole_ex
                   std::vector<uint8_t>(gam_page_map_.size(), 0), {}, pfs_.size(), gam_.size(),
                   pfs_page_map_.size(), gam_page_map_.size(), gam_count_, sgam_count_,
                   extent_count_, h.PFSPageCount(), h.GAMPageCount()};
-  // An earlier growth of this call that reached the file is recorded away
-  // again with the maps.
+  // A failure gives back everything this call changed: the maps, and an
+  // earlier growth of this call that reached the file.
   const int32_t total_pages = h.TotalPageCount();
-  TRollback grown([&] {
+  TRollback rollback([&] {
+    RestoreMaps(request);
     if (h.TotalPageCount() == total_pages) return;
     h.SetTotalPageCount(total_pages);
     page_file_.File().SetSize(int64_t(total_pages) * page_file_.PageSize());
     page_file_.SaveHeader();
   });
-  try {
-    int32_t x = (hint_page - first_extent_page_) / extent_size_;
-    if (x >= 0 && x < extent_count_) TakeFromExtent(request, x);
-    else x = 0;
-    if ((whole_extent && gam_count_ > 0) || (!whole_extent && (sgam_count_ > 0 || gam_count_ > 0))) {
-      x = 0;
-      Scan(request, x);
-    }
-    while (int32_t(pages.size()) < count) {
-      const size_t before = pages.size();
-      const int32_t added = AddExtents(request, count - int32_t(pages.size()));
-      if (added == 0)
-        base::Fail("TFreeSpaceManager.GetPages - AddExtents does not append any extents.");
-      page_file_.AddPages(extent_size_ * added);
-      Scan(request, x);
-      if (pages.size() == before)
-        base::Fail("TFreeSpaceManager.GetPages - AddExtents appends too small pages.");
-    }
-    const int32_t largest = *std::max_element(pages.begin(), pages.end());
-    if (largest > h.TotalPageCount() - 1) page_file_.AddPages(largest - h.TotalPageCount() + 1);
-  } catch (...) {
-    Rollback(request);
-    throw;
+  int32_t x = (hint_page - first_extent_page_) / extent_size_;
+  if (x >= 0 && x < extent_count_) TakeFromExtent(request, x);
+  else x = 0;
+  if ((whole_extent && gam_count_ > 0) || (!whole_extent && (sgam_count_ > 0 || gam_count_ > 0))) {
+    x = 0;
+    Scan(request, x);
   }
-  grown.Keep();
+  while (int32_t(pages.size()) < count) {
+    const size_t before = pages.size();
+    const int32_t added = AddExtents(request, count - int32_t(pages.size()));
+    if (added == 0)
+      base::Fail("TFreeSpaceManager.GetPages - AddExtents does not append any extents.");
+    page_file_.AddPages(extent_size_ * added);
+    Scan(request, x);
+    if (pages.size() == before)
+      base::Fail("TFreeSpaceManager.GetPages - AddExtents appends too small pages.");
+  }
+  const int32_t largest = *std::max_element(pages.begin(), pages.end());
+  if (largest > h.TotalPageCount() - 1) page_file_.AddPages(largest - h.TotalPageCount() + 1);
+  rollback.Keep();
   // Taken pages leave the GAM and SGAM first: an interrupted save leaves at
   // worst used pages marked used in a map, never handed out twice.
   SaveGAM(request.dirty_gam);

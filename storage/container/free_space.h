@@ -78,7 +78,7 @@ class TFreeSpaceManager {
   int32_t AddExtents(Request& request, int32_t shortfall);
   void OpenRegion(Request& request, int32_t extent);
   int32_t FreeInExtent(int32_t extent) const;
-  void Rollback(Request& request);
+  void RestoreMaps(Request& request);
   void SaveMapPage(int32_t page_no, uint8_t type, const uint8_t* data, int32_t size,
                    const std::string& message);
   void LoadMapPage(int32_t page_no, uint8_t* data, int32_t size, const std::string& message);

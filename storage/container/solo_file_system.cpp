@@ -425,7 +425,8 @@ bool TSoloFileSystem::ForceDirectories(const std::string& path) {
   if (read_only_) return Refuse(errWriteRefused), false;
   bool made = false;
   if (const auto failure = CatchStorageError([&] { made = directory_->ForceDirectories(path); }))
-    Report(failure);
+    return Report(failure), false;
+  if (!made) last_error_ = 0;  // a path that cannot be made has no code
   return made;
 }
 
