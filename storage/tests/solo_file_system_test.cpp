@@ -291,46 +291,6 @@ TEST(SoloFileSystem, DirectoriesListingAndRename) {
   EXPECT_EQ(ReadWhole(*again, "a/b/x.dat"), (std::vector<uint8_t>{1}));
 }
 
-// A part file with faults placed by offset in the part: reads stop short
-// before `short_read_at`, writes that reach `refused_write_at` write
-// nothing, and growth fails as on a full disk.
-struct Faults {
-  int64_t short_read_at = -1;
-  int64_t refused_write_at = -1;
-  bool no_growth = false;
-};
-
-class TFaultyDiskFile : public storage::TSoloDiskFile {
- public:
-  TFaultyDiskFile(const std::string& name, bool read_only, bool exclusive,
-                  std::shared_ptr<Faults> faults)
-      : TSoloDiskFile(name, read_only, exclusive), faults_(std::move(faults)) {}
-
-  int32_t Read(void* buffer, int32_t count) override {
-    return TSoloDiskFile::Read(buffer, Cut(position_, count));
-  }
-  int32_t ReadAt(int64_t offset, void* buffer, int32_t count) override {
-    return TSoloDiskFile::ReadAt(offset, buffer, Cut(offset, count));
-  }
-  int32_t Write(const void* buffer, int32_t count) override {
-    const int64_t at = faults_->refused_write_at;
-    if (at >= position_ && at < position_ + count) return 0;
-    return TSoloDiskFile::Write(buffer, count);
-  }
-  void SetSize(int64_t new_size) override {
-    if (faults_->no_growth && new_size > GetSize())
-      throw base::Exception("TSoloDiskFile.SetSize - No space left on device");
-    TSoloDiskFile::SetSize(new_size);
-  }
-
- private:
-  int32_t Cut(int64_t offset, int32_t count) const {
-    const int64_t at = faults_->short_read_at;
-    return at >= offset && at < offset + count ? int32_t(at - offset) : count;
-  }
-  std::shared_ptr<Faults> faults_;
-};
-
 // Every storage failure reaches the caller once, at the container's public
 // methods: its code in LastError, a false, negative or short result, and
 // what was stored before intact. A damaged page map is no caller's code: it
@@ -350,7 +310,7 @@ TEST(SoloFileSystem, StorageFailuresReachTheCallerAsCodes) {
     // (nullptr: none), and the faults of the device after it opened.
     int32_t (*damaged_page)(const Layout&);
     void (*damage)(uint8_t* raw);
-    void (*fault)(const Layout&, Faults&);
+    void (*fault)(const Layout&, container_test::SpaceBudget&);
     Call call;
     int32_t code;
     int64_t result;
@@ -361,10 +321,12 @@ TEST(SoloFileSystem, StorageFailuresReachTheCallerAsCodes) {
   const auto map_page = [](const Layout& l) { return l.photo_map; };
   const auto data_bit = [](uint8_t* raw) { raw[storage::kPageHeaderSize + 77] ^= 0x01; };
   const auto cipher_2 = [](uint8_t* raw) { storage::page_header::SetEncryptionType(raw, 2); };
-  const auto full = [](const Layout&, Faults& f) { f.no_growth = true; };
+  const auto full = [](const Layout&, container_test::SpaceBudget& f) { f.left = 0; };
   const Case cases[] = {
       {"short read", nullptr, nullptr,
-       [](const Layout& l, Faults& f) { f.short_read_at = l.Offset(l.photo_pages[1]) + 100; },
+       [](const Layout& l, container_test::SpaceBudget& f) {
+         f.short_read_at = l.Offset(l.photo_pages[1]) + 100;
+       },
        kRead, storage::errPageDataRead, 0, nullptr},
       {"bad checksum", page_1, data_bit, nullptr, kRead, storage::errPageChecksum, kData, nullptr},
       {"undecryptable page", page_1, cipher_2, nullptr, kRead, storage::errPageDecrypt, kData,
@@ -372,7 +334,9 @@ TEST(SoloFileSystem, StorageFailuresReachTheCallerAsCodes) {
       {"overwrite of a damaged page", page_0, data_bit, nullptr, kOverwrite,
        storage::errPageChecksum, 0, nullptr},
       {"write refused by the device", nullptr, nullptr,
-       [](const Layout& l, Faults& f) { f.refused_write_at = l.Offset(l.photo_pages[0]) + 10; },
+       [](const Layout& l, container_test::SpaceBudget& f) {
+         f.refused_write_at = l.Offset(l.photo_pages[0]) + 10;
+       },
        kOverwrite, storage::errPageDataWrite, 0, nullptr},
       {"full disk on append", nullptr, nullptr, full, kAppend, storage::errNoSpace, 0, nullptr},
       {"full disk on set size", nullptr, nullptr, full, kGrow, storage::errNoSpace,
@@ -391,11 +355,10 @@ TEST(SoloFileSystem, StorageFailuresReachTheCallerAsCodes) {
     SCOPED_TRACE(c.label);
     TempDir dir;
     const std::string path = dir / "c.alb";
-    auto faults = std::make_shared<Faults>();
-    const storage::TContainerOptions options{
-        .page_size = kPage, .factory = [faults](const std::string& name, bool read_only, bool exclusive) {
-          return std::make_unique<TFaultyDiskFile>(name, read_only, exclusive, faults);
-        }};
+    auto faults = std::make_shared<container_test::SpaceBudget>();
+    faults->left = int64_t(1) << 40;
+    const storage::TContainerOptions options{.page_size = kPage,
+                                             .factory = container_test::BudgetFactory(faults)};
     Layout layout;
     {
       auto fs = std::make_unique<TSoloFileSystem>(path, storage::omCreate, options);
@@ -448,7 +411,7 @@ TEST(SoloFileSystem, StorageFailuresReachTheCallerAsCodes) {
         EXPECT_TRUE(std::all_of(buffer.begin() + result, buffer.end(), [](uint8_t b) { return b == 0 || b == 0xEE; }));
       }
     }
-    *faults = Faults{};
+    *faults = container_test::SpaceBudget{.left = int64_t(1) << 40};
     TSoloFileSystem fs(path, storage::omReadWrite, options);
     EXPECT_EQ(ReadWhole(fs, "keep.dat"), keep);
     if (!c.damaged_page) {
