@@ -388,7 +388,7 @@ bool TContainerRewrite::PutOriginalBack(const std::string& backup) {
 bool TContainerRewrite::ReopenOriginal() {
   try {
     return old_.page_file_->File().Open(false, false);
-  } catch (const std::exception&) {
+  } catch (const std::exception&) {  // false takes the swap's next step: the file system closes
     return false;
   }
 }
