@@ -35,7 +35,14 @@ void TMain_F::InsertPicture(int page, int source_group, int source_item, const s
   ProcessMessages();
   // The dialog and its transfers have used slot 1 for other albums.
   if (Nav.ShowingAlbum) AlbumOpen(GetSelectedAlbumFileName());
-  TabFullRefresh();
+  if (PageControl1->PageCount() > 0) {
+    TabFullRefresh();
+  } else {
+    // The shown item had no pictures and so no tab to refresh: its new ones
+    // are shown from the first tab.
+    RefreshTabs();
+    ShowThumbs(0);
+  }
   SetBusyCursor(true);
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 extern char** environ;
 
@@ -106,6 +107,49 @@ RunResult RunProgram(const std::vector<std::string>& argv, const RunOptions& opt
   }
   if (rc == 0) result.exit_code = WaitFor(pid);
   return result;
+}
+
+BackgroundProgram::BackgroundProgram(
+    const std::vector<std::string>& argv,
+    const std::vector<std::pair<std::string, std::string>>& environment, int fd_as_3) {
+  if (argv.empty()) return;
+  std::vector<std::string> args = argv;
+  std::vector<std::string> env = Environment(environment);
+  std::vector<char*> arg_pointers = Pointers(args);
+  std::vector<char*> env_pointers = Pointers(env);
+  FileActions actions;
+  if (fd_as_3 >= 0) posix_spawn_file_actions_adddup2(actions.Get(), fd_as_3, 3);
+  if (posix_spawnp(&pid_, arg_pointers[0], actions.Get(), nullptr, arg_pointers.data(),
+                   env_pointers.data()) != 0)
+    pid_ = -1;
+}
+
+BackgroundProgram::~BackgroundProgram() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  test_support::WaitFor(pid_);
+}
+
+bool BackgroundProgram::Running() {
+  if (pid_ <= 0) return false;
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+  pid_ = -1;
+  return false;
+}
+
+int BackgroundProgram::WaitFor(std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (pid_ > 0) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    if (std::chrono::steady_clock::now() >= end) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return -1;
 }
 
 ChildProcess::ChildProcess(const std::function<int()>& body) {

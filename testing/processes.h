@@ -1,10 +1,12 @@
 // Other processes for the tests and benchmarks: a program started with an
-// argument vector (never through a shell), and a function run in a forked
-// child, for a second process on the same files.
+// argument vector (never through a shell), waited for or left running in
+// the background, and a function run in a forked child, for a second process
+// on the same files.
 #pragma once
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <utility>
@@ -39,6 +41,29 @@ struct RunResult {
 // Runs argv and waits for it. argv[0] is a path, or a bare name looked up
 // on PATH. Standard input is /dev/null.
 RunResult RunProgram(const std::vector<std::string>& argv, const RunOptions& options = {});
+
+// A program started in the background with variables set on top of the
+// test's environment, and with `fd_as_3`, when given, as its fd 3; killed
+// and reaped when the object ends while it still runs.
+class BackgroundProgram {
+ public:
+  BackgroundProgram(const std::vector<std::string>& argv,
+                    const std::vector<std::pair<std::string, std::string>>& environment,
+                    int fd_as_3 = -1);
+  ~BackgroundProgram();
+  BackgroundProgram(const BackgroundProgram&) = delete;
+  BackgroundProgram& operator=(const BackgroundProgram&) = delete;
+
+  bool Started() const { return pid_ > 0; }
+  // Whether it was started and has not ended yet.
+  bool Running();
+  // The exit status once it ended within the limit; -1 when it did not, or
+  // a signal ended it.
+  int WaitFor(std::chrono::milliseconds limit);
+
+ private:
+  pid_t pid_ = -1;
+};
 
 // A forked copy of the test process that runs `body` and exits with its
 // result (125 when it raises). The child must only touch what fork() keeps

@@ -91,6 +91,36 @@ class InsertPicturesTest : public EditorTest {
     timer->start();
   }
 
+  // Adds all of src/ through the dialog, to the item the window shows, in
+  // entry `category` of the destination list, without the duplicate check;
+  // answers the transfer's count of copies.
+  int AddAllOfSource(int category) {
+    TInsertPictures_F& dialog = w->InsertPictures();
+    enum { kChoose, kClicked, kCopied } stage = kChoose;
+    Drive([&] {
+      if (!dialog.IsModal() || !dialog.Visible() || dialog.FileCopy->Visible()) return false;
+      if (stage == kClicked) return false;
+      if (stage == kCopied) {
+        dialog.Cancel_B->click();
+        return true;
+      }
+      dialog.DupCheck->SetChecked(false);
+      dialog.DestinationCategory_L->SetItemIndex(category);
+      dialog.FilelistView->SetDirectory(Folder() + "src");
+      dialog.SelectAll_B->click();
+      stage = kClicked;
+      // The transfer runs inside the click; this timer goes on meanwhile.
+      QTimer::singleShot(0, &dialog, [&] {
+        dialog.ok_B->click();
+        stage = kCopied;
+      });
+      return false;
+    });
+    w->Menu_InsertPictureClick();
+    EXPECT_EQ(stage, kCopied);
+    return dialog.FileCopy->Result.Copied;
+  }
+
   std::unique_ptr<TMain_F> w;
   std::vector<std::string> messages;
 };
@@ -154,6 +184,43 @@ TEST_F(InsertPicturesTest, AddFromAFolderAsksAboutTheDuplicateAndRefreshesTheThu
   // The main window shows the album again, with the two new pictures.
   EXPECT_EQ(w->PictureCount(), 3);
   EXPECT_EQ(base::ReadProfileString(Folder() + "tarvel.ini", "INSERTPICTURE", "DUPLICATECHECK", ""), "T");
+}
+
+// The shown item's list, tabs and grid are reloaded when the dialog closes:
+// also for an item that had no pictures and so no tab to refresh.
+TEST_F(InsertPicturesTest, AddedPicturesAreShownInTheItemTheWindowShows) {
+  editor_test::MakeAlbum(Folder() + "empty.alb", "", {});
+  ASSERT_GE(w->Nav.InsertItem(1, kItemAlbum, "Empty", Folder() + "empty.alb", "", 1), 0);
+  w->LoadList();
+  struct Case {
+    const char* name;
+    int group, item;
+    int category;   // entry of the destination list: 0 " None", 1 " Sea"
+    int before;     // pictures shown before
+    int red, blue;  // cells of the shown tab afterwards (first and twin red)
+  };
+  for (const Case c :
+       {Case{"album with a picture", 1, 0, 1, 1, 3, 1}, Case{"empty album", 1, 1, 0, 0, 2, 1},
+        Case{"empty folder", 0, 0, 0, 0, 2, 1}}) {
+    SCOPED_TRACE(c.name);
+    w->Section_L->OnSubItemClick(w->Section_L, c.group, c.item);
+    ASSERT_EQ(w->PictureCount(), c.before);
+    EXPECT_EQ(w->PageControl1->PageCount() > 0, c.before > 0);
+    EXPECT_EQ(AddAllOfSource(c.category), 3);
+    EXPECT_EQ(w->PictureCount(), c.before + 3);
+    ASSERT_EQ(w->PageControl1->PageCount(), 1);
+    EXPECT_EQ(w->PageControl1->ActivePageIndex(), 0);
+    const QImage shot = w->Grid()->grab().toImage();
+    int red = 0, blue = 0;
+    for (int cell = 1; cell <= c.red + c.blue; ++cell) {
+      const QColor at = shot.pixelColor(w->Grid()->Geometry().ThumbRect(cell).center());
+      red += at.red() > 150 && at.blue() < 50;
+      blue += at.blue() > 150 && at.red() < 50;
+    }
+    EXPECT_EQ(red, c.red);
+    EXPECT_EQ(blue, c.blue);
+  }
+  EXPECT_EQ(messages, std::vector<std::string>{});
 }
 
 TEST_F(InsertPicturesTest, DroppedThumbnailsArePreselectedAndMoveToTheFolderDropTarget) {

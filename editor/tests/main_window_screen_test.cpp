@@ -2,19 +2,15 @@
 // temporary program folder that holds an album, it loads the album on Enter
 // and shows its stored thumbnails; a screenshot of the screen is kept in
 // the build folder for review and checked for the thumbnails' colours.
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+//
+// The key waits for what it needs: the window mapped and holding the input
+// focus, and the navigation list drawn in it; the thumbnails are then
+// watched for on the screen, not looked for in one shot.
 #include <QImage>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
-#include <utility>
 #include <vector>
 
 #include "editor/main_window.h"
@@ -22,65 +18,32 @@
 #include "editor/tests/editor_fixture.h"
 #include "engine/engine_state.h"
 #include "platform/base/ini.h"
+#include "platform/ui/color.h"
 #include "testing/processes.h"
-
-extern char** environ;
+#include "testing/x_display.h"
 
 namespace editor {
 namespace {
 
-using test_support::RunProgram;
-using test_support::RunOptions;
+using test_support::BackgroundProgram;
+using test_support::Eventually;
+using test_support::XDisplay;
 
-// A program started in the background with variables set on top of the
-// test's environment; killed and reaped when the object ends.
-class Background {
- public:
-  Background(const std::vector<std::string>& argv,
-             const std::vector<std::pair<std::string, std::string>>& extra) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      const std::string entry = *e;
-      bool replaced = false;
-      for (const auto& [name, value] : extra) replaced = replaced || entry.rfind(name + "=", 0) == 0;
-      if (!replaced) env.push_back(entry);
-    }
-    for (const auto& [name, value] : extra) env.push_back(name + "=" + value);
-    std::vector<char*> args, vars;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    for (const std::string& v : env) vars.push_back(const_cast<char*>(v.c_str()));
-    args.push_back(nullptr);
-    vars.push_back(nullptr);
-    if (posix_spawn(&pid_, args[0], nullptr, nullptr, args.data(), vars.data()) != 0) pid_ = -1;
-  }
-  ~Background() { Stop(); }
-  bool Started() const { return pid_ > 0; }
-  bool Running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
-  void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
-bool WaitFor(const std::function<bool()>& condition, int seconds) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < until) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
-}
+constexpr char kTitle[] = "Tarvel Photo Album";
 
 int CountColour(const QImage& image, QRgb colour) {
   int n = 0;
   for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+    for (int x = 0; x < image.width(); ++x)
+      n += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
   return n;
+}
+
+// Whether the navigation list at the window's left is drawn: its first
+// group's header, in that group's colour.
+bool ListDrawn(const QImage& screen, const XDisplay::Rect& window, QRgb header) {
+  return CountColour(screen.copy(window.x, window.y, TMain_F::kListWidth, window.height), header) >=
+         50 * 10;
 }
 
 class MainWindowScreenTest : public editor_test::EditorTest {};
@@ -92,8 +55,9 @@ TEST_F(MainWindowScreenTest, TheProgramShowsAnAlbumsThumbnailsOnAnXServer) {
   std::filesystem::copy_file(TARVEL_PROGRAM, folder + "tarvel");
   // An album of two pictures whose stored thumbnails fit the default size.
   const std::string album = folder + "album.alb";
-  editor_test::MakeAlbum(album, "", {editor_test::PictureRow{"a.bmp", "", std::string("a")},
-                                     editor_test::PictureRow{"b.bmp", "", std::string("b")}});
+  editor_test::MakeAlbum(album, "",
+                         {editor_test::PictureRow{"a.bmp", "", std::string("a")},
+                          editor_test::PictureRow{"b.bmp", "", std::string("b")}});
   const QRgb kMagenta = qRgb(255, 0, 255), kCyan = qRgb(0, 255, 255);
   {
     engine::TSoloDatabase db;
@@ -113,11 +77,16 @@ TEST_F(MainWindowScreenTest, TheProgramShowsAnAlbumsThumbnailsOnAnXServer) {
       t.Post();
     }
   }
+  QRgb header = 0;
   {
     // The album is item 0 of group 0: Enter in the list loads it.
     TProgramDatabase programs(folder);
     programs.DatabaseThumbsCheck();
     ASSERT_TRUE(programs.OpenTables());
+    ASSERT_TRUE(programs.MenuSectionsTable.Locate("SECTIONID", 0, 0));
+    header =
+        ui::ToQColor(ui::StringToColor(programs.MenuSectionsTable.FieldByName("BCOLOR").AsString()))
+            .rgb();
     AppendRow(programs.MenuItemsTable, {{"SECTIONID", 0},
                                         {"ITEMID", 0},
                                         {"TYPE", kItemAlbum},
@@ -128,55 +97,31 @@ TEST_F(MainWindowScreenTest, TheProgramShowsAnAlbumsThumbnailsOnAnXServer) {
   engine::ShutdownEngine();
   base::WriteProfileString(folder + "tarvel.ini", "THUMBS", "Wallpaper", "");
 
-  // An X server on a display of its own.
-  std::string display;
-  std::unique_ptr<Background> server;
-  for (int d = 90 + getpid() % 400, tries = 0; tries < 5 && display.empty(); ++d, ++tries) {
-    const std::string name = ":" + std::to_string(d);
-    auto candidate = std::make_unique<Background>(
-        std::vector<std::string>{"/usr/bin/Xvfb", name, "-screen", "0", "1280x1024x24",
-                                 "-nolisten", "tcp"},
-        std::vector<std::pair<std::string, std::string>>{});
-    RunOptions quiet;
-    quiet.out = test_support::Output::kDiscard;
-    quiet.err = test_support::Output::kDiscard;
-    quiet.environment = {{"DISPLAY", name}};
-    if (WaitFor([&] {
-          return candidate->Running() &&
-                 RunProgram({"/usr/bin/xdotool", "getdisplaygeometry"}, quiet).exit_code == 0;
-        }, 10)) {
-      display = name;
-      server = std::move(candidate);
-    }
-  }
-  ASSERT_FALSE(display.empty()) << "no X server could be started";
-  const std::vector<std::pair<std::string, std::string>> on_display = {
-      {"DISPLAY", display}, {"QT_QPA_PLATFORM", "xcb"}};
-  Background program({folder + "tarvel"}, on_display);
+  XDisplay x(1280, 1024);
+  ASSERT_TRUE(x.Started()) << "Xvfb did not start";
+  BackgroundProgram program({folder + "tarvel"}, x.Environment());
   ASSERT_TRUE(program.Started());
-
-  RunOptions x;
-  x.err = test_support::Output::kDiscard;
-  x.environment = on_display;
-  std::string window;
-  ASSERT_TRUE(WaitFor([&] {
-    const auto r = RunProgram({"/usr/bin/xdotool", "search", "--name", "Tarvel Photo Album"}, x);
-    window = r.output.substr(0, r.output.find('\n'));
-    return r.exit_code == 0 && !window.empty();
-  }, 20)) << "the main window did not appear";
-  RunProgram({"/usr/bin/xdotool", "windowfocus", "--sync", window}, x);
-  RunProgram({"/usr/bin/xdotool", "key", "Return"}, x);
 
   const std::string shot = std::string(TARVEL_SCREENSHOT_DIR) + "/main_window_album.png";
   QImage image;
-  EXPECT_TRUE(WaitFor([&] {
-    RunProgram({"/usr/bin/import", "-window", "root", shot}, x);
-    image = QImage(QString::fromStdString(shot));
-    return !image.isNull() && CountColour(image, kMagenta) >= 80 * 80 &&
+  const auto screen = [&] {
+    image = x.Screenshot(shot) ? QImage(QString::fromStdString(shot)) : QImage();
+    return !image.isNull();
+  };
+  const std::string window = x.WaitForWindow(kTitle);
+  ASSERT_FALSE(window.empty()) << "the main window did not appear (windows: " << x.VisibleTitles()
+                               << ")";
+  ASSERT_TRUE(x.WaitUntilFocused(window)) << "the main window did not take the input focus";
+  XDisplay::Rect place;
+  ASSERT_TRUE(x.Geometry(window, place)) << "no place of the main window";
+  ASSERT_TRUE(Eventually([&] { return screen() && ListDrawn(image, place, header); }))
+      << "the navigation list was not drawn: " << shot;
+  ASSERT_TRUE(x.Keys(window, {"Return"})) << "the Return key was not sent";
+  EXPECT_TRUE(Eventually([&] {
+    return screen() && CountColour(image, kMagenta) >= 80 * 80 &&
            CountColour(image, kCyan) >= 80 * 80;
-  }, 20)) << "the thumbnails are not on the screen: " << shot;
-  program.Stop();
-  server->Stop();
+  })) << "the thumbnails are not on the screen: "
+      << shot;
 }
 
 }  // namespace

@@ -22,17 +22,17 @@
 #include "editor/slide_exe_builder.h"
 #include "platform/base/fs.h"
 #include "player/tests/show_fixture.h"
-#include "player/tests/x_display.h"
 #include "testing/processes.h"
+#include "testing/x_display.h"
 
 namespace player {
 namespace {
 
 using namespace std::chrono_literals;
 using editor_test::PictureRow;
-using player_test::Background;
-using player_test::Eventually;
-using player_test::XDisplay;
+using test_support::BackgroundProgram;
+using test_support::Eventually;
+using test_support::XDisplay;
 using testing::AssertionResult;
 using testing::AssertionSuccess;
 
@@ -103,9 +103,14 @@ class ShowScenarioTest : public editor_test::EditorTest {
     return happened ? AssertionSuccess() : Failed(step);
   }
 
+  // The screen now; a null image when it could not be taken.
+  QImage Shot() {
+    const std::string path = Folder() + "shot.png";
+    return x_->Screenshot(path) ? QImage(QString::fromStdString(path)) : QImage();
+  }
   // The colour in the middle of the screen.
   QColor Centre() {
-    const QImage image = x_->Screenshot(Folder() + "shot.png");
+    const QImage image = Shot();
     return image.isNull() ? QColor() : image.pixelColor(kScreenWidth / 2, kScreenHeight / 2);
   }
   bool Shows(const QColor& colour) {
@@ -129,8 +134,8 @@ class ShowScenarioTest : public editor_test::EditorTest {
     const std::string program = Folder() + "program/";
     base::CreateDir(program);
     std::filesystem::copy_file(TARVEL_PROGRAM, program + "tarvel");
-    editor_ = std::make_unique<Background>(std::vector<std::string>{program + "tarvel"},
-                                           x_->Environment({"HOME=" + home}));
+    editor_ = std::make_unique<BackgroundProgram>(std::vector<std::string>{program + "tarvel"},
+                                                  x_->Environment({{"HOME", home}}));
     if (!editor_->Started()) return Failed("the editor did not start");
     main_window_ = x_->WaitForWindow(kEditorTitle);
     if (main_window_.empty()) return Failed("the editor's main window did not appear");
@@ -192,7 +197,7 @@ class ShowScenarioTest : public editor_test::EditorTest {
       const XDisplay::Rect left{r.x, r.y, r.width / 2, r.height};
       const XDisplay::Rect right{r.x + r.width / 2, r.y, r.width - r.width / 2, r.height};
       if (!Eventually([&] {
-            const QImage shot = x_->Screenshot(Folder() + "shot.png");
+            const QImage shot = Shot();
             return CountColour(shot, left, duplicate_colour) > 1000 &&
                    CountColour(shot, right, duplicate_colour) > 1000;
           }))
@@ -249,7 +254,7 @@ class ShowScenarioTest : public editor_test::EditorTest {
   // in the dialog is fixed by the form): typed characters show as dots, an
   // empty edit shows its caret at most.
   int TypedPixels(const XDisplay::Rect& dialog) {
-    const QImage shot = x_->Screenshot(Folder() + "shot.png");
+    const QImage shot = Shot();
     int n = 0;
     for (int y = dialog.y + 19; y < dialog.y + 35 && y < shot.height(); ++y)
       for (int x = dialog.x + 87; x < dialog.x + 251 && x < shot.width(); ++x)
@@ -281,7 +286,7 @@ class ShowScenarioTest : public editor_test::EditorTest {
   std::string ShowWindow() { return x_->WaitForWindow(kShowTitle); }
 
   std::unique_ptr<XDisplay> x_;
-  std::unique_ptr<Background> editor_;
+  std::unique_ptr<BackgroundProgram> editor_;
   std::string main_window_;
 };
 
@@ -336,7 +341,7 @@ TEST_F(ShowScenarioTest, TheEditorsShowAsksRunsPausesTakesNewOptionsAndEnds) {
   ASSERT_EQ(::stat(show.c_str(), &st), 0);
   EXPECT_NE(st.st_mode & S_IXUSR, 0u) << "the show is a program";
 
-  Background run({show}, x_->Environment({"XDG_DATA_HOME=" + Folder() + "data"}));
+  BackgroundProgram run({show}, x_->Environment({{"XDG_DATA_HOME", Folder() + "data"}}));
   ASSERT_TRUE(run.Started());
   ASSERT_TRUE(Answer("wrong")) << "the show asks for the album's password";
   ASSERT_TRUE(Answer("secret")) << "a wrong password asks again";
@@ -397,7 +402,7 @@ TEST_F(ShowScenarioTest, ShowInAReadOnlyFolderRunsFromItsPerUserCopy) {
   if (!SetImmutable(folder, true)) GTEST_SKIP() << "no way to make a folder read-only here";
   const std::string data = Folder() + "data";
   {
-    Background run({show}, x_->Environment({"XDG_DATA_HOME=" + data}));
+    BackgroundProgram run({show}, x_->Environment({{"XDG_DATA_HOME", data}}));
     EXPECT_TRUE(Check(Shows(Qt::red), "the show from its per-user copy"));
     EXPECT_TRUE(x_->Keys(ShowWindow(), {"Escape"}));
     EXPECT_EQ(run.WaitFor(20s), 0);
