@@ -63,9 +63,9 @@ QImage BmpToImage(const std::string& bytes) {
                           static_cast<int>(bytes.size()), "BMP");
 }
 
-// Unpacking and decoding a stored thumbnail cost some tens of operations
-// per stored byte.
-constexpr int64_t kDecodeWorkPerByte = 16;
+// Unpacking and decoding a stored thumbnail cost a few operations per byte
+// of its bitmap (a well compressed value is no quicker to inflate).
+constexpr int64_t kDecodeWorkPerByte = 4;
 
 // Each of the stored thumbnails unpacked and decoded on all cores (they are
 // independent): null where none is stored or its bitmap cannot be read;
@@ -75,7 +75,8 @@ std::vector<QImage> DecodeThumbs(const std::vector<engine::TPackedBlob>& stored,
   std::vector<QImage> images(stored.size());
   std::vector<char> damaged(stored.size(), 0);  // written by one thread each
   int64_t bytes = 0;
-  for (const engine::TPackedBlob& s : stored) bytes += static_cast<int64_t>(s.Stored.size());
+  for (const engine::TPackedBlob& s : stored)
+    bytes += s.Packed ? s.ValueSize : static_cast<int64_t>(s.Stored.size());
   const int count = static_cast<int>(stored.size());
   imaging::ParallelRows(
       count, kDecodeWorkPerByte * bytes / std::max(count, 1),

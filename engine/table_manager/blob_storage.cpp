@@ -321,8 +321,9 @@ void ReadRuns(storage::TAbstractFile& file, const std::vector<BlobPartType>& run
 namespace {
 
 // The plain value of stored bytes in `out` (value_size bytes). A
-// stored-block stream is copied out without the inflater; its Adler-32 is
-// left unchecked, as the CRC string of the value stands for it.
+// stored-block stream is copied out without the inflater. The Adler-32 of
+// a level-1 stream is left unchecked, as the CRC string of the value, which
+// every read checks, stands for it.
 void UnpackValue(int32_t table_level, const uint8_t* in, int32_t stored, int32_t value_size,
                  uint8_t* out, TZlibLevel1& zlib) {
   const auto level = static_cast<storage::TCompressionLevel>(table_level);
@@ -333,7 +334,7 @@ void UnpackValue(int32_t table_level, const uint8_t* in, int32_t stored, int32_t
   }
   if (level == storage::clFastest) {
     if (ReadStoredZlibStream(in, static_cast<size_t>(stored), out, n, false)) return;
-    if (!zlib.Inflate(in, static_cast<size_t>(stored), out, n))
+    if (!zlib.InflateUnchecked(in, static_cast<size_t>(stored), out, n))
       Fail(kRead, "slDecompress decompressing error! " + Sizes(level, 0, value_size, stored, true));
     return;
   }

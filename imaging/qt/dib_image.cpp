@@ -2,7 +2,6 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <bit>
 #include <cstring>
 
 namespace imaging {
@@ -54,25 +53,6 @@ void CopyRowsOut(const TDibGraphic& g, QImage& image) {
   }
 }
 
-// A DIB row of blue, green, red triples into 0xFFRRGGBB words: on a
-// little-endian machine each word is the four bytes at its triple with the
-// top byte set, read whole (the last pixel's fourth byte may lie past the
-// row, so it is put together byte by byte).
-void BgrRowToRgb32(const uint8_t* in, uint32_t* out, int width) {
-  if (width <= 0) return;
-  if constexpr (std::endian::native == std::endian::little) {
-    for (int x = 0; x < width - 1; ++x) {
-      uint32_t word;
-      std::memcpy(&word, in + 3 * x, 4);
-      out[x] = word | 0xFF000000u;
-    }
-  } else {
-    for (int x = 0; x < width - 1; ++x) out[x] = qRgb(in[3 * x + 2], in[3 * x + 1], in[3 * x]);
-  }
-  const uint8_t* last = in + 3 * (width - 1);
-  out[width - 1] = qRgb(last[2], last[1], last[0]);
-}
-
 }  // namespace
 
 QImage ToPaintImage(const TDibGraphic& graphic) {
@@ -80,7 +60,7 @@ QImage ToPaintImage(const TDibGraphic& graphic) {
   QImage image(graphic.Width(), graphic.Height(), QImage::Format_RGB32);
   if (image.isNull()) throw base::EOutOfResources();
   for (int y = 0; y < graphic.Height(); ++y)
-    BgrRowToRgb32(graphic.ScanLine(y), reinterpret_cast<uint32_t*>(image.scanLine(y)), graphic.Width());
+    BgrToRgb32(graphic.ScanLine(y), reinterpret_cast<uint32_t*>(image.scanLine(y)), graphic.Width());
   image.setDotsPerMeterX(graphic.BitmapInfo().bmiHeader.biXPelsPerMeter);
   image.setDotsPerMeterY(graphic.BitmapInfo().bmiHeader.biYPelsPerMeter);
   return image;
