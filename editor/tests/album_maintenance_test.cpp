@@ -4,9 +4,9 @@
 
 #include "editor_fixture.h"
 #include "engine/table_manager/data_manager.h"
+#include "engine/tests/stored_damage.h"
 #include "platform/base/fs.h"
 #include "platform/base/strings.h"
-#include "storage/files/plain_file_system.h"
 
 namespace editor_test {
 namespace {
@@ -104,17 +104,7 @@ TEST_F(AlbumMaintenanceTest, RepairOfADamagedAlbumShowsTheLogAndKeepsTheTable) {
     const engine::TRecordLayout layout = slots.Slot2.ThumbTable.DMHandle()->Layout();
     slots.Slot2.Close();
     slots.Slot2.DB.Open();
-    auto* pfs = engine::Engine().PFSManager().FindPFSHandle(file, storage::fsmContainer, false);
-    ASSERT_NE(pfs, nullptr);
-    storage::TAbstractFile* dat = pfs->OpenFile("PICTURES.dat", false, false, false);
-    const int64_t at = layout.RecordOffset(1) + layout.NullOffset;
-    uint8_t flags = 0;
-    dat->Seek(at, base::TSeekOrigin::soBeginning);
-    ASSERT_EQ(dat->Read(&flags, 1), 1);
-    flags |= 1;
-    dat->Seek(at, base::TSeekOrigin::soBeginning);
-    ASSERT_EQ(dat->Write(&flags, 1), 1);
-    pfs->CloseFile(dat);
+    engine_test::SetStoredNullFlag(file, "PICTURES.dat", layout, 1, 0);
     slots.Slot2.Close();
   }
   window.chosen = file;

@@ -17,6 +17,7 @@
 #include "engine/engine_state.h"
 #include "engine/table_manager/table_password.h"
 #include "engine_fixture.h"
+#include "stored_damage.h"
 #include "storage/container/huge_file.h"
 #include "storage/container/solo_file_system.h"
 #include "storage/files/solo_plain_file_system.h"
@@ -377,17 +378,7 @@ TEST_F(DatabaseMaintenance, RepairReportsATableThatLostRecords) {
     pictures.Open();
     const engine::TRecordLayout layout = pictures.DMHandle()->Layout();
     pictures.Close();
-    auto* pfs = engine::Engine().PFSManager().FindPFSHandle(file, storage::fsmContainer, false);
-    ASSERT_NE(pfs, nullptr);
-    storage::TAbstractFile* dat = pfs->OpenFile("PICTURES.dat", false, false, false);
-    const int64_t at = layout.RecordOffset(1) + layout.NullOffset;
-    uint8_t flags = 0;
-    dat->Seek(at, base::TSeekOrigin::soBeginning);
-    ASSERT_EQ(dat->Read(&flags, 1), 1);
-    flags |= 1;  // FILENAME null
-    dat->Seek(at, base::TSeekOrigin::soBeginning);
-    ASSERT_EQ(dat->Write(&flags, 1), 1);
-    pfs->CloseFile(dat);
+    SetStoredNullFlag(file, "PICTURES.dat", layout, 1, 0);  // FILENAME null
     db->Close();
     tables.clear();
 
