@@ -34,6 +34,19 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The file "plain" of the folder compressed by Python's zlib at a level;
+// empty when Python failed.
+std::vector<uint8_t> PythonStream(const test_support::TempDir& dir, int level) {
+  bool ok = false;
+  storage::testing::RunPython({"-c",
+                               "import sys, zlib\n"
+                               "open(sys.argv[2], 'wb').write(zlib.compress(open(sys.argv[1], "
+                               "'rb').read(), int(sys.argv[3])))\n",
+                               (dir / "plain"), (dir / "packed"), std::to_string(level)},
+                              ok);
+  return ok ? ReadFile((dir / "packed")) : std::vector<uint8_t>();
+}
+
 TEST(Compression, Level1IsOneZlibStreamThatPythonDecodes) {
   test_support::TempDir dir;
   const auto data = Sample(100000);
@@ -63,15 +76,8 @@ TEST(Compression, Level1DecodesPythonsStreamsOfEveryLevel) {
   const auto data = Sample(70000);
   WriteFile((dir / "plain"), data);
   for (int level : {1, 6, 9}) {
-    bool ok = false;
-    storage::testing::RunPython({"-c",
-                                 "import sys, zlib\n"
-                                 "open(sys.argv[2], 'wb').write(zlib.compress(open(sys.argv[1], "
-                                 "'rb').read(), int(sys.argv[3])))\n",
-                                 (dir / "plain"), (dir / "packed"), std::to_string(level)},
-                                ok);
-    ASSERT_TRUE(ok);
-    const auto packed = ReadFile((dir / "packed"));
+    const auto packed = PythonStream(dir, level);
+    ASSERT_FALSE(packed.empty());
     std::vector<uint8_t> out;
     int32_t out_size = static_cast<int32_t>(data.size());
     ASSERT_TRUE(slDecompressBuffer(packed.data(), static_cast<int32_t>(packed.size()), out,
@@ -177,15 +183,8 @@ TEST(Compression, UncheckedInflateLeavesOnlyTheAdlerToTheCaller) {
   TZlibLevel1 coder;
   std::vector<uint8_t> out(data.size());
   for (int level : {1, 6, 9}) {
-    bool ok = false;
-    storage::testing::RunPython({"-c",
-                                 "import sys, zlib\n"
-                                 "open(sys.argv[2], 'wb').write(zlib.compress(open(sys.argv[1], "
-                                 "'rb').read(), int(sys.argv[3])))\n",
-                                 (dir / "plain"), (dir / "packed"), std::to_string(level)},
-                                ok);
-    ASSERT_TRUE(ok);
-    const auto packed = ReadFile((dir / "packed"));
+    const auto packed = PythonStream(dir, level);
+    ASSERT_FALSE(packed.empty());
     std::fill(out.begin(), out.end(), 0);
     ASSERT_TRUE(coder.InflateUnchecked(packed.data(), packed.size(), out.data(), out.size())) << level;
     EXPECT_EQ(out, data) << level;
