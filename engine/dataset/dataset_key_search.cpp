@@ -31,18 +31,7 @@ int32_t WalkEqualRun(int32_t p, int32_t n, bool last, bool exact, Compare compar
 // entry (or the count of entries before the key), then the run rule.
 template <typename Compare>
 int32_t SearchKey(int32_t n, bool last, bool exact, Compare compare_at) {
-  int32_t lo = 0, hi = n, p = -1;
-  while (lo < hi && p < 0) {
-    const int32_t mid = lo + (hi - lo) / 2;
-    const int32_t c = compare_at(mid);
-    if (c == 0)
-      p = mid;
-    else if (c < 0)
-      hi = mid;
-    else
-      lo = mid + 1;
-  }
-  return WalkEqualRun(p < 0 ? lo : p, n, last, exact, compare_at);
+  return WalkEqualRun(SearchKeyOrder(n, compare_at), n, last, exact, compare_at);
 }
 
 }  // namespace
@@ -91,7 +80,7 @@ int32_t TSoloDataset::RestrictedViewPosition(const uint8_t* record, int32_t n) {
 
 void TSoloDataset::InsertThroughIndexes(const uint8_t* buffer) {
   CheckVisibleList();
-  find_list_.MarkStale();
+  search_.MarkFindListStale();
   int32_t p = dm_->slAddRecord(buffer, current_index_no_);
   const int32_t r = dm_->Header().RecordCount - 1;
   if (IsViewRestricted()) {
@@ -109,7 +98,7 @@ void TSoloDataset::InsertThroughIndexes(const uint8_t* buffer) {
 
 void TSoloDataset::UpdateThroughIndexes(const uint8_t* buffer) {
   CheckVisibleList();
-  find_list_.MarkStale();
+  search_.MarkFindListStale();
   const int32_t c = cursor_pos_;
   const int32_t rec_no = visible_records_[c];
   const int32_t p = dm_->slUpdateRecord(buffer, current_index_no_, rec_no);
@@ -136,7 +125,7 @@ void TSoloDataset::UpdateThroughIndexes(const uint8_t* buffer) {
 
 void TSoloDataset::DeleteThroughIndexes() {
   CheckVisibleList();
-  find_list_.MarkStale();
+  search_.MarkFindListStale();
   const int32_t rec_no = visible_records_[cursor_pos_];
   const int32_t last = dm_->Header().RecordCount - 1;
   const bool moving = rec_no < last;

@@ -34,18 +34,21 @@ void TSoloDataset::RebuildVisibleRecords() {
   TDatasetLock session(*this);
   TManagerLock l(*dm_);
   // Physical record numbers may have moved under another dataset's writes.
-  find_list_.MarkStale();
+  search_.MarkFindListStale();
   const int32_t index_no = current_index_no_ < 0 ? 0 : current_index_no_;
   const int32_t n = dm_->Header().RecordCount;
+  // A failure leaves the list empty and the change counter unseen, so the
+  // next operation tries again.
   const TBitsArray* master = nullptr;
+  const TBitsArray* filter = nullptr;
   try {
     master = master_detail_.Selection();
+    filter = filter_.Selection();
   } catch (...) {
     visible_records_.SetCount(0);
     cursor_pos_ = -1;
     throw;
   }
-  const TBitsArray* filter = FilterSelection();
   auto selected = [](const TBitsArray* bits, int32_t r) {
     return bits == nullptr || (r >= 0 && r < bits->Count() && bits->GetBit(r));
   };
@@ -117,7 +120,7 @@ data::TGetResult TSoloDataset::GetRecord(uint8_t* buffer, data::TGetMode mode, b
     const int32_t id = RecordIdOf(buffer);
     std::memcpy(buffer + RecordSize(), &id, 4);
     buffer[RecordSize() + 4] = data::bfCurrent;
-    accepted = RecordFilter(buffer);
+    accepted = filter_.RecordFilter(buffer);
     if (!accepted && mode == data::gmCurrent) result = data::grError;
   } while (result == data::grOK && !accepted);
   if (result == data::grError && do_check)

@@ -1,15 +1,18 @@
 #include "engine/dataset/master_detail.h"
 
-#include "engine/dataset/solo_dataset.h"
 #include "engine/table_files/field_types.h"
 #include "platform/base/exception.h"
+#include "platform/data/dataset.h"
 #include "platform/data/field.h"
 
 namespace engine {
 
-TMasterDetail::TMasterDetail(TSoloDataset& detail) : detail_(detail), link_(detail), parser_(detail) {
-  link_.OnMasterChange = [this] { MasterChanged(); };
-  link_.OnMasterDisable = [this] { MasterDisabled(); };
+TMasterDetail::TMasterDetail(data::TDataSet& detail, TDatasetView& view,
+                             std::function<void()> master_changed,
+                             std::function<void()> master_disabled)
+    : detail_(detail), view_(view), link_(detail), parser_(view) {
+  link_.OnMasterChange = std::move(master_changed);
+  link_.OnMasterDisable = std::move(master_disabled);
 }
 
 void TMasterDetail::SetMasterSource(data::TDataSource* source) {
@@ -19,13 +22,13 @@ void TMasterDetail::SetMasterSource(data::TDataSource* source) {
 }
 
 bool TMasterDetail::IsMasterLinkUsable() {
-  if (!HasMasterFields() || !detail_.TableOpened()) return false;
+  if (!HasMasterFields() || !view_.TableOpened()) return false;
   const std::vector<data::TField*>& masters = link_.Fields();
-  if (detail_.CurrentIndexFieldCount() < static_cast<int32_t>(masters.size())) return false;
+  if (view_.CurrentIndexFieldCount() < static_cast<int32_t>(masters.size())) return false;
   for (size_t i = 0; i < masters.size(); ++i) {
     const data::TField* key;
     try {
-      key = detail_.GetIndexField(static_cast<int32_t>(i));
+      key = view_.GetIndexField(static_cast<int32_t>(i));
     } catch (const base::Exception&) {
       return false;  // the key field has no dataset field
     }
@@ -41,7 +44,7 @@ bool TMasterDetail::IsMasterLinkUsable() {
 // type (a date) is converted the way filter literals are, and one that
 // does not convert selects no record; every other value keeps its type.
 void TMasterDetail::BuildCondition() {
-  if (!detail_.TableOpened() || detail_.CurrentIndexFieldCount() == 0) return;
+  if (!view_.TableOpened() || view_.CurrentIndexFieldCount() == 0) return;
   matches_nothing_ = false;
   std::vector<TSearchOperation> conditions;
   const std::vector<data::TField*>& masters = link_.Fields();
@@ -53,24 +56,24 @@ void TMasterDetail::BuildCondition() {
     }
     const data::TField& master = *masters[i];
     TSearchOperation c;
-    c.FieldName = detail_.GetIndexField(static_cast<int32_t>(i))->FieldName();
-    c.FieldNo = detail_.SearchFieldNo(c.FieldName);
+    c.FieldName = view_.GetIndexField(static_cast<int32_t>(i))->FieldName();
+    c.FieldNo = view_.SearchFieldNo(c.FieldName);
     const base::Variant value = master.Value();
     const std::string* text = value.StringValue();
     if (value.IsNull() || value.IsEmpty() || (text != nullptr && text->empty())) {
       c.Operation = soIsNull;
-      detail_.PrepareValueBuffer(c.FieldNo, c.Operation, "", c.ValueBuffer);
-    } else if (detail_.IsTextField(c.FieldNo)) {
-      detail_.PrepareValueBuffer(c.FieldNo, c.Operation, value.AsString(), c.ValueBuffer);
+      view_.PrepareValueBuffer(c.FieldNo, c.Operation, "", c.ValueBuffer);
+    } else if (view_.IsTextField(c.FieldNo)) {
+      view_.PrepareValueBuffer(c.FieldNo, c.Operation, value.AsString(), c.ValueBuffer);
     } else if (text != nullptr) {
       try {
-        detail_.PrepareValueBuffer(c.FieldNo, c.Operation, *text, c.ValueBuffer);
+        view_.PrepareValueBuffer(c.FieldNo, c.Operation, *text, c.ValueBuffer);
       } catch (const base::Exception&) {
         matches_nothing_ = true;
         return;
       }
     } else {
-      detail_.PrepareKeyBuffer(c.FieldNo, value, c.ValueBuffer);
+      view_.PrepareKeyBuffer(c.FieldNo, value, c.ValueBuffer);
     }
     conditions.push_back(std::move(c));
   }
@@ -81,7 +84,7 @@ const TBitsArray* TMasterDetail::Selection() {
   if (!IsMasterLinkUsable()) return nullptr;
   BuildCondition();
   if (!matches_nothing_) return &parser_.Parse();
-  nothing_.SetCount(detail_.SearchRecordCount());
+  nothing_.SetCount(view_.SearchRecordCount());
   nothing_.Fill(false);
   return &nothing_;
 }
@@ -95,7 +98,7 @@ void TMasterDetail::CopyMasterValues() {
   if (!IsMasterLinkUsable()) return;
   const std::vector<data::TField*>& masters = link_.Fields();
   for (size_t i = 0; i < masters.size(); ++i)
-    detail_.GetIndexField(static_cast<int32_t>(i))->SetValue(masters[i]->Value());
+    view_.GetIndexField(static_cast<int32_t>(i))->SetValue(masters[i]->Value());
 }
 
 void TMasterDetail::IndexChanged() {
@@ -103,22 +106,6 @@ void TMasterDetail::IndexChanged() {
   data::TDataSet* master = link_.DataSet();
   // A master in an edit keeps it: refreshing would post it.
   if (master != nullptr && master->State() == data::dsBrowse) master->Refresh();
-}
-
-void TMasterDetail::MasterChanged() {
-  TDatasetLock l(detail_);
-  if (!detail_.TableOpened() || !detail_.Active()) return;
-  detail_.RefreshCurrentRecord();
-  detail_.Refresh();
-}
-
-void TMasterDetail::MasterDisabled() {
-  TDatasetLock l(detail_);
-  if (!detail_.TableOpened()) return;
-  detail_.RebuildVisibleRecords();
-  if (!detail_.Active()) return;
-  detail_.RefreshCurrentRecord();
-  detail_.Refresh();
 }
 
 }  // namespace engine

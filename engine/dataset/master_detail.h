@@ -20,19 +20,24 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include "engine/dataset/dataset_view.h"
 #include "engine/dataset/filter_parser.h"
 #include "engine/dataset/master_data_link.h"
 #include "engine/table_files/int_arrays.h"
 
 namespace engine {
 
-class TSoloDataset;
-
 class TMasterDetail {
  public:
-  explicit TMasterDetail(TSoloDataset& detail);
+  // detail: the dataset the link watches the master for; view: its table,
+  // current index and condition services; master_changed and
+  // master_disabled: the detail's reactions when the master's record
+  // changed and when the link went inactive.
+  TMasterDetail(data::TDataSet& detail, TDatasetView& view, std::function<void()> master_changed,
+                std::function<void()> master_disabled);
 
   data::TDataSource* MasterSource() const { return link_.DataSource(); }
   // Raises "TSoloDataSet.SetDataSource - Invalid DataSource" for a source
@@ -63,10 +68,9 @@ class TMasterDetail {
 
  private:
   void BuildCondition();
-  void MasterChanged();
-  void MasterDisabled();
 
-  TSoloDataset& detail_;
+  data::TDataSet& detail_;
+  TDatasetView& view_;
   TSoloMasterDataLink link_;
   TSearchParser parser_;
   bool matches_nothing_ = false;

@@ -16,10 +16,6 @@
 
 namespace engine {
 
-namespace {
-
-}  // namespace
-
 TDatasetLock::TDatasetLock(const TSoloDataset& ds) : session_(ds.GetSession()) {
   session_->LockSession();
 }
@@ -155,10 +151,9 @@ void TSoloDataset::ResetVisibleList() {
   cursor_pos_ = -1;
   // A parsed filter holds field numbers and value buffers of the table it
   // was parsed for.
-  filter_parser_->SetExpression("");
-  find_parser_->SetExpression("");
+  filter_.Reset();
+  search_.Reset();
   master_detail_.Reset();
-  find_list_.MarkStale();
 }
 
 void TSoloDataset::InternalOpen() {
@@ -228,7 +223,7 @@ void TSoloDataset::SetRecordId(uint8_t* rec, int32_t id) const {
 }
 
 bool TSoloDataset::NullBit(const uint8_t* rec, int32_t field) const {
-  return (rec[dm_->Layout().NullOffset + field / 8] >> (field % 8)) & 1;
+  return dm_->Layout().NullBit(rec, field);
 }
 
 void TSoloDataset::SetNullBit(uint8_t* rec, int32_t field, bool null) const {
@@ -302,6 +297,24 @@ int32_t TSoloDataset::GetCurrentRecordId() {
   CheckVisibleList();
   if (cursor_pos_ < 0 || cursor_pos_ >= VisibleCount()) return -1;
   return RecordIdOf(dm_->Records().GetRecordPtr(visible_records_[cursor_pos_]));
+}
+
+// --- the master link's handlers ---
+
+void TSoloDataset::MasterChanged() {
+  TDatasetLock l(*this);
+  if (!table_opened_ || !Active()) return;
+  RefreshCurrentRecord();
+  Refresh();
+}
+
+void TSoloDataset::MasterDisabled() {
+  TDatasetLock l(*this);
+  if (!table_opened_) return;
+  RebuildVisibleRecords();
+  if (!Active()) return;
+  RefreshCurrentRecord();
+  Refresh();
 }
 
 void TSoloDataset::DoProgress(double percent_done) {

@@ -28,14 +28,16 @@
 
 #include "engine/database/component_owner.h"
 #include "engine/dataset/blob_stream_set.h"
+#include "engine/dataset/condition_values.h"
 #include "engine/dataset/database_flags.h"
 #include "engine/dataset/dataset_link.h"
-#include "engine/table_manager/blob_store.h"
-#include "engine/dataset/filter_parser.h"
-#include "engine/dataset/find_list.h"
+#include "engine/dataset/dataset_filter.h"
+#include "engine/dataset/dataset_search.h"
+#include "engine/dataset/dataset_view.h"
 #include "engine/dataset/master_detail.h"
 #include "engine/table_files/int_arrays.h"
 #include "engine/table_files/key_compare.h"
+#include "engine/table_manager/blob_store.h"
 #include "platform/base/stream.h"
 #include "platform/data/dataset.h"
 
@@ -52,7 +54,7 @@ using TSlProgressEvent = std::function<void(void* sender, double percent_done, i
 
 class TSoloDataset : public data::TDataSet,
                      public TSoloDatasetBase,
-                     public TSearchHost,
+                     public TDatasetView,
                      public TOwnedComponent {
  public:
   TSoloDataset();
@@ -87,9 +89,9 @@ class TSoloDataset : public data::TDataSet,
   void SetDatabaseFlag(TDatabaseFlag flag, bool value) { database_flags_.Set(flag, value); }
   bool DatabaseFlag(TDatabaseFlag flag) const { return database_flags_.Held(flag); }
   TSoloDatabaseManager* DatabaseManager() const { return database_manager_; }
-  TSoloDataManager* DMHandle() const { return dm_; }
+  TSoloDataManager* DMHandle() const override { return dm_; }
   TSoloSession* GetSession() const;
-  bool TableOpened() const { return table_opened_; }
+  bool TableOpened() const override { return table_opened_; }
   bool IsTableEncrypted();
 
   // --- counts, positions, bookmarks ---
@@ -100,20 +102,23 @@ class TSoloDataset : public data::TDataSet,
   int CompareBookmarks(const data::TBookmark& b1, const data::TBookmark& b2) override;
   int32_t CursorPos() const { return cursor_pos_; }
   int32_t VisibleCount() const { return visible_records_.Count(); }
-  int32_t VisibleRecNo(int32_t position);
+  const TSlIntArray& VisibleRecords() const override { return visible_records_; }
+  int32_t VisibleRecNo(int32_t position) override;
   int32_t CurrentIndexNo() const { return current_index_no_; }
-  int32_t CurrentIndexFieldCount() const;
+  int32_t CurrentIndexFieldCount() const override;
   int32_t LocateRecordById(int32_t record_id, bool force_index_search);
-  int32_t FindViewPosition(int32_t phys_rec_no);
+  int32_t FindViewPosition(int32_t phys_rec_no) override;
   void SetTablePositionByPhysRecNo(int32_t phys_rec_no);
-  void CheckVisibleList();
+  void CheckVisibleList() override;
   void RebuildVisibleRecords();
   void DisableViewUpdates() { ++view_update_count_; }
   void EnableViewUpdates(bool reset = false);
   bool ViewUpdatesDisabled() const { return view_update_count_ > 0; }
   // A usable master link or an active filter restricts the list; else it
   // holds every record.
-  bool IsViewRestricted() { return master_detail_.IsMasterLinkUsable() || IsFilterActive(); }
+  bool IsViewRestricted() override {
+    return master_detail_.IsMasterLinkUsable() || IsFilterActive();
+  }
 
   // --- indexes ---
   void OpenIndex(const std::string& index_name, int32_t index_no);
@@ -130,33 +135,33 @@ class TSoloDataset : public data::TDataSet,
   // True when the field is a key field of the current index.
   bool GetIsIndexField(const data::TField& field) const;
   int32_t FindIndexForFields(const std::string& field_names, const std::string& desc_fields,
-                             bool case_sensitive);
-  data::TField* GetIndexField(int32_t i);
+                             bool case_sensitive) override;
+  data::TField* GetIndexField(int32_t i) override;
 
   // --- key search ---
   int32_t CompareKeyAtPosition(const uint8_t* key, int32_t index_no, int32_t position,
                                int32_t field_count);
   int32_t FindKeyPosition(const uint8_t* key, int32_t index_no, int32_t field_count, bool last,
-                          bool exact);
+                          bool exact) override;
   int32_t FindKeyPositionInView(const uint8_t* key, int32_t field_count, bool last, bool exact);
 
-  // --- filtering (dataset_filter.cpp) ---
-  // Switching rebuilds the list; switching on hands FilterOptions to the
-  // filter's parser. A changed Filter text counts from the next rebuild.
+  // --- filtering and conditions (dataset_conditions.cpp) ---
+  // Switching rebuilds the list (see TDatasetFilter for the rest).
   void SetFiltered(bool value) override;
-  bool IsFilterActive() const;
+  bool IsFilterActive() const { return filter_.IsActive(); }
   bool IsMasterLinkUsable() { return master_detail_.IsMasterLinkUsable(); }
   // The master link's and the filter's test of one record image; with the
   // event also OnFilterRecord, asked with the record as the current one.
-  bool IsRecordVisible(const uint8_t* record, bool check_on_filter_record);
+  bool IsRecordVisible(const uint8_t* record, bool check_on_filter_record) override;
   int32_t SearchFieldNo(const std::string& name) override;
   void PrepareValueBuffer(int32_t field_no, uint8_t& operation, const std::string& value,
                           std::vector<uint8_t>& value_buffer) override;
   // ftString or ftWideString; false for the record id.
-  bool IsTextField(int32_t field_no) const;
+  bool IsTextField(int32_t field_no) const override;
   // A Locate or Lookup key that is not text, for a field that is not text,
   // stored in the field's own type.
-  void PrepareKeyBuffer(int32_t field_no, const base::Variant& key, std::vector<uint8_t>& value_buffer);
+  void PrepareKeyBuffer(int32_t field_no, const base::Variant& key,
+                        std::vector<uint8_t>& value_buffer) override;
   bool IsRecordMatches(const TSearchOperation& condition, TFilterOptions options,
                        const uint8_t* record) override;
   void MarkMatchedRecords(const TSearchOperation& condition, TFilterOptions options,
@@ -167,14 +172,13 @@ class TSoloDataset : public data::TDataSet,
   // index serves.
   void GetMatchedRecordsArray(const TSearchOperation& condition, TFilterOptions options,
                               int32_t& count, std::vector<int32_t>& records, uint8_t mode);
-  bool IsFieldNull(int32_t rec_no, int32_t field_no);
+  bool IsFieldNull(int32_t rec_no, int32_t field_no) override;
 
-  // --- FindFirst and the other searches (dataset_find.cpp) ---
-  // Set: the searches only move while the dataset is not Filtered.
-  bool BDELikeFilter() const { return bde_like_filter_; }
-  void SetBDELikeFilter(bool value) { bde_like_filter_ = value; }
-
-  // --- Locate and Lookup (dataset_locate.cpp) ---
+  // --- searches (dataset_locate.cpp; TDatasetSearch finds) ---
+  // Set: FindFirst and the other searches apply the Filter text only while
+  // the dataset is Filtered (else they are plain moves).
+  bool BDELikeFilter() const { return filter_.BDELikeFilter(); }
+  void SetBDELikeFilter(bool value) { filter_.SetBDELikeFilter(value); }
   bool Locate(const std::string& key_fields, const base::Variant& key_values,
               data::TLocateOptions options) override;
   base::Variant Lookup(const std::string& key_fields, const base::Variant& key_values,
@@ -281,7 +285,6 @@ class TSoloDataset : public data::TDataSet,
   bool encrypted_ = false;
 
  private:
-  friend class TMasterDetail;
   // The database's attachment, taken with the first flag and let go with
   // the last.
   void AttachDatabase();
@@ -293,9 +296,15 @@ class TSoloDataset : public data::TDataSet,
   bool NullBit(const uint8_t* rec, int32_t field) const;
   void SetNullBit(uint8_t* rec, int32_t field, bool null) const;
   int32_t RecordSize() const;
+  // The open table's shape, as the condition services read it.
+  TConditionTable ConditionTable() const;
   void CheckRequiredFields(const uint8_t* rec);
   void CheckUniqueKeys(uint8_t* rec, bool inserting, const char* method);
   void RefreshCurrentRecord();
+  // The master link's handlers: the master's record changed, the link
+  // went inactive.
+  void MasterChanged();
+  void MasterDisabled();
   void ResetVisibleList();
   void WriteBlobStreams(int32_t phys_rec_no, uint8_t* rec);
   void LoadBlobStream(int32_t field_no);
@@ -311,20 +320,11 @@ class TSoloDataset : public data::TDataSet,
   int32_t SearchView(const uint8_t* key, int32_t n, const TKeyOptions& options);
   int32_t RestrictedViewPosition(const uint8_t* record, int32_t n);
 
-  // Filtering and search.
-  const TBitsArray* FilterSelection();
-  void WithRecordAsCurrent(const uint8_t* record, const std::function<void()>& fn);
-  void WithBufferAsCurrent(uint8_t* buffer, const std::function<void()>& fn);
-  bool RecordFilter(uint8_t* buffer);
-  bool AcceptedByEvent(const uint8_t* record);
+  // One step of the cursor in the visible list.
   data::TGetResult StepCursor(data::TGetMode mode);
-  int32_t IndexForCondition(const TSearchOperation& condition, TFilterOptions options);
-  bool IsExactKeyField(int32_t field_no) const;
-  bool KeyIndexCandidates(const std::vector<TSearchOperation>& conditions, TFilterOptions options,
-                          std::vector<int32_t>& kept);
-  size_t DrivingCondition(const std::vector<TSearchOperation>& conditions, TFilterOptions options);
-  int32_t FirstInViewOrder(const std::vector<int32_t>& kept);
-  void CollectFindList();
+  // The filter's and the searches' view of a record as the current one.
+  void WithRecordAsCurrent(const uint8_t* record, const std::function<void()>& fn) override;
+  void WithBufferAsCurrent(uint8_t* buffer, const std::function<void()>& fn) override;
 
   std::string table_name_;
   std::string database_name_;
@@ -342,12 +342,11 @@ class TSoloDataset : public data::TDataSet,
   int32_t view_update_count_ = 0;
   int32_t current_index_no_ = -1;
   TBlobStreamSet blob_streams_;
-  std::unique_ptr<TSearchParser> filter_parser_ = std::make_unique<TSearchParser>(*this);
-  std::unique_ptr<TSearchParser> find_parser_ = std::make_unique<TSearchParser>(*this);
-  TFindList find_list_;
-  bool bde_like_filter_ = false;
+  TDatasetFilter filter_{*this, *this};
+  TDatasetSearch search_{*this, filter_};
   // Last: it goes first, before what its handlers use.
-  TMasterDetail master_detail_{*this};
+  TMasterDetail master_detail_{*this, *this, [this] { MasterChanged(); },
+                               [this] { MasterDisabled(); }};
 };
 
 // Holds a dataset's session lock for a scope.

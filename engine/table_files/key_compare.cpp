@@ -133,10 +133,6 @@ int32_t CompareValue(const FieldHeaderType& f, const uint8_t* a, const uint8_t* 
   }
 }
 
-bool IsNull(const TRecordLayout& l, const uint8_t* rec, int32_t field) {
-  return (rec[l.NullOffset + field / 8] >> (field % 8)) & 1;
-}
-
 }  // namespace
 
 int32_t ComparedBytes(const FieldHeaderType& field) {
@@ -171,7 +167,7 @@ int32_t CompareIndexKeys(const uint8_t* a, const uint8_t* b, const IndexHeaderTy
     const bool ascending = index.Ascending(i) && index.Descending == 0;
     const bool ignore_case =
         options.IgnoreCase || index.CaseInsensitiveField(i) || index.CaseInsensitive != 0;
-    const bool na = IsNull(layout, a, f), nb = IsNull(layout, b, f);
+    const bool na = layout.NullBit(a, f), nb = layout.NullBit(b, f);
     int32_t c;
     if (na || nb) {
       c = na == nb ? 0 : (na ? -1 : 1);

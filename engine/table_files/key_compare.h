@@ -49,4 +49,23 @@ int32_t CompareIndexKeys(const uint8_t* a, const uint8_t* b, const IndexHeaderTy
                          int32_t field_count, const TRecordLayout& layout,
                          const std::vector<FieldHeaderType>& fields, TKeyOptions options = {});
 
+// A binary search over n entries in key order: the position of an entry
+// equal to the key (any one of a run of equal entries), else the number of
+// entries that sort before the key. compare_at(i) is the key against entry
+// i: -1, 0 or +1.
+template <typename Compare>
+int32_t SearchKeyOrder(int32_t n, Compare compare_at) {
+  int32_t lo = 0, hi = n;
+  while (lo < hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    const int32_t c = compare_at(mid);
+    if (c == 0) return mid;
+    if (c < 0)
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  return lo;
+}
+
 }  // namespace engine

@@ -77,6 +77,10 @@ struct TRecordLayout {
   int64_t RecordOffset(int32_t n) const {
     return HeaderLength + static_cast<int64_t>(n) * RecordSize;
   }
+  // Null flag f of a record image: bit f % 8 of byte NullOffset + f / 8.
+  bool NullBit(const uint8_t* rec, int32_t f) const {
+    return (rec[NullOffset + f / 8] >> (f % 8)) & 1;
+  }
 };
 
 // The version that selects the layout of a ".dat" image. The current

@@ -91,17 +91,7 @@ int32_t TKeyProbe::CompareAt(int32_t rec_no) {
 int32_t TIndexSet::SearchOrder(const TSlIntArray& order, int32_t n, const IndexHeaderType& def,
                                const uint8_t* key, TKeyOptions options, TKeyImageUse use) {
   TKeyProbe probe = Probe(def, def.FieldCount, key, options, use);
-  int32_t lo = 0, hi = n;
-  while (lo < hi) {
-    const int32_t mid = lo + (hi - lo) / 2;
-    const int32_t c = probe.CompareAt(order[mid]);
-    if (c == 0) return mid;
-    if (c < 0)
-      hi = mid;
-    else
-      lo = mid + 1;
-  }
-  return lo;
+  return SearchKeyOrder(n, [&](int32_t i) { return probe.CompareAt(order[i]); });
 }
 
 int32_t TIndexSet::FindNear(const TSlIntArray& order, int32_t count, int32_t landing,

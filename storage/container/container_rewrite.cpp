@@ -128,7 +128,7 @@ bool TContainerRewrite::EnoughSpace(std::string& log) {
   log = "Not enough space.";
   try {
     old_.DoOutOfSpace();
-  } catch (...) {
+  } catch (...) {  // the handler's failure must not hide the shortage reported here
   }
   return false;
 }
@@ -220,7 +220,9 @@ void TContainerRewrite::CopyFile(TSoloFileSystem& copy, const FileRec& rec,
   const int32_t pages = old_.file_maps_->DataPageCount(rec.Size());
   int32_t damaged = 0;
   if (pages > 0) {
-    if (!copy.file_maps_->AppendPages(fresh, pages, false, 0)) OutOfSpace();
+    // A copy that cannot take the file's pages ends the rewrite, whatever
+    // its code.
+    if (CatchStorageError([&] { copy.file_maps_->AppendPages(fresh, pages, false, 0); })) OutOfSpace();
     const TFileMapsPtr maps = copy.file_maps_->GetMaps(fresh);
     damaged = CopyPages(copy, OldPages(rec, pages), maps->data_pages,
                         change_password_ && !rec.HasPassword());
@@ -247,7 +249,7 @@ TIntegerArray TContainerRewrite::OldPages(const FileRec& rec, int32_t count) {
     if (int32_t(pages.size()) > count) pages.resize(size_t(count));
     return pages;
   } catch (const base::Exception&) {
-    return {};
+    return {};  // a damaged map is the file's damage, logged with it
   }
 }
 
@@ -269,8 +271,8 @@ int32_t TContainerRewrite::CopyPages(TSoloFileSystem& copy, const TIntegerArray&
       uint8_t* raw = run_.data() + k * page_size;
       bool sound = readable[k];
       if (sound && reencrypt) {
-        sound = source.OpenPage(raw);
-        if (sound && !target.SealPage(raw, -1, ptFileData, encryption))
+        sound = !CatchStorageError([&] { source.OpenPage(raw); });
+        if (sound && CatchStorageError([&] { target.SealPage(raw, -1, ptFileData, encryption); }))
           throw base::Exception("TSoloFileSystem.RepairFile - Cannot encrypt a page.");
       } else if (sound) {
         sound = VerifyChecksum(raw + kPageHeaderSize, d, page_header::ChecksumType(raw),
@@ -282,7 +284,7 @@ int32_t TContainerRewrite::CopyPages(TSoloFileSystem& copy, const TIntegerArray&
         target.SealPage(raw, -1, ptFileData, 0);
       }
     }
-    if (!target.WriteRaw(to[i], run_.data(), int32_t(n))) OutOfSpace();
+    if (CatchStorageError([&] { target.WriteRaw(to[i], run_.data(), int32_t(n)); })) OutOfSpace();
     i += n;
   }
   return damaged;
@@ -303,9 +305,9 @@ size_t TContainerRewrite::ReadRun(const TIntegerArray& from, size_t first, size_
   size_t n = 1;
   while (n < count && first + n < from.size() && from[first + n] == from[first] + int32_t(n)) ++n;
   readable.assign(n, true);
-  if (source.ReadRaw(from[first], run, int32_t(n))) return n;
+  if (!CatchStorageError([&] { source.ReadRaw(from[first], run, int32_t(n)); })) return n;
   for (size_t k = 0; k < n; ++k)
-    readable[k] = source.ReadRaw(from[first + k], run + k * page_size, 1);
+    readable[k] = !CatchStorageError([&] { source.ReadRaw(from[first + k], run + k * page_size, 1); });
   return n;
 }
 
@@ -321,7 +323,7 @@ void TContainerRewrite::CheckWriteFault(TSoloFileSystem& copy) {
 void TContainerRewrite::OutOfSpace() {
   try {
     old_.DoOutOfSpace();
-  } catch (...) {
+  } catch (...) {  // the handler's failure must not hide the shortage raised here
   }
   throw base::Exception("Not enough space");
 }
@@ -386,7 +388,7 @@ bool TContainerRewrite::PutOriginalBack(const std::string& backup) {
 bool TContainerRewrite::ReopenOriginal() {
   try {
     return old_.page_file_->File().Open(false, false);
-  } catch (const std::exception&) {
+  } catch (const std::exception&) {  // false takes the swap's next step: the file system closes
     return false;
   }
 }

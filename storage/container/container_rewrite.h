@@ -16,7 +16,10 @@
 //
 // A damaged page (unreadable, or failing its checksum): with Repair the file
 // is left out of the copy; without it the page becomes a zero-filled plain
-// page and the file is logged. Either way the rewrite goes on.
+// page and the file is logged. Either way the rewrite goes on. The rewrite
+// is a boundary of the layers' TStorageError (storage_error.h): a failure
+// of the original's pages or of the copy's takes the course written here,
+// whatever its code.
 //
 // Swap (the original is never lost):
 //   1. the copy is written, flushed and its folder synced; any failure so far

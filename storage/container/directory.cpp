@@ -51,8 +51,9 @@ void TDIRManager::Load() {
     page.Data.resize(size_t(page_bytes_));
     const bool in_range = page_no >= 1 && page_no < h.TotalPageCount() &&
                           !free_space_.IsMapPage(page_no) && seen.insert(page_no).second;
-    if (!in_range || !page_file_.ReadPage(page, page_no, page_bytes_))
-      base::Fail("TDIRManager.Load - can not load page, pageNo = " + std::to_string(page_no));
+    const std::string failure = "TDIRManager.Load - can not load page, pageNo = " + std::to_string(page_no);
+    if (!in_range) base::Fail(failure);
+    StructurePage(failure, [&] { page_file_.ReadPage(page, page_no, page_bytes_); });
     pages_.push_back(page_no);
     data.insert(data.end(), page.Data.begin(), page.Data.begin() + page_bytes_);
     page_no = page.NextPage;
@@ -107,45 +108,39 @@ void TDIRManager::WritePageOf(int32_t item_no, bool keep_next, const char* save_
   for (int32_t i = first; i < first + items_per_page_ && i < array_.ItemCount(); ++i)
     std::copy(array_.Item(i).bytes.begin(), array_.Item(i).bytes.end(),
               page.Data.begin() + std::ptrdiff_t(i - first) * kFileRecSize);
-  if (!page_file_.WritePage(page, page_no, page_bytes_))
-    base::Fail(save_message + std::to_string(page_no));
+  StructurePage(save_message + std::to_string(page_no),
+                [&] { page_file_.WritePage(page, page_no, page_bytes_); });
 }
 
-bool TDIRManager::AddDirectoryPage() {
+void TDIRManager::AddDirectoryPage() {
   TIntegerArray got;
   const bool whole = int32_t(pages_.size()) > extent_threshold_;
   const int32_t hint = pages_.empty() ? page_file_.Header().FirstExtentPage() : pages_.back();
-  if (!free_space_.GetPages(1, hint, whole, got)) {
-    last_error_ = -17;
-    return false;
-  }
+  free_space_.GetPages(1, hint, whole, got);
   TSoloHeader& h = page_file_.Header();
   if (pages_.empty()) {
     h.SetFirstDirPage(got[0]);
   } else {
     TPageBuffer last;
-    if (!page_file_.ReadPage(last, pages_.back(), 0))
-      base::Fail("TDIRManager.AddItem - can not load last page, pageNo = " +
-                 std::to_string(pages_.back()));
+    const std::string number = std::to_string(pages_.back());
+    StructurePage("TDIRManager.AddItem - can not load last page, pageNo = " + number,
+                  [&] { page_file_.ReadPage(last, pages_.back(), 0); });
     last.NextPage = got[0];
-    if (!page_file_.WritePage(last, pages_.back(), 0))
-      base::Fail("TDIRManager.AddItem - can not save last page, pageNo = " +
-                 std::to_string(pages_.back()));
+    StructurePage("TDIRManager.AddItem - can not save last page, pageNo = " + number,
+                  [&] { page_file_.WritePage(last, pages_.back(), 0); });
   }
   pages_.push_back(got[0]);
   h.SetDirPageCount(h.DirPageCount() + 1);
-  return true;
 }
 
-bool TDIRManager::AddItem(const FileRec& rec) {
+void TDIRManager::AddItem(const FileRec& rec) {
   for (int32_t i = 0; i < array_.ItemCount(); ++i) {
     if (array_.Item(i).Deleted()) {
       WriteItem(i, rec);
-      return true;
+      return;
     }
   }
-  if (int64_t(pages_.size()) * items_per_page_ == array_.ItemCount() && !AddDirectoryPage())
-    return false;
+  if (int64_t(pages_.size()) * items_per_page_ == array_.ItemCount()) AddDirectoryPage();
   TSoloHeader& h = page_file_.Header();
   h.SetDirItemCount(h.DirItemCount() + 1);
   array_.AddItem(rec);
@@ -161,7 +156,6 @@ bool TDIRManager::AddItem(const FileRec& rec) {
     throw;
   }
   page_file_.SaveHeader();
-  return true;
 }
 
 void TDIRManager::WriteItem(int32_t item_no, const FileRec& rec) {
@@ -196,7 +190,7 @@ int32_t TDIRManager::AddFile(const std::string& path, const std::string& passwor
   int32_t reused = -1;
   for (int32_t i = 0; i < array_.ItemCount() && reused < 0; ++i)
     if (array_.Item(i).Deleted()) reused = i;
-  if (!AddItem(rec)) return -1;
+  AddItem(rec);
   return reused >= 0 ? reused : array_.ItemCount() - 1;
 }
 
@@ -214,7 +208,8 @@ bool TDIRManager::CreateDirectory(const std::string& path) {
   rec.SetAttributes(faDirectory);
   rec.SetIsDirectory(true);
   rec.SetName(split.name);
-  return AddItem(rec);
+  AddItem(rec);
+  return true;
 }
 
 bool TDIRManager::DirectoryExists(const std::string& path) {
@@ -232,10 +227,8 @@ bool TDIRManager::ForceDirectories(const std::string& path) {
   const size_t cut = p.find_last_of("/\\");
   if (cut == std::string::npos || cut == 0) return DirectoryExists(p) || CreateDirectory(p);
   const std::string dir = p.substr(0, cut);
-  if (!DirectoryExists(dir) && !ForceDirectories(dir)) {
-    if (last_error_ == -17) return false;
+  if (!DirectoryExists(dir) && !ForceDirectories(dir))
     base::Fail("TDIRManager.ForceDirectories - ForceDirectories error!");
-  }
   const std::string full = dir + "\\" + p.substr(cut + 1);
   return DirectoryExists(full) || CreateDirectory(full);
 }

@@ -40,8 +40,10 @@ class TDIRManager {
  public:
   TDIRManager(TPageFileManager& page_file, TFreeSpaceManager& free_space);
 
+  // Growing the directory raises errNoSpace (storage_error.h) when the
+  // container cannot grow; nothing is changed then.
   void Load();
-  bool AddItem(const FileRec& rec);
+  void AddItem(const FileRec& rec);
   void WriteItem(int32_t item_no, const FileRec& rec);
   void ReadItem(int32_t item_no, FileRec& rec) const { array_.ReadItem(item_no, rec); }
   const FileRec& Item(int32_t item_no) const { return array_.Item(item_no); }
@@ -72,8 +74,6 @@ class TDIRManager {
   int32_t ItemsPerPage() const { return items_per_page_; }
   const std::vector<int32_t>& DirPages() const { return pages_; }
   const TDIRArray& Array() const { return array_; }
-  int32_t LastError() const { return last_error_; }
-  void SetLastError(int32_t code) { last_error_ = code; }
   // Past this many pages, new directory pages come from wholly free
   // extents. Kept per container; starts at DirectoryExtentThreshold().
   int32_t ExtentThreshold() const { return extent_threshold_; }
@@ -88,7 +88,7 @@ class TDIRManager {
   void CheckLoaded(const std::vector<FileRec>& items) const;
   // Writes the whole page that holds the entry from memory.
   void WritePageOf(int32_t item_no, bool keep_next, const char* save_message);
-  bool AddDirectoryPage();
+  void AddDirectoryPage();
   [[noreturn]] void Corrupted() const;
 
   TFreeSpaceManager& free_space_;
@@ -98,7 +98,6 @@ class TDIRManager {
   TPageFileManager& page_file_;
   TDIRArray array_;
   std::vector<int32_t> open_counts_;
-  int32_t last_error_ = 0;
   std::string current_dir_ = "\\";
   int32_t current_item_ = -1;
   int32_t extent_threshold_ = DirectoryExtentThreshold();

@@ -20,7 +20,7 @@ struct TFreeSpaceManager::Request {
   };
   std::vector<Change> undo;
   size_t pfs_bytes, gam_bytes, pfs_pages, gam_pages;
-  int32_t gam_count, sgam_count, extent_count, header_pfs, header_gam, total_pages;
+  int32_t gam_count, sgam_count, extent_count, header_pfs, header_gam;
 };
 
 TFreeSpaceManager::TFreeSpaceManager(TPageFileManager& page_file) : page_file_(page_file) {
@@ -172,7 +172,7 @@ int32_t TFreeSpaceManager::AddExtents(Request& request, int32_t shortfall) {
   return n;
 }
 
-void TFreeSpaceManager::Rollback(Request& request) {
+void TFreeSpaceManager::RestoreMaps(Request& request) {
   for (auto it = request.undo.rbegin(); it != request.undo.rend(); ++it) {
     std::vector<uint8_t>& bits = Bitmap(it->map);
     bits[size_t(it->index >> 3)] ^= uint8_t(1u << (it->index & 7));
@@ -189,70 +189,58 @@ void TFreeSpaceManager::Rollback(Request& request) {
   h.SetPFSPageCount(request.header_pfs);
   h.SetGAMPageCount(request.header_gam);
   request.pages.clear();
-  if (h.TotalPageCount() != request.total_pages) {
-    // An earlier growth of this call reached the file: record the old size
-    // again.
-    h.SetTotalPageCount(request.total_pages);
-    try {
-      page_file_.File().SetSize(int64_t(request.total_pages) * page_file_.PageSize());
-      page_file_.SaveHeader();
-    } catch (...) {
-    }
-  }
 }
 
-bool TFreeSpaceManager::GetPages(int32_t count, int32_t hint_page, bool whole_extent,
+void TFreeSpaceManager::GetPages(int32_t count, int32_t hint_page, bool whole_extent,
                                  TIntegerArray& pages) {
   pages.clear();
-  if (count <= 0) return true;
+  if (count <= 0) return;
   TSoloHeader& h = page_file_.Header();
   Request request{count, whole_extent, pages, std::vector<uint8_t>(pfs_page_map_.size(), 0),
                   std::vector<uint8_t>(gam_page_map_.size(), 0), {}, pfs_.size(), gam_.size(),
                   pfs_page_map_.size(), gam_page_map_.size(), gam_count_, sgam_count_,
-                  extent_count_, h.PFSPageCount(), h.GAMPageCount(), h.TotalPageCount()};
-  try {
-    int32_t x = (hint_page - first_extent_page_) / extent_size_;
-    if (x >= 0 && x < extent_count_) TakeFromExtent(request, x);
-    else x = 0;
-    if ((whole_extent && gam_count_ > 0) || (!whole_extent && (sgam_count_ > 0 || gam_count_ > 0))) {
-      x = 0;
-      Scan(request, x);
-    }
-    while (int32_t(pages.size()) < count) {
-      const size_t before = pages.size();
-      const int32_t added = AddExtents(request, count - int32_t(pages.size()));
-      if (added == 0)
-        base::Fail("TFreeSpaceManager.GetPages - AddExtents does not append any extents.");
-      if (!page_file_.AddPages(extent_size_ * added)) {
-        Rollback(request);
-        return false;
-      }
-      Scan(request, x);
-      if (pages.size() == before)
-        base::Fail("TFreeSpaceManager.GetPages - AddExtents appends too small pages.");
-    }
-    const int32_t largest = *std::max_element(pages.begin(), pages.end());
-    if (largest > h.TotalPageCount() - 1 && !page_file_.AddPages(largest - h.TotalPageCount() + 1)) {
-      Rollback(request);
-      return false;
-    }
-  } catch (...) {
-    Rollback(request);
-    throw;
+                  extent_count_, h.PFSPageCount(), h.GAMPageCount()};
+  // A failure gives back everything this call changed: the maps, and an
+  // earlier growth of this call that reached the file.
+  const int32_t total_pages = h.TotalPageCount();
+  TRollback rollback([&] {
+    RestoreMaps(request);
+    if (h.TotalPageCount() == total_pages) return;
+    h.SetTotalPageCount(total_pages);
+    page_file_.File().SetSize(int64_t(total_pages) * page_file_.PageSize());
+    page_file_.SaveHeader();
+  });
+  int32_t x = (hint_page - first_extent_page_) / extent_size_;
+  if (x >= 0 && x < extent_count_) TakeFromExtent(request, x);
+  else x = 0;
+  if ((whole_extent && gam_count_ > 0) || (!whole_extent && (sgam_count_ > 0 || gam_count_ > 0))) {
+    x = 0;
+    Scan(request, x);
   }
+  while (int32_t(pages.size()) < count) {
+    const size_t before = pages.size();
+    const int32_t added = AddExtents(request, count - int32_t(pages.size()));
+    if (added == 0)
+      base::Fail("TFreeSpaceManager.GetPages - AddExtents does not append any extents.");
+    page_file_.AddPages(extent_size_ * added);
+    Scan(request, x);
+    if (pages.size() == before)
+      base::Fail("TFreeSpaceManager.GetPages - AddExtents appends too small pages.");
+  }
+  const int32_t largest = *std::max_element(pages.begin(), pages.end());
+  if (largest > h.TotalPageCount() - 1) page_file_.AddPages(largest - h.TotalPageCount() + 1);
+  rollback.Keep();
   // Taken pages leave the GAM and SGAM first: an interrupted save leaves at
   // worst used pages marked used in a map, never handed out twice.
   SaveGAM(request.dirty_gam);
   SavePFS(request.dirty_pfs);
-  return true;
 }
 
 void TFreeSpaceManager::FreePages(const TIntegerArray& pages) {
   TSoloHeader& h = page_file_.Header();
   TIntegerArray no_pages;
   Request request{0, false, no_pages, std::vector<uint8_t>(pfs_page_map_.size(), 0),
-                  std::vector<uint8_t>(gam_page_map_.size(), 0), {}, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                  h.TotalPageCount()};
+                  std::vector<uint8_t>(gam_page_map_.size(), 0), {}, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   std::vector<int32_t> touched;
   for (int32_t page : pages) {
     if (page < first_extent_page_ || page >= h.TotalPageCount() || IsMapPage(page)) continue;
@@ -284,8 +272,9 @@ void TFreeSpaceManager::LoadMapPage(int32_t page_no, uint8_t* data, int32_t size
                                     const std::string& message) {
   TPageBuffer page;
   page.Data.resize(size_t(size));
-  if (page_no >= page_file_.Header().TotalPageCount() || !page_file_.ReadPage(page, page_no, size))
-    base::Fail(message + std::to_string(page_no));
+  const std::string failure = message + std::to_string(page_no);
+  if (page_no >= page_file_.Header().TotalPageCount()) base::Fail(failure);
+  StructurePage(failure, [&] { page_file_.ReadPage(page, page_no, size); });
   std::copy(page.Data.begin(), page.Data.begin() + size, data);
 }
 
@@ -313,22 +302,22 @@ void TFreeSpaceManager::LoadGAM() {
                 "TFreeSpaceManager.LoadGAM - can not load page, pageNo = ");
     TPageBuffer sgam;
     sgam.Data.resize(size_t(gam_bytes_));
-    if (page_no + 1 >= page_file_.Header().TotalPageCount() ||
-        !page_file_.ReadPage(sgam, page_no + 1, gam_bytes_))
-      base::Fail("TFreeSpaceManager.LoadGAM - can not load SGAM page, pageNo = " +
-                 std::to_string(page_no));
+    const std::string failure =
+        "TFreeSpaceManager.LoadGAM - can not load SGAM page, pageNo = " + std::to_string(page_no);
+    if (page_no + 1 >= page_file_.Header().TotalPageCount()) base::Fail(failure);
+    StructurePage(failure, [&] { page_file_.ReadPage(sgam, page_no + 1, gam_bytes_); });
     std::copy(sgam.Data.begin(), sgam.Data.end(), sgam_.begin() + std::ptrdiff_t(at));
     gam_page_map_.push_back(page_no);
   }
 }
 
 void TFreeSpaceManager::SaveMapPage(int32_t page_no, uint8_t type, const uint8_t* data,
-                                    int32_t size, const char* message) {
+                                    int32_t size, const std::string& message) {
   TPageBuffer page;
   page.NextPage = -1;
   page.PageType = type;
   page.Data.assign(data, data + size);
-  if (!page_file_.WritePage(page, page_no, size)) base::Fail(message + std::to_string(page_no));
+  StructurePage(message, [&] { page_file_.WritePage(page, page_no, size); });
 }
 
 void TFreeSpaceManager::SavePFS(const std::vector<uint8_t>& dirty) {
@@ -337,7 +326,8 @@ void TFreeSpaceManager::SavePFS(const std::vector<uint8_t>& dirty) {
   for (size_t i = 0; i < dirty.size(); ++i)
     if (dirty[i])
       SaveMapPage(pfs_page_map_[i], ptPFS, pfs_.data() + i * size_t(pfs_bytes_), pfs_bytes_,
-                  "TFreeSpaceManager.SavePFS - can not save page, pageNo = ");
+                  "TFreeSpaceManager.SavePFS - can not save page, pageNo = " +
+                      std::to_string(pfs_page_map_[i]));
 }
 
 void TFreeSpaceManager::SaveGAM(const std::vector<uint8_t>& dirty) {
@@ -346,14 +336,11 @@ void TFreeSpaceManager::SaveGAM(const std::vector<uint8_t>& dirty) {
   for (size_t j = 0; j < dirty.size(); ++j) {
     if (!dirty[j]) continue;
     const size_t at = j * size_t(gam_bytes_);
+    const std::string number = std::to_string(gam_page_map_[j]);
     SaveMapPage(gam_page_map_[j], ptGAM, gam_.data() + at, gam_bytes_,
-                "TFreeSpaceManager.SaveGAM - can not save page, pageNo = ");
-    TPageBuffer page;
-    page.PageType = ptSGAM;
-    page.Data.assign(sgam_.begin() + std::ptrdiff_t(at), sgam_.begin() + std::ptrdiff_t(at + size_t(gam_bytes_)));
-    if (!page_file_.WritePage(page, gam_page_map_[j] + 1, gam_bytes_))
-      base::Fail("TFreeSpaceManager.SaveGAM - can not save SGAM page, pageNo = " +
-                 std::to_string(gam_page_map_[j]));
+                "TFreeSpaceManager.SaveGAM - can not save page, pageNo = " + number);
+    SaveMapPage(gam_page_map_[j] + 1, ptSGAM, sgam_.data() + at, gam_bytes_,
+                "TFreeSpaceManager.SaveGAM - can not save SGAM page, pageNo = " + number);
   }
 }
 

@@ -37,9 +37,9 @@ class TFreeSpaceManager {
   explicit TFreeSpaceManager(TPageFileManager& page_file);
 
   // Count free pages, marked used and saved. The hint selects the extent
-  // searched first. false when the container cannot grow; the maps in memory
-  // and on disk are then as before the call.
-  bool GetPages(int32_t count, int32_t hint_page, bool whole_extent, TIntegerArray& pages);
+  // searched first. Raises errNoSpace (storage_error.h) when the container
+  // cannot grow; the maps in memory and on disk are then as before the call.
+  void GetPages(int32_t count, int32_t hint_page, bool whole_extent, TIntegerArray& pages);
   // Marks the pages free and saves the maps. Page 0, map pages and pages at
   // or beyond the total page count are never freed.
   void FreePages(const TIntegerArray& pages);
@@ -78,9 +78,9 @@ class TFreeSpaceManager {
   int32_t AddExtents(Request& request, int32_t shortfall);
   void OpenRegion(Request& request, int32_t extent);
   int32_t FreeInExtent(int32_t extent) const;
-  void Rollback(Request& request);
+  void RestoreMaps(Request& request);
   void SaveMapPage(int32_t page_no, uint8_t type, const uint8_t* data, int32_t size,
-                   const char* message);
+                   const std::string& message);
   void LoadMapPage(int32_t page_no, uint8_t* data, int32_t size, const std::string& message);
 
   TPageFileManager& page_file_;

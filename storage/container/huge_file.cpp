@@ -11,6 +11,7 @@
 #include "platform/base/fs.h"
 #include "platform/base/le_bytes.h"
 #include "storage/container/container_signature.h"
+#include "storage/container/storage_error.h"
 
 namespace storage {
 
@@ -263,23 +264,18 @@ void TSoloHugeFile::WriteNextName(size_t part, const std::string& next_name) {
 void TSoloHugeFile::AddPart() {
   const size_t n = parts_.size();
   const std::string name = n == 0 ? file_name_ : NextPartName(n);
-  const auto refuse = [&] { base::Fail("TSoloHugeFile.SetSize - Cannot create part " + name); };
+  const std::string refusal = "TSoloHugeFile.SetSize - Cannot create part " + name;
   auto part = NewPart(name, false);
-  if (!part->Open(true)) refuse();
-  const auto header = MakePartHeader();
-  part->SetPosition(HeaderOffset(n));
-  bool linked = part->Write(header.data(), kPartHeaderSize) == kPartHeaderSize;
-  if (linked && n > 0) {
-    try {
-      WriteNextName(n - 1, base::ExtractFileName(name));
-    } catch (const base::Exception&) {
-      linked = false;  // raised below as this part's failure, after the cleanup
-    }
-  }
-  if (!linked) {
+  if (!part->Open(true)) base::Fail(refusal);
+  try {
+    const auto header = MakePartHeader();
+    part->SetPosition(HeaderOffset(n));
+    part->WriteBuffer(header.data(), kPartHeaderSize);
+    if (n > 0) WriteNextName(n - 1, base::ExtractFileName(name));
+  } catch (const base::Exception&) {
     part.reset();
     if (!in_memory_) base::DeleteFile(name);
-    refuse();
+    base::Fail(refusal);
   }
   parts_.push_back(std::move(part));
 }
@@ -298,23 +294,19 @@ void TSoloHugeFile::SetSize(int64_t new_size) {
   const int64_t old_size = size_;
   const Place place = Map(new_size);
   if (new_size > size_) {
-    try {
-      while (static_cast<int64_t>(parts_.size()) - 1 < place.part) {
-        parts_.back()->SetSize(part_size_);
-        AddPart();
-      }
-      parts_[static_cast<size_t>(place.part)]->SetSize(PhysicalOffset(place));
-    } catch (...) {
-      // Give back what the failed growth took, so the parts keep describing
-      // the old size.
-      try {
-        const Place old_place = Map(old_size);
-        while (static_cast<int64_t>(parts_.size()) - 1 > old_place.part) DeleteLastPartFile();
-        parts_[static_cast<size_t>(old_place.part)]->SetSize(PhysicalOffset(old_place));
-      } catch (...) {
-      }
-      throw;
+    // A failed growth gives back what it took, so the parts keep describing
+    // the old size.
+    TRollback give_back([&] {
+      const Place old_place = Map(old_size);
+      while (static_cast<int64_t>(parts_.size()) - 1 > old_place.part) DeleteLastPartFile();
+      parts_[static_cast<size_t>(old_place.part)]->SetSize(PhysicalOffset(old_place));
+    });
+    while (static_cast<int64_t>(parts_.size()) - 1 < place.part) {
+      parts_.back()->SetSize(part_size_);
+      AddPart();
     }
+    parts_[static_cast<size_t>(place.part)]->SetSize(PhysicalOffset(place));
+    give_back.Keep();
   } else if (new_size < size_) {
     while (static_cast<int64_t>(parts_.size()) - 1 > place.part) DeleteLastPartFile();
     parts_[static_cast<size_t>(place.part)]->SetSize(PhysicalOffset(place));

@@ -198,65 +198,42 @@ void TPageFileManager::InitPage(TPageBuffer& page) const {
 
 int64_t TPageFileManager::StreamPageCount() const { return file_->GetSize() / PageSize(); }
 
-bool TPageFileManager::ReadPage(TPageBuffer& page, int32_t page_no, int32_t data_size,
+void TPageFileManager::ReadPage(TPageBuffer& page, int32_t page_no, int32_t data_size,
                                 const std::string& key, bool no_decrypt) {
-  last_error_ = 0;
   const std::string& use_key = key.empty() ? data_key_ : key;
   const int32_t size = data_size < 0 ? PageDataSize() : std::min(data_size, PageDataSize());
   const int64_t offset = PageOffset(page_no);
-  if (page_no < 0 || offset + kPageHeaderSize > file_->GetSize()) {
-    last_error_ = errPageHeaderRead;
-    return false;
-  }
+  if (page_no < 0 || offset + kPageHeaderSize > file_->GetSize()) RaisePageError(errPageHeaderRead);
   if (size > 0 && page.Data.empty()) base::Fail("TPageFileManager.ReadPage - pData is nil.");
   std::vector<uint8_t> raw(static_cast<size_t>(kPageHeaderSize + size));
   file_->Seek(offset, base::TSeekOrigin::soBeginning);
   const int32_t got = file_->Read(raw.data(), static_cast<int32_t>(raw.size()));
-  if (got < kPageHeaderSize) {
-    last_error_ = errPageHeaderRead;
-    return false;
-  }
+  if (got < kPageHeaderSize) RaisePageError(errPageHeaderRead);
   page.NextPage = page_header::NextPage(raw.data());
   page.Checksum = page_header::Checksum(raw.data());
   page.PageType = page_header::PageType(raw.data());
   page.EncryptionType = page_header::EncryptionType(raw.data());
   page.ChecksumType = page_header::ChecksumType(raw.data());
-  if (size == 0) return true;
-  if (got < kPageHeaderSize + size) {
-    last_error_ = errPageDataRead;
-    return false;
-  }
+  if (size == 0) return;
+  if (got < kPageHeaderSize + size) RaisePageError(errPageDataRead);
   if (page.Data.size() < static_cast<size_t>(size)) page.Data.resize(static_cast<size_t>(size));
   uint8_t* data = page.Data.data();
   std::memcpy(data, raw.data() + kPageHeaderSize, static_cast<size_t>(size));
-  if (!PageChecksumHolds(data, size, page.ChecksumType, page.Checksum)) {
-    last_error_ = errPageChecksum;
-    return false;
-  }
-  if (!no_decrypt && !DecodeBuffer(data, size, use_key, page.EncryptionType)) {
-    last_error_ = errPageDecrypt;
-    return false;
-  }
-  return true;
+  if (!PageChecksumHolds(data, size, page.ChecksumType, page.Checksum))
+    RaisePageError(errPageChecksum);
+  if (!no_decrypt) DecodeBuffer(data, size, use_key, page.EncryptionType);
 }
 
-bool TPageFileManager::WritePage(TPageBuffer& page, int32_t page_no, int32_t data_size,
+void TPageFileManager::WritePage(TPageBuffer& page, int32_t page_no, int32_t data_size,
                                  const std::string& key) {
-  last_error_ = 0;
   const std::string& use_key = key.empty() ? data_key_ : key;
   const int32_t size = data_size < 0 ? PageDataSize() : std::min(data_size, PageDataSize());
   const bool with_data = !page.Data.empty() && size >= 1;
-  if (page_no < 0) {
-    last_error_ = errPageHeaderWrite;
-    return false;
-  }
+  if (page_no < 0) RaisePageError(errPageHeaderWrite);
   if (with_data) {
     if (static_cast<int32_t>(page.Data.size()) < size)
       base::Fail("TPageFileManager.WritePage - data block too small.");
-    if (!EncodeBuffer(page.Data.data(), size, use_key, page.EncryptionType)) {
-      last_error_ = errPageEncrypt;
-      return false;
-    }
+    EncodeBuffer(page.Data.data(), size, use_key, page.EncryptionType);
     page.Checksum = PageChecksum(page.Data.data(), size, page.ChecksumType);
   }
   const int32_t total = kPageHeaderSize + (with_data ? size : 0);
@@ -269,15 +246,8 @@ bool TPageFileManager::WritePage(TPageBuffer& page, int32_t page_no, int32_t dat
   if (with_data) std::memcpy(raw.data() + kPageHeaderSize, page.Data.data(), static_cast<size_t>(size));
   file_->Seek(PageOffset(page_no), base::TSeekOrigin::soBeginning);
   const int32_t wrote = file_->Write(raw.data(), total);
-  if (wrote < kPageHeaderSize) {
-    last_error_ = errPageHeaderWrite;
-    return false;
-  }
-  if (wrote < total) {
-    last_error_ = errPageDataWrite;
-    return false;
-  }
-  return true;
+  if (wrote < kPageHeaderSize) RaisePageError(errPageHeaderWrite);
+  if (wrote < total) RaisePageError(errPageDataWrite);
 }
 
 TCipher_Rijndael& TPageFileManager::CipherFor(const std::string& key, int slot) {
@@ -291,59 +261,57 @@ TCipher_Rijndael& TPageFileManager::CipherFor(const std::string& key, int slot) 
   return *it->second;
 }
 
-bool TPageFileManager::Encode(uint8_t* data, int32_t size, const std::string& key, uint8_t type,
+// A cipher that refuses the key (one the password did not open) is the
+// page's encrypt or decrypt failure.
+void TPageFileManager::Encode(uint8_t* data, int32_t size, const std::string& key, uint8_t type,
                               int slot) {
-  if (type == 0) return true;
+  if (type == 0) return;
   if (type != 1) base::Fail("TPageFileManager.EncodeBuffer - Unknown encryption type");
   try {
     CipherFor(key, slot).EncodeBuffer(data, data, size);
-    return true;
   } catch (const base::Exception&) {
-    return false;
+    RaisePageError(errPageEncrypt);
   }
 }
 
-bool TPageFileManager::Decode(const uint8_t* in, uint8_t* out, int32_t size,
+void TPageFileManager::Decode(const uint8_t* in, uint8_t* out, int32_t size,
                               const std::string& key, uint8_t type, int slot) {
   if (type == 0) {
     if (in != out) std::memcpy(out, in, size_t(size));
-    return true;
+    return;
   }
-  if (type != 1) return false;
+  if (type != 1) RaisePageError(errPageDecrypt);
   try {
     CipherFor(key, slot).DecodeBuffer(in, out, size);
-    return true;
   } catch (const base::Exception&) {
-    return false;
+    RaisePageError(errPageDecrypt);
   }
 }
 
-bool TPageFileManager::EncodeBuffer(uint8_t* data, int32_t size, const std::string& key,
+void TPageFileManager::EncodeBuffer(uint8_t* data, int32_t size, const std::string& key,
                                     uint8_t type) {
-  return Encode(data, size, key, type, 0);
+  Encode(data, size, key, type, 0);
 }
 
-bool TPageFileManager::DecodeBuffer(uint8_t* data, int32_t size, const std::string& key,
+void TPageFileManager::DecodeBuffer(uint8_t* data, int32_t size, const std::string& key,
                                     uint8_t type) {
-  return Decode(data, data, size, key, type, 0);
+  Decode(data, data, size, key, type, 0);
 }
 
-int32_t TPageFileManager::Seal(uint8_t* raw, int32_t next_page, uint8_t page_type,
-                               uint8_t encryption, const std::string& key, int slot) {
+void TPageFileManager::Seal(uint8_t* raw, int32_t next_page, uint8_t page_type,
+                            uint8_t encryption, const std::string& key, int slot) {
   uint8_t* data = raw + kPageHeaderSize;
-  if (!Encode(data, PageDataSize(), key.empty() ? data_key_ : key, encryption, slot))
-    return errPageEncrypt;
+  Encode(data, PageDataSize(), key.empty() ? data_key_ : key, encryption, slot);
   std::memset(raw, 0, kPageHeaderSize);
   page_header::SetNextPage(raw, next_page);
   page_header::SetChecksum(raw, XorChecksum(data, PageDataSize()));
   page_header::SetPageType(raw, page_type);
   page_header::SetEncryptionType(raw, encryption);
-  return 0;
 }
 
 // With dest null the page opens in place; otherwise the plain data lands in
 // dest and raw stays as stored.
-int32_t TPageFileManager::Open(uint8_t* raw, uint8_t* dest, const std::string& key, int slot) {
+void TPageFileManager::Open(uint8_t* raw, uint8_t* dest, const std::string& key, int slot) {
   const uint8_t* data = raw + kPageHeaderSize;
   const uint32_t stored = page_header::Checksum(raw);
   const uint8_t checksum_type = page_header::ChecksumType(raw);
@@ -364,29 +332,25 @@ int32_t TPageFileManager::Open(uint8_t* raw, uint8_t* dest, const std::string& k
     std::memcpy(dest, data, size_t(size));
     sound = PageChecksumHolds(data, size, checksum_type, stored);
   }
-  if (!sound) return errPageChecksum;
-  if (!Decode(from, dest, size, key.empty() ? data_key_ : key, encryption, slot))
-    return errPageDecrypt;
-  return 0;
+  if (!sound) RaisePageError(errPageChecksum);
+  Decode(from, dest, size, key.empty() ? data_key_ : key, encryption, slot);
 }
 
-bool TPageFileManager::SealPage(uint8_t* raw, int32_t next_page, uint8_t page_type,
+void TPageFileManager::SealPage(uint8_t* raw, int32_t next_page, uint8_t page_type,
                                 uint8_t encryption, const std::string& key) {
-  last_error_ = Seal(raw, next_page, page_type, encryption, key, 0);
-  return last_error_ == 0;
+  Seal(raw, next_page, page_type, encryption, key, 0);
 }
 
-bool TPageFileManager::OpenPage(uint8_t* raw, const std::string& key) {
-  last_error_ = Open(raw, nullptr, key, 0);
-  return last_error_ == 0;
+void TPageFileManager::OpenPage(uint8_t* raw, const std::string& key) {
+  Open(raw, nullptr, key, 0);
 }
 
-bool TPageFileManager::OpenPageInto(const uint8_t* raw, uint8_t* dest, const std::string& key) {
-  last_error_ = Open(const_cast<uint8_t*>(raw), dest, key, 0);
-  return last_error_ == 0;
+void TPageFileManager::OpenPageInto(const uint8_t* raw, uint8_t* dest, const std::string& key) {
+  Open(const_cast<uint8_t*>(raw), dest, key, 0);
 }
 
-int32_t TPageFileManager::RunPages(int32_t count, bool share, const TPageRunWork& work) {
+int32_t TPageFileManager::RunPages(int32_t count, bool share, const TPageRunWork& work,
+                                   int32_t& code) {
   // Each chunk stops at its first failure; every chunk is done, so the
   // first failure of all, whatever thread found it, is the run's result.
   std::array<int32_t, kMaxPageThreads> failed_at;
@@ -396,33 +360,34 @@ int32_t TPageFileManager::RunPages(int32_t count, bool share, const TPageRunWork
   const int32_t min_slice = share ? std::max<int32_t>(3, 32768 / PageSize()) : count;
   RunPageSlices(count, min_slice, [&](int slot, int32_t begin, int32_t end) {
     const auto s = size_t(slot);
-    int32_t code = 0;
-    const int32_t failed = work(slot, begin, end, code);
+    int32_t failure = 0;
+    const int32_t failed = work(slot, begin, end, failure);
     if (failed < end && failed < failed_at[s]) {
       failed_at[s] = failed;
-      codes[s] = code;
+      codes[s] = failure;
     }
   });
   int32_t first = count;
-  last_error_ = 0;
+  code = 0;
   for (size_t slot = 0; slot < failed_at.size(); ++slot)
     if (failed_at[slot] < first) {
       first = failed_at[slot];
-      last_error_ = codes[slot];
+      code = codes[slot];
     }
   return first;
 }
 
 // Pages are enciphered a group at a time, the chains of a group side by
 // side (TCipher_Rijndael::EncodeBuffersFromStart).
-int32_t TPageFileManager::SealPages(uint8_t* raw, int32_t page_count, uint8_t page_type,
-                                    uint8_t encryption, const std::string& key,
-                                    const std::function<const uint8_t*(int32_t)>& plain) {
+void TPageFileManager::SealPages(uint8_t* raw, int32_t page_count, uint8_t page_type,
+                                 uint8_t encryption, const std::string& key,
+                                 const std::function<const uint8_t*(int32_t)>& plain) {
   if (encryption > 1) base::Fail("TPageFileManager.EncodeBuffer - Unknown encryption type");
   const auto page_size = size_t(PageSize());
   const int32_t d = PageDataSize();
   const std::string& use_key = key.empty() ? data_key_ : key;
-  return RunPages(page_count, encryption != 0, [&](int slot, int32_t begin, int32_t end, int32_t& code) {
+  int32_t code = 0;
+  const int32_t done = RunPages(page_count, encryption != 0, [&](int slot, int32_t begin, int32_t end, int32_t& failure) {
     for (int32_t group = begin; group < end; group += TCipher_Rijndael::kMaxChains) {
       const int32_t n = std::min(end - group, TCipher_Rijndael::kMaxChains);
       uint8_t* data[TCipher_Rijndael::kMaxChains];
@@ -442,21 +407,22 @@ int32_t TPageFileManager::SealPages(uint8_t* raw, int32_t page_count, uint8_t pa
         try {
           CipherFor(use_key, slot).EncodeBuffersFromStart(data, n, d);
         } catch (const base::Exception&) {
-          code = errPageEncrypt;
+          failure = errPageEncrypt;
           return group;
         }
       }
       for (int32_t k = 0; k < n; ++k) {
         uint8_t* page = data[k] - kPageHeaderSize;
         std::memset(page, 0, kPageHeaderSize);
-        base::le::PutI32(page, -1);
-        base::le::PutU32(page + 4, summed[k] ? sums[k] : XorChecksum(data[k], d));
-        page[8] = page_type;
-        page[9] = encryption;
+        page_header::SetNextPage(page, -1);
+        page_header::SetChecksum(page, summed[k] ? sums[k] : XorChecksum(data[k], d));
+        page_header::SetPageType(page, page_type);
+        page_header::SetEncryptionType(page, encryption);
       }
     }
     return end;
-  });
+  }, code);
+  if (done < page_count) RaisePageError(code, done);
 }
 
 int32_t TPageFileManager::OpenSlice(uint8_t* raw, int32_t begin, int32_t end,
@@ -465,112 +431,96 @@ int32_t TPageFileManager::OpenSlice(uint8_t* raw, int32_t begin, int32_t end,
                                     int32_t& code) {
   const auto page_size = size_t(PageSize());
   for (int32_t k = begin; k < end; ++k) {
-    code = Open(raw + size_t(k) * page_size, dest ? dest(k) : nullptr, key, slot);
-    if (code != 0) return k;
+    try {
+      Open(raw + size_t(k) * page_size, dest ? dest(k) : nullptr, key, slot);
+    } catch (const TStorageError& e) {
+      code = e.Code();
+      return k;
+    }
   }
   return end;
 }
 
 // Checksums and copies alone are faster on the thread whose cache holds the
 // pages: only enciphered pages are shared out.
-int32_t TPageFileManager::OpenPages(uint8_t* raw, int32_t page_count, const std::string& key,
-                                    const std::function<uint8_t*(int32_t)>& dest) {
+void TPageFileManager::OpenPages(uint8_t* raw, int32_t page_count, const std::string& key,
+                                 const std::function<uint8_t*(int32_t)>& dest) {
   const auto page_size = size_t(PageSize());
   bool enciphered = false;
   for (int32_t k = 0; k < page_count && !enciphered; ++k)
     enciphered = page_header::EncryptionType(raw + size_t(k) * page_size) != 0;
-  return RunPages(page_count, enciphered, [&](int slot, int32_t begin, int32_t end, int32_t& code) {
-    return OpenSlice(raw, begin, end, key, dest, slot, code);
-  });
+  int32_t code = 0;
+  const int32_t done = RunPages(page_count, enciphered, [&](int slot, int32_t begin, int32_t end, int32_t& failure) {
+    return OpenSlice(raw, begin, end, key, dest, slot, failure);
+  }, code);
+  if (done < page_count) RaisePageError(code, done);
 }
 
 // Enciphered pages: each thread reads its own slice into its own cache and
 // opens it there. Plain pages are read and checked on the calling thread in
 // one read: their checksums and copies save less than the other threads'
 // wake-ups cost, the more so on a loaded machine.
-int32_t TPageFileManager::ReadPages(int32_t first_page, uint8_t* raw, int32_t page_count,
-                                    const std::string& key,
-                                    const std::function<uint8_t*(int32_t)>& dest) {
-  if (!file_->ConcurrentReads() || first_page < 0)
-    return ReadRaw(first_page, raw, page_count) ? OpenPages(raw, page_count, key, dest) : 0;
-  const auto page_size = int64_t(PageSize());
-  if (PageOffset(first_page) + page_count * page_size > file_->GetSize()) {
-    last_error_ = errPageHeaderRead;
-    return 0;
+void TPageFileManager::ReadPages(int32_t first_page, uint8_t* raw, int32_t page_count,
+                                 const std::string& key,
+                                 const std::function<uint8_t*(int32_t)>& dest) {
+  if (!file_->ConcurrentReads() || first_page < 0) {
+    ReadRaw(first_page, raw, page_count);
+    OpenPages(raw, page_count, key, dest);
+    return;
   }
+  const auto page_size = int64_t(PageSize());
+  if (PageOffset(first_page) + page_count * page_size > file_->GetSize())
+    RaisePageError(errPageHeaderRead);
   std::atomic<bool> read_failed{false};
   const bool share = Encrypted() || !key.empty();
-  const int32_t good = RunPages(page_count, share, [&](int slot, int32_t begin, int32_t end, int32_t& code) {
+  int32_t code = 0;
+  const int32_t good = RunPages(page_count, share, [&](int slot, int32_t begin, int32_t end, int32_t& failure) {
     const int64_t bytes = (end - begin) * page_size;
     uint8_t* slice = raw + begin * page_size;
     if (file_->ReadAt(PageOffset(first_page + begin), slice, int32_t(bytes)) != bytes) {
       read_failed = true;
-      code = errPageDataRead;
+      failure = errPageDataRead;
       return begin;
     }
-    return OpenSlice(raw, begin, end, key, dest, slot, code);
-  });
-  if (!read_failed) return good;
-  last_error_ = errPageDataRead;
-  return 0;
+    return OpenSlice(raw, begin, end, key, dest, slot, failure);
+  }, code);
+  if (read_failed) RaisePageError(errPageDataRead);
+  if (good < page_count) RaisePageError(code, good);
 }
 
-bool TPageFileManager::ReadRaw(int32_t first_page, uint8_t* raw, int32_t page_count) {
-  last_error_ = 0;
+void TPageFileManager::ReadRaw(int32_t first_page, uint8_t* raw, int32_t page_count) {
   const int64_t offset = PageOffset(first_page);
   const int64_t bytes = int64_t(page_count) * PageSize();
-  if (first_page < 0 || offset + bytes > file_->GetSize()) {
-    last_error_ = errPageHeaderRead;
-    return false;
-  }
+  if (first_page < 0 || offset + bytes > file_->GetSize()) RaisePageError(errPageHeaderRead);
   file_->Seek(offset, base::TSeekOrigin::soBeginning);
-  if (file_->Read(raw, int32_t(bytes)) != bytes) {
-    last_error_ = errPageDataRead;
-    return false;
-  }
-  return true;
+  if (file_->Read(raw, int32_t(bytes)) != bytes) RaisePageError(errPageDataRead);
 }
 
-bool TPageFileManager::WriteRaw(int32_t first_page, const uint8_t* raw, int32_t page_count) {
-  last_error_ = 0;
+void TPageFileManager::WriteRaw(int32_t first_page, const uint8_t* raw, int32_t page_count) {
   const int64_t bytes = int64_t(page_count) * PageSize();
-  if (first_page < 0) {
-    last_error_ = errPageHeaderWrite;
-    return false;
-  }
+  if (first_page < 0) RaisePageError(errPageHeaderWrite);
   file_->Seek(PageOffset(first_page), base::TSeekOrigin::soBeginning);
-  if (file_->Write(raw, int32_t(bytes)) != bytes) {
-    last_error_ = errPageDataWrite;
-    return false;
-  }
-  return true;
+  if (file_->Write(raw, int32_t(bytes)) != bytes) RaisePageError(errPageDataWrite);
 }
 
-bool TPageFileManager::AddPages(int32_t count) {
+void TPageFileManager::AddPages(int32_t count) {
+  const int32_t old_total = header_.TotalPageCount();
   const int64_t old_size = file_->GetSize();
-  const int64_t new_size = (int64_t(header_.TotalPageCount()) + count) * PageSize();
-  bool grown = false;
+  // The stream goes back to the size the recorded page count describes.
+  TRollback rollback([&] {
+    header_.SetTotalPageCount(old_total);
+    if (file_->GetSize() != old_size) file_->SetSize(old_size);
+  });
+  const int64_t new_size = (int64_t(old_total) + count) * PageSize();
   try {
     file_->SetSize(new_size);
-    grown = file_->GetSize() == new_size;
-  } catch (...) {
-    grown = false;
+    if (file_->GetSize() != new_size) base::Fail("the stream did not grow");
+    header_.SetTotalPageCount(old_total + count);
+    SaveHeader();
+  } catch (const std::exception& e) {
+    throw TStorageError(errNoSpace, std::string("TPageFileManager.AddPages - ") + e.what());
   }
-  if (grown) {
-    header_.SetTotalPageCount(header_.TotalPageCount() + count);
-    try {
-      SaveHeader();
-      return true;
-    } catch (...) {
-      header_.SetTotalPageCount(header_.TotalPageCount() - count);
-    }
-  }
-  // The stream goes back to the size the recorded page count describes.
-  try {
-    if (file_->GetSize() != old_size) file_->SetSize(old_size);
-  } catch (...) {
-  }
-  return false;
+  rollback.Keep();
 }
 
 bool TPageFileManager::RenameFile(const std::string& new_name) {

@@ -46,6 +46,7 @@
 #include "storage/container/container_options.h"
 #include "storage/container/huge_file.h"
 #include "storage/container/page_work_pool.h"
+#include "storage/container/storage_error.h"
 
 namespace storage {
 
@@ -79,17 +80,6 @@ enum TPageType : uint8_t {
   ptPFS = 4,
   ptFileMap = 5,
   ptFileData = 6,
-};
-
-// Page-level error codes (LastError).
-enum : int32_t {
-  errPageHeaderRead = -7,
-  errPageHeaderWrite = -8,
-  errPageDataRead = -9,
-  errPageDataWrite = -10,
-  errPageChecksum = -11,
-  errPageDecrypt = -12,
-  errPageEncrypt = -13,
 };
 
 class TSoloHeader {
@@ -160,48 +150,55 @@ class TPageFileManager {
   void InitPage(TPageBuffer& page) const;
   static void FreePage(TPageBuffer& page) { page.Data.clear(); }
 
+  // Page input and output raise TStorageError (storage_error.h) with the
+  // page code of the failure.
+  //
   // data_size < 0 means PageDataSize; an empty key means DataKey. With data
   // size 0 only the page header is read or written. WritePage encrypts the
   // page's data in place: hand it a scratch copy.
-  bool ReadPage(TPageBuffer& page, int32_t page_no, int32_t data_size = -1,
+  void ReadPage(TPageBuffer& page, int32_t page_no, int32_t data_size = -1,
                 const std::string& key = std::string(), bool no_decrypt = false);
-  bool WritePage(TPageBuffer& page, int32_t page_no, int32_t data_size = -1,
+  void WritePage(TPageBuffer& page, int32_t page_no, int32_t data_size = -1,
                  const std::string& key = std::string());
 
   // Runs of whole pages in their stored form (page header and data), for
   // transfers of many consecutive pages at once. SealPage fills the header
   // of the image at `raw` and encrypts its data in place; OpenPage checks
-  // and decrypts it. LastError as for ReadPage / WritePage.
-  bool SealPage(uint8_t* raw, int32_t next_page, uint8_t page_type, uint8_t encryption,
+  // and decrypts it.
+  void SealPage(uint8_t* raw, int32_t next_page, uint8_t page_type, uint8_t encryption,
                 const std::string& key = std::string());
-  bool OpenPage(uint8_t* raw, const std::string& key = std::string());
+  void OpenPage(uint8_t* raw, const std::string& key = std::string());
   // OpenPage with the plain data landing in dest (PageDataSize bytes); raw
   // stays as stored.
-  bool OpenPageInto(const uint8_t* raw, uint8_t* dest, const std::string& key = std::string());
+  void OpenPageInto(const uint8_t* raw, uint8_t* dest, const std::string& key = std::string());
   // SealPage and OpenPage / OpenPageInto over page_count consecutive
   // images at raw (next page -1), shared among the page threads
   // (page_work_pool.h) with the same bytes as one page after the other.
   // SealPages first copies plain(k), when not null, into the data of page
   // k; OpenPages opens page k into dest(k), or in place when that is null.
-  // The result is the count of leading pages that succeeded; LastError is
-  // that of the first page that failed, as a page-by-page pass would stop.
-  int32_t SealPages(uint8_t* raw, int32_t page_count, uint8_t page_type, uint8_t encryption,
-                    const std::string& key,
-                    const std::function<const uint8_t*(int32_t)>& plain = nullptr);
-  int32_t OpenPages(uint8_t* raw, int32_t page_count, const std::string& key,
-                    const std::function<uint8_t*(int32_t)>& dest = nullptr);
+  // A failure raises the code of the first page that failed, as a
+  // page-by-page pass would stop, with PagesDone() the count of leading
+  // pages that succeeded.
+  void SealPages(uint8_t* raw, int32_t page_count, uint8_t page_type, uint8_t encryption,
+                 const std::string& key,
+                 const std::function<const uint8_t*(int32_t)>& plain = nullptr);
+  void OpenPages(uint8_t* raw, int32_t page_count, const std::string& key,
+                 const std::function<uint8_t*(int32_t)>& dest = nullptr);
   // ReadRaw and OpenPages in one, each page thread reading its own pages
   // where the file reads on several threads at once. A failed read opens no
-  // page of the run: the result is 0, LastError that of ReadRaw.
-  int32_t ReadPages(int32_t first_page, uint8_t* raw, int32_t page_count, const std::string& key,
-                    const std::function<uint8_t*(int32_t)>& dest = nullptr);
-  bool ReadRaw(int32_t first_page, uint8_t* raw, int32_t page_count);
-  bool WriteRaw(int32_t first_page, const uint8_t* raw, int32_t page_count);
+  // page of the run: PagesDone() 0, the code that of ReadRaw.
+  void ReadPages(int32_t first_page, uint8_t* raw, int32_t page_count, const std::string& key,
+                 const std::function<uint8_t*(int32_t)>& dest = nullptr);
+  void ReadRaw(int32_t first_page, uint8_t* raw, int32_t page_count);
+  void WriteRaw(int32_t first_page, const uint8_t* raw, int32_t page_count);
 
-  bool EncodeBuffer(uint8_t* data, int32_t size, const std::string& key, uint8_t type);
-  bool DecodeBuffer(uint8_t* data, int32_t size, const std::string& key, uint8_t type);
+  void EncodeBuffer(uint8_t* data, int32_t size, const std::string& key, uint8_t type);
+  void DecodeBuffer(uint8_t* data, int32_t size, const std::string& key, uint8_t type);
 
-  bool AddPages(int32_t count);
+  // Grows the stream and the header's total page count by count pages;
+  // raises errNoSpace when the stream cannot grow or the header cannot be
+  // saved, the stream's size and the count in memory then as before.
+  void AddPages(int32_t count);
 
   bool RenameFile(const std::string& new_name);
   bool DeleteFile();
@@ -219,7 +216,6 @@ class TPageFileManager {
   // encrypted). A key from a header the password did not open is empty.
   bool PasswordAccepted() const { return password_accepted_; }
   const std::string& DataKey() const { return data_key_; }
-  int32_t LastError() const { return last_error_; }
   TSoloHugeFile& File() { return *file_; }
   // The logical page count the container stream can hold.
   int64_t StreamPageCount() const;
@@ -231,19 +227,21 @@ class TPageFileManager {
   // per page. A slot's ciphers are used by one thread at a time.
   TCipher_Rijndael& CipherFor(const std::string& key, int slot);
   void CheckGeometry() const;
-  // The page functions without LastError: 0 or the page's error code.
-  int32_t Seal(uint8_t* raw, int32_t next_page, uint8_t page_type, uint8_t encryption,
-               const std::string& key, int slot);
-  int32_t Open(uint8_t* raw, uint8_t* dest, const std::string& key, int slot);
-  bool Encode(uint8_t* data, int32_t size, const std::string& key, uint8_t type, int slot);
-  bool Decode(const uint8_t* in, uint8_t* out, int32_t size, const std::string& key,
+  // The page functions on the cipher of a page-thread slot.
+  void Seal(uint8_t* raw, int32_t next_page, uint8_t page_type, uint8_t encryption,
+            const std::string& key, int slot);
+  void Open(uint8_t* raw, uint8_t* dest, const std::string& key, int slot);
+  void Encode(uint8_t* data, int32_t size, const std::string& key, uint8_t type, int slot);
+  void Decode(const uint8_t* in, uint8_t* out, int32_t size, const std::string& key,
               uint8_t type, int slot);
   // work(slot, begin, end, code) handles pages begin .. end - 1 and
-  // returns end, or the first page that failed with its code. RunPages
-  // shares the pages among the page threads when that pays (`share`); the
-  // result and LastError as for SealPages.
+  // returns end, or the first page that failed with its code: a page
+  // thread hands its failure back for the calling thread to raise. RunPages
+  // shares the pages among the page threads when that pays (`share`) and
+  // returns the first page that failed of all (count for none) with its
+  // code.
   using TPageRunWork = std::function<int32_t(int, int32_t, int32_t, int32_t&)>;
-  int32_t RunPages(int32_t count, bool share, const TPageRunWork& work);
+  int32_t RunPages(int32_t count, bool share, const TPageRunWork& work, int32_t& code);
   int32_t OpenSlice(uint8_t* raw, int32_t begin, int32_t end, const std::string& key,
                     const std::function<uint8_t*(int32_t)>& dest, int slot, int32_t& code);
 
@@ -254,7 +252,6 @@ class TPageFileManager {
   bool read_only_ = false;
   bool exclusive_ = true;
   std::string data_key_;
-  int32_t last_error_ = 0;
   std::string password_;
   bool password_accepted_ = true;
   std::array<std::map<std::string, std::unique_ptr<TCipher_Rijndael>>, kMaxPageThreads> ciphers_;

@@ -57,8 +57,8 @@ TFileMapsPtr TUserFilePageMapManager::GetMaps(const FileRec& rec) {
   for (int32_t page_no = first; int32_t(maps->data_pages.size()) < n;) {
     if (!ValidPage(page_no) || !seen.insert(page_no).second)
       base::Fail("TUserFilePageMapManager.GetMaps - Invalid page No in map chain.");
-    if (!page_file_.ReadPage(page, page_no))
-      base::Fail("TUserFilePageMapManager.GetMaps - Error on reading map page.");
+    StructurePage("TUserFilePageMapManager.GetMaps - Error on reading map page.",
+                  [&] { page_file_.ReadPage(page, page_no); });
     maps->map_pages.push_back(page_no);
     for (int32_t k = 0; k < entries_per_map_page_ && int32_t(maps->data_pages.size()) < n; ++k) {
       const int32_t data_page = base::le::I32(page.Data.data() + 4 * k);
@@ -74,7 +74,17 @@ TFileMapsPtr TUserFilePageMapManager::GetMaps(const FileRec& rec) {
   return maps;
 }
 
-bool TUserFilePageMapManager::WriteMaps(int32_t first_map, int32_t map_count,
+// A map or fill page that cannot be written is a data write failure,
+// whatever part of the page it reached.
+void TUserFilePageMapManager::WritePageWhole(TPageBuffer& page, int32_t page_no) {
+  try {
+    page_file_.WritePage(page, page_no);
+  } catch (const TStorageError&) {
+    RaisePageError(errPageDataWrite);
+  }
+}
+
+void TUserFilePageMapManager::WriteMaps(int32_t first_map, int32_t map_count,
                                         const TIntegerArray& data_pages,
                                         const TIntegerArray& map_pages) {
   TPageBuffer page;
@@ -87,15 +97,11 @@ bool TUserFilePageMapManager::WriteMaps(int32_t first_map, int32_t map_count,
     const size_t from = size_t(k) * size_t(entries_per_map_page_);
     for (size_t i = from; i < data_pages.size() && i < from + size_t(entries_per_map_page_); ++i)
       base::le::PutI32(page.Data.data() + 4 * (i - from), data_pages[i]);
-    if (!page_file_.WritePage(page, map_pages[size_t(k)])) {
-      last_error_ = errPageDataWrite;
-      return false;
-    }
+    WritePageWhole(page, map_pages[size_t(k)]);
   }
-  return true;
 }
 
-bool TUserFilePageMapManager::ZeroFill(const TIntegerArray& pages) {
+void TUserFilePageMapManager::ZeroFill(const TIntegerArray& pages) {
   TPageBuffer page;
   for (int32_t page_no : pages) {
     page.Data.assign(size_t(page_file_.PageDataSize()), 0);
@@ -103,20 +109,15 @@ bool TUserFilePageMapManager::ZeroFill(const TIntegerArray& pages) {
     page.PageType = ptFileData;
     page.EncryptionType = 0;
     page.ChecksumType = 0;
-    if (!page_file_.WritePage(page, page_no)) {
-      last_error_ = errPageDataWrite;
-      return false;
-    }
+    WritePageWhole(page, page_no);
   }
-  return true;
 }
 
 // Works on copies of the lists: the cache and rec change only once every
 // page is obtained and written; a failure gives back what this call took.
-bool TUserFilePageMapManager::AppendPages(FileRec& rec, int32_t count, bool zero_fill,
+void TUserFilePageMapManager::AppendPages(FileRec& rec, int32_t count, bool zero_fill,
                                           int32_t zero_from) {
   if (count < 1) base::Fail("TUserFilePageMapManager.AppendPages - PageCount <= 0.");
-  last_error_ = 0;
   auto maps = std::make_shared<TFileMaps>();
   int32_t write_from = 0;
   TIntegerArray got_maps, got_data;
@@ -125,40 +126,39 @@ bool TUserFilePageMapManager::AppendPages(FileRec& rec, int32_t count, bool zero
     const int32_t needed =
         MapPageCount(int32_t(maps->data_pages.size()) + count) - int32_t(maps->map_pages.size());
     write_from = int32_t(maps->map_pages.size()) - 1;
-    if (needed > 0 && !free_space_.GetPages(needed, maps->map_pages.back() + 1, false, got_maps)) {
-      last_error_ = -17;
-      return false;
-    }
-  } else if (!free_space_.GetPages(MapPageCount(count), 1, false, got_maps)) {
-    last_error_ = -17;
-    return false;
+    if (needed > 0) free_space_.GetPages(needed, maps->map_pages.back() + 1, false, got_maps);
+  } else {
+    free_space_.GetPages(MapPageCount(count), 1, false, got_maps);
   }
   maps->map_pages.insert(maps->map_pages.end(), got_maps.begin(), got_maps.end());
   const int32_t first_new = int32_t(maps->data_pages.size());
   const int32_t hint = maps->data_pages.empty() ? 1 : maps->data_pages.back() + 1;
   const bool whole = int64_t(first_new) + count > page_file_.Header().ExtentSize();
-  if (!free_space_.GetPages(count, hint, whole, got_data)) {
+  try {
+    free_space_.GetPages(count, hint, whole, got_data);
+  } catch (const TStorageError&) {
     free_space_.FreePages(got_maps);
-    last_error_ = -17;
-    return false;
+    throw;
   }
   maps->data_pages.insert(maps->data_pages.end(), got_data.begin(), got_data.end());
   TIntegerArray to_zero;
   for (int32_t i = 0; i < count; ++i)
     if (first_new + i < zero_from) to_zero.push_back(got_data[size_t(i)]);
   const int32_t map_count = int32_t(maps->map_pages.size()) - write_from;
-  if ((zero_fill && !ZeroFill(to_zero)) || !WriteMaps(write_from, map_count, maps->data_pages, maps->map_pages)) {
+  try {
+    if (zero_fill) ZeroFill(to_zero);
+    WriteMaps(write_from, map_count, maps->data_pages, maps->map_pages);
+  } catch (const TStorageError&) {
     Forget(rec.FirstMapPageNo());
     got_maps.insert(got_maps.end(), got_data.begin(), got_data.end());
     free_space_.FreePages(got_maps);
-    return false;
+    throw;
   }
   rec.SetFirstMapPageNo(maps->map_pages[0]);
   cache_[maps->map_pages[0]] = std::move(maps);
-  return true;
 }
 
-bool TUserFilePageMapManager::DeletePagesFromEOF(FileRec& rec, int32_t count,
+void TUserFilePageMapManager::DeletePagesFromEOF(FileRec& rec, int32_t count,
                                                  const TCommitEntry& commit) {
   const int32_t first = rec.FirstMapPageNo();
   if (first == -1) base::Fail("TUserFilePageMapManager.DeletePagesFromEOF - File map not exists.");
@@ -176,26 +176,26 @@ bool TUserFilePageMapManager::DeletePagesFromEOF(FileRec& rec, int32_t count,
   Forget(first);
   if (keep_maps > 0) {
     // Entries past the new size are never read; the rewrite only ends the
-    // chain, so its failure loses nothing.
-    WriteMaps(keep_maps - 1, 1, maps->data_pages, maps->map_pages);
+    // chain, so its failure loses nothing and is not reported.
+    CatchStorageError([&] { WriteMaps(keep_maps - 1, 1, maps->data_pages, maps->map_pages); });
     cache_[first] = std::move(maps);
   }
   free_space_.FreePages(to_free);
-  return true;
 }
 
-bool TUserFilePageMapManager::SetFileSize(FileRec& rec, bool zero_fill, int64_t new_size,
+void TUserFilePageMapManager::SetFileSize(FileRec& rec, bool zero_fill, int64_t new_size,
                                           int32_t zero_from, const TCommitEntry& commit) {
   const int32_t n = DataPageCount(new_size);
-  if (rec.FirstMapPageNo() == -1)
-    return new_size <= 0 || AppendPages(rec, n, zero_fill, zero_from);
+  if (rec.FirstMapPageNo() == -1) {
+    if (new_size > 0) AppendPages(rec, n, zero_fill, zero_from);
+    return;
+  }
   const auto have = int32_t(GetMaps(rec)->data_pages.size());
-  if (new_size > rec.Size() && n - have >= 1) return AppendPages(rec, n - have, zero_fill, zero_from);
-  if (new_size < rec.Size() && have - n > 0) return DeletePagesFromEOF(rec, have - n, commit);
-  return true;
+  if (new_size > rec.Size() && n - have >= 1) AppendPages(rec, n - have, zero_fill, zero_from);
+  else if (new_size < rec.Size() && have - n > 0) DeletePagesFromEOF(rec, have - n, commit);
 }
 
-bool TUserFilePageMapManager::GetPageRange(FileRec& rec, bool grow, TIntegerArray& pages,
+void TUserFilePageMapManager::GetPageRange(FileRec& rec, bool grow, TIntegerArray& pages,
                                            int64_t position, int64_t count, int32_t* fresh_from) {
   pages.clear();
   if (fresh_from) *fresh_from = INT32_MAX;
@@ -204,15 +204,14 @@ bool TUserFilePageMapManager::GetPageRange(FileRec& rec, bool grow, TIntegerArra
   if (grow && (rec.FirstMapPageNo() == -1 || end > rec.Size())) {
     const int32_t before =
         rec.FirstMapPageNo() == -1 ? 0 : int32_t(GetMaps(rec)->data_pages.size());
-    if (!SetFileSize(rec, true, end, int32_t(std::min<int64_t>(position / d, INT32_MAX)))) return false;
+    SetFileSize(rec, true, end, int32_t(std::min<int64_t>(position / d, INT32_MAX)));
     if (fresh_from) *fresh_from = before;
   }
-  if (rec.FirstMapPageNo() == -1 || position < 0) return true;
+  if (rec.FirstMapPageNo() == -1 || position < 0) return;
   const TFileMapsPtr maps = GetMaps(rec);
   const auto& data = maps->data_pages;
   for (int64_t i = position / d; i <= end / d && i < int64_t(data.size()); ++i)
     pages.push_back(data[size_t(i)]);
-  return true;
 }
 
 }  // namespace storage

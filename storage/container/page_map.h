@@ -44,37 +44,39 @@ class TUserFilePageMapManager {
   int32_t MapPageCount(int32_t data_pages) const;
   int32_t EntriesPerMapPage() const { return entries_per_map_page_; }
 
+  // Growing raises errNoSpace (storage_error.h) when the container cannot
+  // grow and errPageDataWrite when a new page cannot be written; a failed
+  // growth gives back the pages it took and leaves rec as it was.
   TFileMapsPtr GetMaps(const FileRec& rec);
   // Appends count pages. Pages with a file index at or beyond zero_from are
   // left unwritten: the caller writes them whole at once.
-  bool AppendPages(FileRec& rec, int32_t count, bool zero_fill, int32_t zero_from = INT32_MAX);
+  void AppendPages(FileRec& rec, int32_t count, bool zero_fill, int32_t zero_from = INT32_MAX);
   // The entry must stop naming the pages before they are freed: `commit`,
   // when given, stores rec (with its new FirstMapPageNo) before the map is
   // shortened and the pages are freed.
   using TCommitEntry = std::function<void(const FileRec&)>;
-  bool DeletePagesFromEOF(FileRec& rec, int32_t count, const TCommitEntry& commit = nullptr);
-  bool WriteMaps(int32_t first_map, int32_t map_count, const TIntegerArray& data_pages,
+  void DeletePagesFromEOF(FileRec& rec, int32_t count, const TCommitEntry& commit = nullptr);
+  void WriteMaps(int32_t first_map, int32_t map_count, const TIntegerArray& data_pages,
                  const TIntegerArray& map_pages);
   // Grows or cuts the page list for new_size; a cut stores the entry through
   // `commit` first.
-  bool SetFileSize(FileRec& rec, bool zero_fill, int64_t new_size, int32_t zero_from = INT32_MAX,
+  void SetFileSize(FileRec& rec, bool zero_fill, int64_t new_size, int32_t zero_from = INT32_MAX,
                    const TCommitEntry& commit = nullptr);
   // The data pages holding [position, position + count), growing the file
   // to the end of the range when asked. `fresh_from` receives the file index
   // of the first page appended by this call (INT32_MAX when none).
-  bool GetPageRange(FileRec& rec, bool grow, TIntegerArray& pages, int64_t position,
+  void GetPageRange(FileRec& rec, bool grow, TIntegerArray& pages, int64_t position,
                     int64_t count, int32_t* fresh_from = nullptr);
 
-  int32_t LastError() const { return last_error_; }
   // Drops a file's cached lists.
   void Forget(int32_t first_map_page) { cache_.erase(first_map_page); }
 
  private:
   bool ValidPage(int32_t page_no) const;
-  bool ZeroFill(const TIntegerArray& pages);
+  void ZeroFill(const TIntegerArray& pages);
+  void WritePageWhole(TPageBuffer& page, int32_t page_no);
 
   TPageFileManager& page_file_;
-  int32_t last_error_ = 0;
   TFreeSpaceManager& free_space_;
   std::map<int32_t, std::shared_ptr<TFileMaps>> cache_;
   int32_t entries_per_map_page_;

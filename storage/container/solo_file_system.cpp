@@ -23,7 +23,8 @@ bool DataKeyOpensDirectory(TPageFileManager& page_file) {
   const int32_t bytes = page_file.PageDataSize() / kFileRecSize * kFileRecSize;
   TPageBuffer page;
   page.Data.resize(size_t(bytes));
-  if (!page_file.ReadPage(page, h.FirstDirPage(), bytes)) return true;  // left to the load
+  // A page that cannot be read is left to the directory's load to report.
+  if (CatchStorageError([&] { page_file.ReadPage(page, h.FirstDirPage(), bytes); })) return true;
   const uint8_t* e = page.Data.data();
   const auto zero = [&](int from, int to) {
     return std::all_of(e + from, e + to, [](uint8_t b) { return b == 0; });
@@ -63,7 +64,7 @@ TSoloFileSystem::~TSoloFileSystem() {
   handles_.clear();
   try {
     page_file_->Flush();
-  } catch (...) {
+  } catch (...) {  // a destructor never raises; Flush() reports to a caller that asks
   }
   file_maps_.reset();
   directory_.reset();
@@ -85,6 +86,12 @@ int32_t TSoloFileSystem::Refuse(int32_t code) {
   return code;
 }
 
+int32_t TSoloFileSystem::Report(const TStorageFailure& failure) {
+  last_error_ = failure.code;
+  if (failure.code == errNoSpace) DoOutOfSpace();
+  return failure.code;
+}
+
 void TSoloFileSystem::DoProgress(double percent_done) {
   if (OnProgress) OnProgress(*this, percent_done, cancel_);
 }
@@ -103,12 +110,10 @@ void TSoloFileSystem::DoPassword(const std::string& file_name, std::string& pass
 int32_t TSoloFileSystem::FileCreate(const std::string& file_name, const std::string& password,
                                     const std::string& question, const std::string& answer) {
   if (FileExists(file_name) && !DeleteFile(file_name)) return Refuse(errCannotReplace);
-  const int32_t item = directory_->AddFile(file_name, password, question, answer);
-  if (item < 0) {
-    last_error_ = directory_->LastError();
-    if (last_error_ == errNoSpace) DoOutOfSpace();
-    directory_->SetLastError(0);
-  }
+  int32_t item = -1;
+  if (const auto failure =
+          CatchStorageError([&] { item = directory_->AddFile(file_name, password, question, answer); }))
+    Report(failure);
   return item;
 }
 
@@ -178,10 +183,15 @@ int32_t TSoloFileSystem::TransferPages(const TIntegerArray& pages, int64_t posit
     uint8_t* const bytes = buffer + done;
     int32_t good = int32_t(n);
     if (!write) {
-      good = pf.ReadPages(pages[i], run, int32_t(n), key, [&](int32_t k) {
-        return whole(size_t(k)) ? bytes + at[size_t(k)] : nullptr;
+      const auto failure = CatchStorageError([&] {
+        pf.ReadPages(pages[i], run, int32_t(n), key, [&](int32_t k) {
+          return whole(size_t(k)) ? bytes + at[size_t(k)] : nullptr;
+        });
       });
-      if (good < int32_t(n)) error = pf.LastError();
+      if (failure) {
+        error = failure.code;
+        good = failure.pages_done;
+      }
       for (size_t k = 0; k < size_t(good); ++k)
         if (!whole(k))
           std::memcpy(bytes + at[k], run + k * page_size + kPageHeaderSize + start(k),
@@ -194,23 +204,29 @@ int32_t TSoloFileSystem::TransferPages(const TIntegerArray& pages, int64_t posit
         uint8_t* raw = run + k * page_size;
         if (first_index + int32_t(i + k) >= fresh_from) {
           std::memset(raw + kPageHeaderSize, 0, size_t(d));
-        } else if (!pf.ReadRaw(pages[i + k], raw, 1) || !pf.OpenPage(raw, key)) {
-          error = pf.LastError();
+        } else if (const auto failure = CatchStorageError([&] {
+                     pf.ReadRaw(pages[i + k], raw, 1);
+                     pf.OpenPage(raw, key);
+                   })) {
+          error = failure.code;
           good = int32_t(k);
           break;
         }
         std::memcpy(raw + kPageHeaderSize + start(k), bytes + at[k], size_t(at[k + 1] - at[k]));
       }
-      const int32_t sealed = pf.SealPages(run, good, ptFileData, encryption, key, [&](int32_t k) {
-        return whole(size_t(k)) ? bytes + at[size_t(k)] : nullptr;
-      });
-      if (sealed < good) {
-        error = pf.LastError();
-        good = sealed;
+      if (const auto failure = CatchStorageError([&] {
+            pf.SealPages(run, good, ptFileData, encryption, key, [&](int32_t k) {
+              return whole(size_t(k)) ? bytes + at[size_t(k)] : nullptr;
+            });
+          })) {
+        error = failure.code;
+        good = failure.pages_done;
       }
-      if (good > 0 && !pf.WriteRaw(pages[i], run, good)) {
-        error = pf.LastError();
-        break;
+      if (good > 0) {
+        if (const auto failure = CatchStorageError([&] { pf.WriteRaw(pages[i], run, good); })) {
+          error = failure.code;
+          break;
+        }
       }
     }
     done += at[size_t(good)];
@@ -239,18 +255,19 @@ int32_t TSoloFileSystem::FileRead(int32_t handle, void* buffer, int32_t count) {
   return done;
 }
 
-bool TSoloFileSystem::ZeroTail(const FileRec& rec, uint8_t encryption, const std::string& key) {
+void TSoloFileSystem::ZeroTail(const FileRec& rec, uint8_t encryption, const std::string& key) {
   const int64_t d = page_file_->PageDataSize();
-  if (rec.FirstMapPageNo() == -1 || rec.Size() % d == 0) return true;
+  if (rec.FirstMapPageNo() == -1 || rec.Size() % d == 0) return;
   const TFileMapsPtr maps = file_maps_->GetMaps(rec);
   const auto index = size_t(rec.Size() / d);
-  if (index >= maps->data_pages.size()) return true;
+  if (index >= maps->data_pages.size()) return;
   std::vector<uint8_t> raw(size_t(page_file_->PageSize()));
   TPageFileManager& pf = *page_file_;
-  if (!pf.ReadRaw(maps->data_pages[index], raw.data(), 1) || !pf.OpenPage(raw.data(), key)) return false;
+  pf.ReadRaw(maps->data_pages[index], raw.data(), 1);
+  pf.OpenPage(raw.data(), key);
   std::memset(raw.data() + kPageHeaderSize + rec.Size() % d, 0, size_t(d - rec.Size() % d));
-  return pf.SealPage(raw.data(), -1, ptFileData, encryption, key) &&
-         pf.WriteRaw(maps->data_pages[index], raw.data(), 1);
+  pf.SealPage(raw.data(), -1, ptFileData, encryption, key);
+  pf.WriteRaw(maps->data_pages[index], raw.data(), 1);
 }
 
 // After a write that ended early, pages appended for it but never written
@@ -264,6 +281,8 @@ void TSoloFileSystem::CutToSize(int32_t item, FileRec& rec) {
       file_maps_->DeletePagesFromEOF(rec, have - keep,
                                      [&](const FileRec& r) { directory_->WriteItem(item, r); });
   } catch (const base::Exception&) {
+    // The write's own failure is the one reported; pages not given back
+    // are leaked at worst, never named twice.
   }
 }
 
@@ -276,17 +295,17 @@ int32_t TSoloFileSystem::FileWrite(int32_t handle, const void* buffer, int32_t c
   FileRec rec = directory_->Item(h->ItemNo);
   const uint8_t encryption = rec.HasPassword() || page_file_->Encrypted() ? 1 : 0;
   const std::string key = rec.HasPassword() ? h->Key : std::string();
-  if (h->Position > rec.Size() && !ZeroTail(rec, encryption, key)) {
-    last_error_ = page_file_->LastError();
-    return 0;
+  if (h->Position > rec.Size()) {
+    if (const auto failure = CatchStorageError([&] { ZeroTail(rec, encryption, key); })) {
+      last_error_ = failure.code;
+      return 0;
+    }
   }
   TIntegerArray pages;
   int32_t fresh_from = INT32_MAX;
-  if (!file_maps_->GetPageRange(rec, true, pages, h->Position, count, &fresh_from)) {
-    last_error_ = file_maps_->LastError();
-    if (last_error_ == errNoSpace) DoOutOfSpace();
-    return 0;
-  }
+  if (const auto failure = CatchStorageError(
+          [&] { file_maps_->GetPageRange(rec, true, pages, h->Position, count, &fresh_from); }))
+    return Report(failure), 0;
   const auto first_index = int32_t(h->Position / page_file_->PageDataSize());
   const int32_t done = TransferPages(pages, h->Position, count, true,
                                      const_cast<uint8_t*>(static_cast<const uint8_t*>(buffer)),
@@ -329,10 +348,13 @@ int64_t TSoloFileSystem::FileSetSize(int32_t handle, int64_t new_size) {
   last_error_ = 0;
   FileRec rec = directory_->Item(h->ItemNo);
   const int32_t item = h->ItemNo;
-  if (new_size > rec.Size() &&
-      !ZeroTail(rec, rec.HasPassword() || page_file_->Encrypted() ? 1 : 0,
-                rec.HasPassword() ? h->Key : std::string()))
-    return Refuse(page_file_->LastError());
+  if (new_size > rec.Size()) {
+    if (const auto failure = CatchStorageError([&] {
+          ZeroTail(rec, rec.HasPassword() || page_file_->Encrypted() ? 1 : 0,
+                   rec.HasPassword() ? h->Key : std::string());
+        }))
+      return Refuse(failure.code);
+  }
   bool stored = false;
   const auto commit = [&](const FileRec& cut) {
     FileRec entry = cut;
@@ -341,11 +363,9 @@ int64_t TSoloFileSystem::FileSetSize(int32_t handle, int64_t new_size) {
     directory_->WriteItem(item, entry);
     stored = true;
   };
-  if (!file_maps_->SetFileSize(rec, true, new_size, INT32_MAX, commit)) {
-    last_error_ = file_maps_->LastError();
-    if (last_error_ == errNoSpace) DoOutOfSpace();
-    return last_error_;
-  }
+  if (const auto failure =
+          CatchStorageError([&] { file_maps_->SetFileSize(rec, true, new_size, INT32_MAX, commit); }))
+    return Report(failure);
   if (!stored) commit(rec);
   h->Position = new_size;
   return new_size;
@@ -382,7 +402,11 @@ bool TSoloFileSystem::DeleteFile(const std::string& file_name) {
 
 bool TSoloFileSystem::RenameFile(const std::string& old_name, const std::string& new_name) {
   if (read_only_) return Refuse(errWriteRefused), false;
-  return directory_->RenameItem(old_name, new_name);
+  bool renamed = false;
+  if (const auto failure =
+          CatchStorageError([&] { renamed = directory_->RenameItem(old_name, new_name); }))
+    Report(failure);
+  return renamed;
 }
 
 bool TSoloFileSystem::FileExists(const std::string& file_name) const {
@@ -399,12 +423,11 @@ void TSoloFileSystem::FindClose(TSearchRec& sr) { directory_->FindClose(sr); }
 
 bool TSoloFileSystem::ForceDirectories(const std::string& path) {
   if (read_only_) return Refuse(errWriteRefused), false;
-  directory_->SetLastError(0);
-  if (directory_->ForceDirectories(path)) return true;
-  last_error_ = directory_->LastError();
-  if (last_error_ == errNoSpace) DoOutOfSpace();
-  directory_->SetLastError(0);
-  return false;
+  bool made = false;
+  if (const auto failure = CatchStorageError([&] { made = directory_->ForceDirectories(path); }))
+    return Report(failure), false;
+  if (!made) last_error_ = 0;  // a path that cannot be made has no code
+  return made;
 }
 
 bool TSoloFileSystem::DirectoryExists(const std::string& path) {
@@ -418,7 +441,7 @@ bool CheckSoloFilePassword(const std::string& file_name, const std::string& pass
     TPageFileManager probe(file_name, omRead, {.password = password});
     if (!probe.Encrypted()) return true;
     return probe.PasswordAccepted() && DataKeyOpensDirectory(probe);
-  } catch (const std::exception&) {
+  } catch (const std::exception&) {  // a probe answers, it never raises
     return false;
   }
 }
@@ -427,7 +450,7 @@ bool IsSoloFileEncrypted(const std::string& file_name) {
   try {
     TPageFileManager probe(file_name, omRead);
     return probe.Encrypted();
-  } catch (const std::exception&) {
+  } catch (const std::exception&) {  // a probe answers, it never raises
     return false;
   }
 }

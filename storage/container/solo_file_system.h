@@ -2,7 +2,9 @@
 // container's pages, reached through integer handles.
 //
 // Results: handles and counts are >= 0; a negative result or false is a
-// failure whose code is in LastError():
+// failure whose code is in LastError(). The public methods are the
+// boundary where the layers' TStorageError (storage_error.h) becomes that
+// code; every other exception passes them as raised.
 //   -6   the handle is not open (FileSetSize)
 //   -7 .. -13 page input and output (see page_file.h)
 //   -16  a file to be created exists and cannot be deleted (it is open)
@@ -35,7 +37,6 @@ namespace storage {
 
 constexpr int32_t errHandleNotOpen = -6;
 constexpr int32_t errCannotReplace = -16;
-constexpr int32_t errNoSpace = -17;
 constexpr int32_t errWriteRefused = -18;
 constexpr int32_t errBadPosition = -19;
 
@@ -131,9 +132,11 @@ class TSoloFileSystem {
                      const std::string& question, const std::string& answer);
   void DoPassword(const std::string& file_name, std::string& password, bool& cancel);
   int32_t Refuse(int32_t code);
+  // Refuse for a storage failure; a want of space fires OnOutOfSpace.
+  int32_t Report(const TStorageFailure& failure);
   // Zeroes the bytes after the file's end in its last page, so that a gap
   // made by growing reads as zeros.
-  bool ZeroTail(const FileRec& rec, uint8_t encryption, const std::string& key);
+  void ZeroTail(const FileRec& rec, uint8_t encryption, const std::string& key);
   void CutToSize(int32_t item, FileRec& rec);
   int32_t TransferPages(const TIntegerArray& pages, int64_t position, int64_t count, bool write,
                         uint8_t* buffer, uint8_t encryption, const std::string& key,

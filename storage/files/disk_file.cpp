@@ -26,7 +26,7 @@ TDiskFile::TDiskFile(TAbstractPlainFileSystem* owner, std::string directory,
 TDiskFile::~TDiskFile() {
   try {
     Close();
-  } catch (...) {
+  } catch (...) {  // a destructor never raises; Close() reports to a caller that asks
   }
 }
 

@@ -133,7 +133,7 @@ TAbstractPlainFileSystem* TPFSManager::GetPFSHandle(const std::string& file_name
       return found;
     }
     return Register(OpenNew(file_name, password, mode, read_only, in_memory, file_mode));
-  } catch (...) {
+  } catch (...) {  // the registry's answer for a store that does not open is nullptr
     return nullptr;
   }
 }
@@ -163,7 +163,7 @@ bool TPFSManager::CreateSoloFile(const std::string& file_name, const std::string
     // An in-memory container exists only as long as its plain file system.
     if (!in_memory) ReleasePFSHandle(file_name, in_memory);
     return true;
-  } catch (...) {
+  } catch (...) {  // the registry's answer for a container that cannot be made is false
     return false;
   }
 }

@@ -22,7 +22,7 @@ TSoloFile::TSoloFile(TSoloFileSystem& container, TAbstractPlainFileSystem* owner
 TSoloFile::~TSoloFile() {
   try {
     Close();
-  } catch (...) {
+  } catch (...) {  // a destructor never raises; Close() reports to a caller that asks
   }
 }
 

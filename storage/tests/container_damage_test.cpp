@@ -62,12 +62,12 @@ void Damage(const std::string& path, std::mt19937& rng) {
   for (int tries = 0; tries < 200; ++tries) {
     const int32_t page_no = 1 + int32_t(rng() % uint32_t(total - 1));
     TPageBuffer page;
-    if (!pf.ReadPage(page, page_no, 0)) continue;
+    if (storage::CatchStorageError([&] { pf.ReadPage(page, page_no, 0); })) continue;
     const bool directory = page.PageType == storage::ptDirectory;
     if (!(directory && kind == 1) && !(page.PageType == storage::ptFileMap && kind == 2)) continue;
     const int32_t size = directory ? 512 : pf.PageDataSize();
     page.Data.resize(size_t(pf.PageDataSize()));
-    if (!pf.ReadPage(page, page_no, size)) return;
+    if (storage::CatchStorageError([&] { pf.ReadPage(page, page_no, size); })) return;
     if (rng() % 5 == 0) {
       page.NextPage = Hostile(rng, total);
     } else if (directory) {

@@ -89,6 +89,11 @@ struct SpaceBudget {
   // Counts every byte written instead of growth only: a device that stops
   // taking writes (each write lands whole or not at all).
   bool all_writes = false;
+  // Offsets in a part, -1 for none: reads stop short before
+  // `short_read_at`, and a write that reaches `refused_write_at` writes
+  // nothing.
+  int64_t short_read_at = -1;
+  int64_t refused_write_at = -1;
 };
 
 class TBudgetDiskFile : public storage::TSoloDiskFile {
@@ -103,7 +108,15 @@ class TBudgetDiskFile : public storage::TSoloDiskFile {
     if (grow > 0) budget_->left -= grow;
     TSoloDiskFile::SetSize(new_size);
   }
+  int32_t Read(void* buffer, int32_t count) override {
+    return TSoloDiskFile::Read(buffer, Cut(position_, count));
+  }
+  int32_t ReadAt(int64_t offset, void* buffer, int32_t count) override {
+    return TSoloDiskFile::ReadAt(offset, buffer, Cut(offset, count));
+  }
   int32_t Write(const void* buffer, int32_t count) override {
+    const int64_t refused = budget_->refused_write_at;
+    if (refused >= position_ && refused < position_ + count) return 0;
     const int64_t cost = budget_->all_writes ? count : position_ + count - GetSize();
     if (cost > 0) {
       if (cost > budget_->left) return 0;
@@ -113,6 +126,10 @@ class TBudgetDiskFile : public storage::TSoloDiskFile {
   }
 
  private:
+  int32_t Cut(int64_t offset, int32_t count) const {
+    const int64_t at = budget_->short_read_at;
+    return at >= offset && at < offset + count ? int32_t(at - offset) : count;
+  }
   std::shared_ptr<SpaceBudget> budget_;
 };
 

@@ -209,9 +209,9 @@ void DamageDirectory(const std::string& path, const std::function<void(storage::
   page.Data.resize(size_t(pf.PageDataSize()));
   const int32_t bytes = pf.PageDataSize() / 512 * 512;
   const int32_t first = pf.Header().FirstDirPage();
-  ASSERT_TRUE(pf.ReadPage(page, first, bytes));
+  pf.ReadPage(page, first, bytes);
   damage(pf.Header(), page.Data);
-  ASSERT_TRUE(pf.WritePage(page, first, bytes));
+  pf.WritePage(page, first, bytes);
   pf.SaveHeader();
 }
 

@@ -97,7 +97,7 @@ TEST(Directory, EntriesFillPagesAndSlotsAreReused) {
   ASSERT_EQ(d.dir.AddFile("f7", "", "", ""), 7);
   ASSERT_EQ(d.dir.DirPages().size(), 2u);
   storage::TPageBuffer first;
-  ASSERT_TRUE(d.pf.ReadPage(first, d.dir.DirPages()[0], 0));
+  d.pf.ReadPage(first, d.dir.DirPages()[0], 0);
   EXPECT_EQ(first.NextPage, d.dir.DirPages()[1]);
   FileRec rec = d.dir.Item(3);
   rec.SetDeleted(true);

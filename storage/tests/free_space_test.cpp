@@ -30,7 +30,7 @@ TEST(FreeSpace, FirstRequestPlacesTheMapPages) {
   for (const Case c : {Case{4096, 8, 9}, Case{600, 2, 5}, Case{8192, 16, 17}}) {
     Fresh f(c.page_size, c.extent);
     TIntegerArray pages;
-    ASSERT_TRUE(f.fs.GetPages(1, 0, false, pages));
+    f.fs.GetPages(1, 0, false, pages);
     EXPECT_EQ(pages, TIntegerArray{4}) << c.page_size;
     EXPECT_EQ(f.pf.Header().TotalPageCount(), c.pages_after);
     EXPECT_EQ(f.fs.PFSPageMap(), TIntegerArray{1});
@@ -47,10 +47,10 @@ TEST(FreeSpace, FirstRequestPlacesTheMapPages) {
 TEST(FreeSpace, ZeroPagesAndForeignPagesChangeNothing) {
   Fresh f(4096, 8);
   TIntegerArray pages = {5};
-  EXPECT_TRUE(f.fs.GetPages(0, 0, false, pages));
+  f.fs.GetPages(0, 0, false, pages);
   EXPECT_TRUE(pages.empty());
   EXPECT_EQ(f.pf.Header().TotalPageCount(), 1);
-  ASSERT_TRUE(f.fs.GetPages(2, 0, false, pages));
+  f.fs.GetPages(2, 0, false, pages);
   // Page 0, map pages and pages past the end are never freed.
   f.fs.FreePages({0, 1, 2, 3, 100});
   EXPECT_FALSE(f.fs.IsPageFree(1));
@@ -60,9 +60,9 @@ TEST(FreeSpace, ZeroPagesAndForeignPagesChangeNothing) {
 TEST(FreeSpace, FreeingMakesExtentsWhollyFreeAgain) {
   Fresh f(4096, 8);
   TIntegerArray first, whole;
-  ASSERT_TRUE(f.fs.GetPages(5, 0, false, first));  // pages 4-8 fill extent 0
+  f.fs.GetPages(5, 0, false, first);  // pages 4-8 fill extent 0
   EXPECT_FALSE(f.fs.SGAMBit(0));
-  ASSERT_TRUE(f.fs.GetPages(8, 9, true, whole));  // extent 1 whole
+  f.fs.GetPages(8, 9, true, whole);  // extent 1 whole
   EXPECT_EQ(whole.front(), 9);
   f.fs.FreePages({12});
   EXPECT_FALSE(f.fs.GAMBit(1));
@@ -89,7 +89,7 @@ TEST(FreeSpace, WholeExtentRequestsCrossRegionsAtExtentSizeTwo) {
   TIntegerArray pages;
   int64_t handed = 0;
   for (int32_t want : {1, 2, 3, 4, 4541, 4542, 4543, 4544, 4545, 9000}) {
-    ASSERT_TRUE(f.fs.GetPages(want, f.pf.Header().TotalPageCount(), true, pages)) << want;
+    f.fs.GetPages(want, f.pf.Header().TotalPageCount(), true, pages);
     EXPECT_EQ(int32_t(pages.size()), want);
     for (int32_t page : pages) EXPECT_FALSE(f.fs.IsMapPage(page)) << page;
     handed += want;
@@ -103,7 +103,7 @@ TEST(FreeSpace, WholeExtentRequestsCrossRegionsAtExtentSizeTwo) {
   EXPECT_EQ(used, handed);
 }
 
-// A container that cannot grow answers false and keeps its maps and
+// A container that cannot grow raises errNoSpace and keeps its maps and
 // header exactly as before.
 TEST(FreeSpace, FailedGrowthRestoresTheMaps) {
   TempDir dir;
@@ -114,12 +114,13 @@ TEST(FreeSpace, FailedGrowthRestoresTheMaps) {
       {.page_size = 600, .extent_page_count = 2, .factory = container_test::BudgetFactory(space)});
   TFreeSpaceManager fs(pf);
   TIntegerArray pages;
-  ASSERT_TRUE(fs.GetPages(3, 0, false, pages));
+  fs.GetPages(3, 0, false, pages);
   const int32_t total = pf.Header().TotalPageCount();
   const int32_t pfs = pf.Header().PFSPageCount(), gam_pages = pf.Header().GAMPageCount();
   const int32_t gam = fs.GAMCount(), sgam = fs.SGAMCount(), extents = fs.ExtentCount();
   space->left = 0;
-  EXPECT_FALSE(fs.GetPages(5000, 0, false, pages));
+  EXPECT_EQ(storage::CatchStorageError([&] { fs.GetPages(5000, 0, false, pages); }).code,
+            storage::errNoSpace);
   EXPECT_TRUE(pages.empty());
   EXPECT_EQ(pf.Header().TotalPageCount(), total);
   EXPECT_EQ(pf.Header().PFSPageCount(), pfs);
@@ -129,7 +130,7 @@ TEST(FreeSpace, FailedGrowthRestoresTheMaps) {
   EXPECT_EQ(fs.ExtentCount(), extents);
   EXPECT_EQ(pf.File().GetSize(), int64_t(total) * 600);
   space->left = 1 << 20;
-  ASSERT_TRUE(fs.GetPages(2, 0, false, pages));
+  fs.GetPages(2, 0, false, pages);
   EXPECT_FALSE(fs.IsMapPage(pages[0]));
 }
 

@@ -86,37 +86,37 @@ TEST(PageFile, PageInputAndOutputContract) {
   TempDir dir;
   TPageFileManager pf(dir / "c", storage::omCreate,
                       {.password = "key", .page_size = 600, .extent_page_count = 2});
-  ASSERT_TRUE(pf.AddPages(3));
+  pf.AddPages(3);
   EXPECT_EQ(pf.Header().TotalPageCount(), 4);
-  EXPECT_TRUE(pf.AddPages(0));
+  pf.AddPages(0);
   TPageBuffer page;
   pf.InitPage(page);
   const auto plain = container_test::RandomData(size_t(pf.PageDataSize()), 5);
   page.Data = plain;
   page.EncryptionType = 1;
   page.PageType = storage::ptFileData;
-  ASSERT_TRUE(pf.WritePage(page, 1));
+  pf.WritePage(page, 1);
   EXPECT_NE(page.Data, plain);  // the caller's block now holds the stored form
   TPageBuffer back;
   pf.InitPage(back);
-  ASSERT_TRUE(pf.ReadPage(back, 1));
+  pf.ReadPage(back, 1);
   EXPECT_EQ(back.Data, plain);
   TPageBuffer header_only;
-  EXPECT_TRUE(pf.ReadPage(header_only, 1, 0));
+  pf.ReadPage(header_only, 1, 0);
   EXPECT_EQ(header_only.PageType, storage::ptFileData);
   // A short write verifies only when read with the same size.
   TPageBuffer short_page;
   pf.InitPage(short_page);
   short_page.Data = plain;
-  ASSERT_TRUE(pf.WritePage(short_page, 2));
+  pf.WritePage(short_page, 2);
   short_page.Data = plain;
-  ASSERT_TRUE(pf.WritePage(short_page, 2, 100));
+  pf.WritePage(short_page, 2, 100);
   pf.InitPage(back);
-  EXPECT_TRUE(pf.ReadPage(back, 2, 100));
-  EXPECT_FALSE(pf.ReadPage(back, 2));
-  EXPECT_EQ(pf.LastError(), storage::errPageChecksum);
-  EXPECT_FALSE(pf.ReadPage(back, 50));
-  EXPECT_EQ(pf.LastError(), storage::errPageHeaderRead);
+  pf.ReadPage(back, 2, 100);
+  EXPECT_EQ(storage::CatchStorageError([&] { pf.ReadPage(back, 2); }).code,
+            storage::errPageChecksum);
+  EXPECT_EQ(storage::CatchStorageError([&] { pf.ReadPage(back, 50); }).code,
+            storage::errPageHeaderRead);
 }
 
 // A run of sealed pages reads back through ReadPage, and pages written by
@@ -125,28 +125,28 @@ TEST(PageFile, RunsAndSinglePagesShareTheFormat) {
   TempDir dir;
   TPageFileManager pf(dir / "c", storage::omCreate,
                       {.password = "key", .page_size = 600, .extent_page_count = 2});
-  ASSERT_TRUE(pf.AddPages(4));
+  pf.AddPages(4);
   std::vector<uint8_t> run(size_t(2 * pf.PageSize()));
   const auto a = container_test::RandomData(size_t(pf.PageDataSize()), 6);
   std::copy(a.begin(), a.end(), run.begin() + 32);
   std::copy(a.begin(), a.end(), run.begin() + pf.PageSize() + 32);
-  ASSERT_TRUE(pf.SealPage(run.data(), -1, storage::ptFileData, 1));
-  ASSERT_TRUE(pf.SealPage(run.data() + pf.PageSize(), -1, storage::ptFileData, 1));
-  ASSERT_TRUE(pf.WriteRaw(1, run.data(), 2));
+  pf.SealPage(run.data(), -1, storage::ptFileData, 1);
+  pf.SealPage(run.data() + pf.PageSize(), -1, storage::ptFileData, 1);
+  pf.WriteRaw(1, run.data(), 2);
   for (int32_t page_no : {1, 2}) {
     TPageBuffer back;
     pf.InitPage(back);
-    ASSERT_TRUE(pf.ReadPage(back, page_no));
+    pf.ReadPage(back, page_no);
     EXPECT_EQ(back.Data, a);
   }
   TPageBuffer page;
   pf.InitPage(page);
   page.Data = a;
   page.EncryptionType = 1;
-  ASSERT_TRUE(pf.WritePage(page, 3));
+  pf.WritePage(page, 3);
   std::vector<uint8_t> raw(size_t(pf.PageSize()));
-  ASSERT_TRUE(pf.ReadRaw(3, raw.data(), 1));
-  ASSERT_TRUE(pf.OpenPage(raw.data()));
+  pf.ReadRaw(3, raw.data(), 1);
+  pf.OpenPage(raw.data());
   EXPECT_TRUE(std::equal(a.begin(), a.end(), raw.begin() + 32));
 }
 
@@ -171,19 +171,21 @@ TEST(PageFile, OpenIntoCopiesAndChecksEveryByte) {
     TempDir dir;
     TPageFileManager pf(dir / "c", storage::omCreate,
                         {.page_size = page_size, .extent_page_count = 2});
-    ASSERT_TRUE(pf.AddPages(2));
+    pf.AddPages(2);
     TPageBuffer page;
     pf.InitPage(page);
     const auto data = container_test::RandomData(size_t(pf.PageDataSize()), uint32_t(page_size));
     page.Data = data;
-    ASSERT_TRUE(pf.WritePage(page, 1));
+    pf.WritePage(page, 1);
     std::vector<uint8_t> raw(static_cast<size_t>(page_size));
     std::vector<uint8_t> dest(static_cast<size_t>(pf.PageDataSize()));
-    ASSERT_TRUE(pf.ReadRaw(1, raw.data(), 1));
-    ASSERT_TRUE(pf.OpenPageInto(raw.data(), dest.data()));
+    pf.ReadRaw(1, raw.data(), 1);
+    pf.OpenPageInto(raw.data(), dest.data());
     EXPECT_EQ(dest, data) << page_size;
     raw[32 + (pf.PageDataSize() / 4 * 4) - 1] ^= 1;
-    EXPECT_FALSE(pf.OpenPageInto(raw.data(), dest.data())) << page_size;
+    EXPECT_EQ(storage::CatchStorageError([&] { pf.OpenPageInto(raw.data(), dest.data()); }).code,
+              storage::errPageChecksum)
+        << page_size;
   }
 }
 

@@ -32,7 +32,7 @@ TEST(PageMap, PageCountsForBoundarySizes) {
   for (const Case& c : cases) {
     FileRec rec;
     rec.SetFirstMapPageNo(-1);
-    ASSERT_TRUE(m.maps.SetFileSize(rec, true, c.size)) << c.size;
+    m.maps.SetFileSize(rec, true, c.size);
     rec.SetSize(c.size);
     EXPECT_EQ(m.maps.DataPageCount(c.size), c.data_pages);
     if (c.data_pages == 0) {
@@ -45,7 +45,7 @@ TEST(PageMap, PageCountsForBoundarySizes) {
     EXPECT_EQ(int32_t(lists->map_pages.size()), c.map_pages) << c.size;
     // Cutting to 0 frees every page and forgets the chain.
     const TIntegerArray data = lists->data_pages;
-    ASSERT_TRUE(m.maps.SetFileSize(rec, true, 0));
+    m.maps.SetFileSize(rec, true, 0);
     EXPECT_EQ(rec.FirstMapPageNo(), -1);
     for (int32_t page : data) EXPECT_TRUE(m.fs.IsPageFree(page));
   }
@@ -55,12 +55,12 @@ TEST(PageMap, GrowingFromZeroWritesAZeroDataPage) {
   Maps m;
   FileRec rec;
   rec.SetFirstMapPageNo(-1);
-  ASSERT_TRUE(m.maps.SetFileSize(rec, true, 1));
+  m.maps.SetFileSize(rec, true, 1);
   rec.SetSize(1);
   const auto lists = m.maps.GetMaps(rec);
   storage::TPageBuffer page;
   m.pf.InitPage(page);
-  ASSERT_TRUE(m.pf.ReadPage(page, lists->data_pages[0]));
+  m.pf.ReadPage(page, lists->data_pages[0]);
   EXPECT_EQ(page.PageType, storage::ptFileData);
   EXPECT_TRUE(std::all_of(page.Data.begin(), page.Data.end(), [](uint8_t b) { return b == 0; }));
 }
@@ -69,17 +69,17 @@ TEST(PageMap, PageRangeAndHeldListsSurviveEviction) {
   Maps m;
   FileRec rec;
   rec.SetFirstMapPageNo(-1);
-  ASSERT_TRUE(m.maps.SetFileSize(rec, true, 3 * 4064));
+  m.maps.SetFileSize(rec, true, 3 * 4064);
   rec.SetSize(3 * 4064);
   TIntegerArray pages;
-  ASSERT_TRUE(m.maps.GetPageRange(rec, false, pages, 0, 4064));
+  m.maps.GetPageRange(rec, false, pages, 0, 4064);
   EXPECT_EQ(pages.size(), 2u);
   const auto held = m.maps.GetMaps(rec);
   // More than 100 files empty the cache; the held lists stay valid.
   for (int i = 0; i < 120; ++i) {
     FileRec other;
     other.SetFirstMapPageNo(-1);
-    ASSERT_TRUE(m.maps.SetFileSize(other, true, 10));
+    m.maps.SetFileSize(other, true, 10);
     other.SetSize(10);
     m.maps.GetMaps(other);
   }
@@ -92,7 +92,7 @@ TEST(PageMap, BrokenChainsRaise) {
   FileRec rec;
   rec.SetFirstMapPageNo(-1);
   EXPECT_THROW(m.maps.GetMaps(rec), base::Exception);
-  ASSERT_TRUE(m.maps.SetFileSize(rec, true, 4064));
+  m.maps.SetFileSize(rec, true, 4064);
   // A size that needs a second map page the chain does not have.
   rec.SetSize(1017 * 4064);
   m.maps.Forget(rec.FirstMapPageNo());
@@ -102,9 +102,9 @@ TEST(PageMap, BrokenChainsRaise) {
   m.maps.Forget(rec.FirstMapPageNo());
   storage::TPageBuffer map;
   m.pf.InitPage(map);
-  ASSERT_TRUE(m.pf.ReadPage(map, rec.FirstMapPageNo()));
+  m.pf.ReadPage(map, rec.FirstMapPageNo());
   base::le::PutI32(map.Data.data(), 1);
-  ASSERT_TRUE(m.pf.WritePage(map, rec.FirstMapPageNo()));
+  m.pf.WritePage(map, rec.FirstMapPageNo());
   EXPECT_THROW(m.maps.GetMaps(rec), base::Exception);
 }
 

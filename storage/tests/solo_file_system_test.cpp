@@ -291,4 +291,133 @@ TEST(SoloFileSystem, DirectoriesListingAndRename) {
   EXPECT_EQ(ReadWhole(*again, "a/b/x.dat"), (std::vector<uint8_t>{1}));
 }
 
+// Every storage failure reaches the caller once, at the container's public
+// methods: its code in LastError, a false, negative or short result, and
+// what was stored before intact. A damaged page map is no caller's code: it
+// raises with its message.
+TEST(SoloFileSystem, StorageFailuresReachTheCallerAsCodes) {
+  constexpr int32_t kPage = 4096;
+  constexpr int32_t kData = kPage - storage::kPageHeaderSize;
+  struct Layout {
+    std::vector<int32_t> photo_pages;
+    int32_t photo_map = -1;
+    int64_t Offset(int32_t page_no) const { return storage::kPartHeaderSize + int64_t(page_no) * kPage; }
+  };
+  enum Call { kRead, kOverwrite, kAppend, kGrow, kDirectories, kRename };
+  struct Case {
+    const char* label;
+    // A stored page of photo.dat changed before the container opens
+    // (nullptr: none), and the faults of the device after it opened.
+    int32_t (*damaged_page)(const Layout&);
+    void (*damage)(uint8_t* raw);
+    void (*fault)(const Layout&, container_test::SpaceBudget&);
+    Call call;
+    int32_t code;
+    int64_t result;
+    const char* raises;
+  };
+  const auto page_0 = [](const Layout& l) { return l.photo_pages[0]; };
+  const auto page_1 = [](const Layout& l) { return l.photo_pages[1]; };
+  const auto map_page = [](const Layout& l) { return l.photo_map; };
+  const auto data_bit = [](uint8_t* raw) { raw[storage::kPageHeaderSize + 77] ^= 0x01; };
+  const auto cipher_2 = [](uint8_t* raw) { storage::page_header::SetEncryptionType(raw, 2); };
+  const auto full = [](const Layout&, container_test::SpaceBudget& f) { f.left = 0; };
+  const Case cases[] = {
+      {"short read", nullptr, nullptr,
+       [](const Layout& l, container_test::SpaceBudget& f) {
+         f.short_read_at = l.Offset(l.photo_pages[1]) + 100;
+       },
+       kRead, storage::errPageDataRead, 0, nullptr},
+      {"bad checksum", page_1, data_bit, nullptr, kRead, storage::errPageChecksum, kData, nullptr},
+      {"undecryptable page", page_1, cipher_2, nullptr, kRead, storage::errPageDecrypt, kData,
+       nullptr},
+      {"overwrite of a damaged page", page_0, data_bit, nullptr, kOverwrite,
+       storage::errPageChecksum, 0, nullptr},
+      {"write refused by the device", nullptr, nullptr,
+       [](const Layout& l, container_test::SpaceBudget& f) {
+         f.refused_write_at = l.Offset(l.photo_pages[0]) + 10;
+       },
+       kOverwrite, storage::errPageDataWrite, 0, nullptr},
+      {"full disk on append", nullptr, nullptr, full, kAppend, storage::errNoSpace, 0, nullptr},
+      {"full disk on set size", nullptr, nullptr, full, kGrow, storage::errNoSpace,
+       storage::errNoSpace, nullptr},
+      {"full disk on directories", nullptr, nullptr, full, kDirectories, storage::errNoSpace, 0,
+       nullptr},
+      {"full disk on rename", nullptr, nullptr, full, kRename, storage::errNoSpace, 0, nullptr},
+      {"damaged page map", map_page, data_bit, nullptr, kRead, 0, 0,
+       "TUserFilePageMapManager.GetMaps - Error on reading map page."},
+  };
+  const auto keep = container_test::RandomData(3 * kData - 50, 31);
+  const auto photo = container_test::RandomData(5 * kData, 32);
+  std::string deep;
+  for (int i = 0; i < 30; ++i) deep += (i ? "\\d" : "d") + std::to_string(i);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    const std::string path = dir / "c.alb";
+    auto faults = std::make_shared<container_test::SpaceBudget>();
+    faults->left = int64_t(1) << 40;
+    const storage::TContainerOptions options{.page_size = kPage,
+                                             .factory = container_test::BudgetFactory(faults)};
+    Layout layout;
+    {
+      auto fs = std::make_unique<TSoloFileSystem>(path, storage::omCreate, options);
+      WriteWhole(*fs, "keep.dat", keep);
+      WriteWhole(*fs, "photo.dat", photo);
+      const storage::FileRec rec = fs->Directory().Item(fs->Directory().FindItem("photo.dat"));
+      layout.photo_pages = fs->FileMaps().GetMaps(rec)->data_pages;
+      layout.photo_map = rec.FirstMapPageNo();
+      if (c.damaged_page) {
+        std::vector<uint8_t> raw(kPage);
+        fs->PageFile().ReadRaw(c.damaged_page(layout), raw.data(), 1);
+        c.damage(raw.data());
+        fs->PageFile().WriteRaw(c.damaged_page(layout), raw.data(), 1);
+      }
+    }
+    {
+      TSoloFileSystem fs(path, storage::omReadWrite, options);
+      int out_of_space = 0;
+      fs.OnOutOfSpace = [&](TSoloFileSystem&) { ++out_of_space; };
+      if (c.fault) c.fault(layout, *faults);
+      std::vector<uint8_t> buffer(photo.size(), 0xEE);
+      int64_t result = 0;
+      try {
+        if (c.call == kRead || c.call == kOverwrite || c.call == kGrow) {
+          const int32_t h = fs.FileOpen("photo.dat", storage::omReadWrite);
+          ASSERT_GE(h, 0);
+          if (c.call == kRead) result = fs.FileRead(h, buffer.data(), int32_t(buffer.size()));
+          if (c.call == kOverwrite) result = fs.FileWrite(h, keep.data(), 100);
+          if (c.call == kGrow) result = fs.FileSetSize(h, 10 << 20);
+        } else if (c.call == kAppend) {
+          const int32_t h = fs.FileOpen("new.dat", storage::omCreate);
+          ASSERT_GE(h, 0);
+          result = fs.FileWrite(h, photo.data(), int32_t(photo.size()));
+        } else if (c.call == kDirectories) {
+          result = fs.ForceDirectories(deep);
+        } else {
+          result = fs.RenameFile("keep.dat", deep + "\\keep.dat");
+        }
+        EXPECT_EQ(c.raises, nullptr);
+      } catch (const base::Exception& e) {
+        ASSERT_NE(c.raises, nullptr) << e.what();
+        EXPECT_STREQ(e.what(), c.raises);
+      }
+      EXPECT_EQ(result, c.result);
+      EXPECT_EQ(fs.LastError(), c.code);
+      EXPECT_EQ(out_of_space, c.code == storage::errNoSpace ? 1 : 0);
+      // A read hands over the verified pages before the failure, nothing after.
+      if (c.call == kRead) {
+        EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + result, photo.begin()));
+        EXPECT_TRUE(std::all_of(buffer.begin() + result, buffer.end(), [](uint8_t b) { return b == 0 || b == 0xEE; }));
+      }
+    }
+    *faults = container_test::SpaceBudget{.left = int64_t(1) << 40};
+    TSoloFileSystem fs(path, storage::omReadWrite, options);
+    EXPECT_EQ(ReadWhole(fs, "keep.dat"), keep);
+    if (!c.damaged_page) {
+      EXPECT_EQ(ReadWhole(fs, "photo.dat"), photo);
+    }
+  }
+}
+
 }  // namespace
