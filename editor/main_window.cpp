@@ -20,6 +20,7 @@
 #include "editor/shared/password_form.h"
 #include "editor/shared/ui_procedures.h"
 #include "imaging/formats/bitmap_graphic.h"
+#include "imaging/parallel_rows.h"
 #include "imaging/qt/dib_image.h"
 #include "imaging/qt/image_scroll_box.h"
 #include "platform/base/format.h"
@@ -45,6 +46,7 @@ std::string ThumbSizeText(int w, int h) { return base::IntToStr(w) + "x" + base:
 
 // A stored thumbnail through the imaging library's bitmap reader (hardened
 // against hostile files, and quicker than Qt's); what it refuses, Qt tries.
+// The thumbnail comes in the format the grid paints without converting it.
 QImage BmpToImage(const std::string& bytes) {
   try {
     // Copied as bytes in one block: an element-wise copy from char to
@@ -53,12 +55,44 @@ QImage BmpToImage(const std::string& bytes) {
     base::TMemoryStream stream(std::vector<uint8_t>(data, data + bytes.size()));
     imaging::TBitmapGraphic graphic;
     graphic.LoadFromStream(stream);
-    QImage image = imaging::ToQImage(graphic);
+    QImage image = imaging::ToPaintImage(graphic);
     if (!image.isNull()) return image;
   } catch (...) {
   }
   return QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()),
                           static_cast<int>(bytes.size()), "BMP");
+}
+
+// Unpacking and decoding a stored thumbnail cost a few operations per byte
+// of its bitmap (a well compressed value is no quicker to inflate).
+constexpr int64_t kDecodeWorkPerByte = 4;
+
+// Each of the stored thumbnails unpacked and decoded on all cores (they are
+// independent): null where none is stored or its bitmap cannot be read;
+// `unreadable` where its stored value is damaged.
+std::vector<QImage> DecodeThumbs(const std::vector<engine::TPackedBlob>& stored,
+                                 std::vector<bool>& unreadable) {
+  std::vector<QImage> images(stored.size());
+  std::vector<char> damaged(stored.size(), 0);  // written by one thread each
+  int64_t bytes = 0;
+  for (const engine::TPackedBlob& s : stored)
+    bytes += s.Packed ? s.ValueSize : static_cast<int64_t>(s.Stored.size());
+  const int count = static_cast<int>(stored.size());
+  imaging::ParallelRows(
+      count, kDecodeWorkPerByte * bytes / std::max(count, 1),
+      [&](int k) {
+        std::string bmp;
+        try {
+          bmp = engine::UnpackBlob(stored[k]);
+        } catch (...) {
+          damaged[k] = 1;
+          return;
+        }
+        if (!bmp.empty()) images[k] = BmpToImage(bmp);
+      },
+      [](int) {});
+  unreadable.assign(damaged.begin(), damaged.end());
+  return images;
 }
 
 }  // namespace
@@ -613,45 +647,54 @@ bool TMain_F::GotoAlbumRow(const std::string& file_name, const std::string& cate
                   data::loCaseInsensitive);
 }
 
+engine::TPackedBlob TMain_F::StoredAlbumThumb() {
+  engine::TSoloTable& t = Slots.Slot1.ThumbTable;
+  if (t.FieldByName("THUMBSIZE").AsString() != ThumbSizeText(Thumbs.ThumbWidth, Thumbs.ThumbHeight))
+    return {};
+  return t.PackedBlobBytes(&t.FieldByName("THUMB"));
+}
+
+bool TMain_F::BuildAlbumThumb() {
+  engine::TSoloTable& t = Slots.Slot1.ThumbTable;
+  const std::string picture = t.FieldValues("PICTURE").AsString();
+  base::TMemoryStream stream(std::vector<uint8_t>(picture.begin(), picture.end()));
+  imaging::TImageScrollBox view(this);
+  view.setVisible(false);
+  view.LoadFromStream(stream, 0);
+  const QImage full = imaging::ToQImage(view.Graphic());
+  if (full.isNull()) return false;
+  ThumbBitmap = StretchToThumb(full);
+  const std::string bmp = ImageToBmp(ThumbBitmap);
+  if (!bmp.empty()) {
+    try {
+      t.Edit();
+      t.SetFieldValues("THUMB", bmp);
+      t.SetFieldValues("THUMBSIZE", ThumbSizeText(Thumbs.ThumbWidth, Thumbs.ThumbHeight));
+      t.Post();
+    } catch (...) {
+      CancelPending(t);  // rebuilt again at the next showing
+    }
+  }
+  return true;
+}
+
 bool TMain_F::DatabaseThumbGetAlbumPic(const std::string& file_name, const std::string& category) {
   ThumbBitmap = QImage();
-  engine::TSoloTable& t = Slots.Slot1.ThumbTable;
   try {
     if (!GotoAlbumRow(file_name, category)) return false;
-    const std::string size = ThumbSizeText(Thumbs.ThumbWidth, Thumbs.ThumbHeight);
-    if (t.FieldByName("THUMBSIZE").AsString() == size) {
-      ThumbBitmap = BmpToImage(t.FieldValues("THUMB").AsString());
+    const std::string stored = engine::UnpackBlob(StoredAlbumThumb());
+    if (!stored.empty()) {
+      ThumbBitmap = BmpToImage(stored);
       if (!ThumbBitmap.isNull()) return true;
     }
-    const std::string picture = t.FieldValues("PICTURE").AsString();
-    base::TMemoryStream stream(std::vector<uint8_t>(picture.begin(), picture.end()));
-    imaging::TImageScrollBox view(this);
-    view.setVisible(false);
-    view.LoadFromStream(stream, 0);
-    const QImage full = imaging::ToQImage(view.Graphic());
-    if (full.isNull()) return false;
-    ThumbBitmap = StretchToThumb(full);
-    const std::string bmp = ImageToBmp(ThumbBitmap);
-    if (!bmp.empty()) {
-      try {
-        t.Edit();
-        t.SetFieldValues("THUMB", bmp);
-        t.SetFieldValues("THUMBSIZE", size);
-        t.Post();
-      } catch (...) {
-        CancelPending(t);  // rebuilt again at the next showing
-      }
-    }
-    return true;
+    return BuildAlbumThumb();
   } catch (...) {
     ThumbBitmap = QImage();
     return false;
   }
 }
 
-bool TMain_F::FolderThumb(const AList& entry, bool& notes) {
-  ThumbBitmap = QImage();
-  const std::string size = ThumbSizeText(Thumbs.ThumbWidth, Thumbs.ThumbHeight);
+engine::TPackedBlob TMain_F::StoredFolderThumb(const AList& entry, bool& notes) {
   try {
     engine::TSoloTable& t = Db.Thumbstable;
     if (t.Locate("FILENAME", entry.FileName, data::loCaseInsensitive)) {
@@ -662,13 +705,17 @@ bool TMain_F::FolderThumb(const AList& entry, bool& notes) {
               base::LowerCase(entry.FileName) &&
           !when.IsNull() && when.AsDateTime() == entry.PicDate2 &&
           t.FieldByName("FILESIZE").AsString() == entry.FileSize &&
-          t.FieldByName("THUMBSIZE").AsString() == size) {
-        ThumbBitmap = BmpToImage(t.FieldValues("THUMB").AsString());
-        if (!ThumbBitmap.isNull()) return true;
+          t.FieldByName("THUMBSIZE").AsString() ==
+              ThumbSizeText(Thumbs.ThumbWidth, Thumbs.ThumbHeight)) {
+        return t.PackedBlobBytes(&t.FieldByName("THUMB"));
       }
     }
   } catch (...) {
   }
+  return {};
+}
+
+bool TMain_F::BuildFolderThumb(const AList& entry) {
   try {
     imaging::TImageScrollBox view(this);
     view.setVisible(false);
@@ -688,23 +735,70 @@ bool TMain_F::FolderThumb(const AList& entry, bool& notes) {
 void TMain_F::ShowThumbs(int tab_index) {
   if (Records.PictureList.empty()) return;
   const uint64_t generation = generation_;
+  // Handlers run by ProcessMessages may have reloaded the list or changed
+  // the tab.
+  const auto changed = [&] {
+    return generation_ != generation || PageControl1->ActivePageIndex() != tab_index;
+  };
   try {
     if (Nav.ShowingAlbum) AlbumOpen(GetSelectedAlbumFileName());
+    // The tab's entries are copied: the list may change under the loop.
+    std::vector<AList> page;
+    for (const AList& e : Records.PictureList)
+      if (e.TabIndex == tab_index) page.push_back(e);
     int cell = 0;
-    for (size_t i = 0;; ++i) {
-      // Handlers run below may have reloaded the list or changed the tab.
-      if (generation_ != generation || i >= Records.PictureList.size()) break;
-      if (PageControl1->ActivePageIndex() != tab_index) break;
-      const AList entry = Records.PictureList[i];
-      if (entry.TabIndex != tab_index) continue;
-      bool notes = entry.HasNotes;
-      const bool have = Nav.ShowingAlbum ? DatabaseThumbGetAlbumPic(entry.FileName, entry.Category)
-                                         : FolderThumb(entry, notes);
-      if (generation_ != generation) break;
-      ++cell;
-      // A thumbnail that cannot be had shows the placeholder.
-      Grid()->CreatePicture(cell, have ? ThumbBitmap : QImage(), LabelText(entry), notes);
-      ProcessMessages();
+    for (size_t first = 0; first < page.size(); first += kThumbBatch) {
+      if (changed()) break;
+      const size_t count = std::min(kThumbBatch, page.size() - first);
+      // The stored thumbnails are read here (a table belongs to this
+      // thread) and decoded on all cores; what is missing or unreadable is
+      // made from the picture afterwards, one at a time.
+      std::vector<engine::TPackedBlob> stored(count);
+      std::vector<bool> found(count, true);
+      std::vector<bool> notes(count);
+      for (size_t k = 0; k < count; ++k) {
+        const AList& entry = page[first + k];
+        bool has_notes = entry.HasNotes;
+        if (Nav.ShowingAlbum) {
+          try {
+            found[k] = GotoAlbumRow(entry.FileName, entry.Category);
+            if (found[k]) stored[k] = StoredAlbumThumb();
+          } catch (...) {
+            found[k] = false;
+          }
+        } else {
+          stored[k] = StoredFolderThumb(entry, has_notes);
+        }
+        notes[k] = has_notes;
+      }
+      std::vector<bool> unreadable;
+      std::vector<QImage> decoded = DecodeThumbs(stored, unreadable);
+      stored.clear();
+      for (size_t k = 0; k < count; ++k) {
+        if (changed()) return;
+        const AList& entry = page[first + k];
+        // An album row whose stored thumbnail is damaged shows the
+        // placeholder; a folder's cache row is only a cache.
+        if (Nav.ShowingAlbum && unreadable[k]) found[k] = false;
+        ThumbBitmap = std::move(decoded[k]);
+        bool have = found[k] && !ThumbBitmap.isNull();
+        if (found[k] && !have) {
+          if (Nav.ShowingAlbum) {
+            try {
+              have = GotoAlbumRow(entry.FileName, entry.Category) && BuildAlbumThumb();
+            } catch (...) {
+              have = false;
+            }
+          } else {
+            have = BuildFolderThumb(entry);
+          }
+        }
+        if (generation_ != generation) return;
+        ++cell;
+        // A thumbnail that cannot be had shows the placeholder.
+        Grid()->CreatePicture(cell, have ? ThumbBitmap : QImage(), LabelText(entry), notes[k]);
+        ProcessMessages();
+      }
     }
   } catch (...) {
   }

@@ -352,8 +352,21 @@ class TMain_F : public ui::Form, public TNavigationHost {
   // Checks the item of the three that is the sender; answers its place, -1 for none.
   static int CheckOne(ui::MenuItem* const (&items)[3], const ui::MenuItem* sender);
   std::string LabelText(const AList& entry) const;
-  // Thumbnail of a folder picture into ThumbBitmap; notes from its cache row.
-  bool FolderThumb(const AList& entry, bool& notes);
+  // The thumbnail pages are read and decoded in batches of this many: the
+  // stored thumbnails of a batch are held at once.
+  static constexpr size_t kThumbBatch = 256;
+  // The THUMB of slot 1's current PICTURES row as stored, when it is
+  // stored at the current thumbnail size; else empty.
+  engine::TPackedBlob StoredAlbumThumb();
+  // ThumbBitmap made from the current row's PICTURE and written back as its
+  // THUMB; false when the picture cannot be read.
+  bool BuildAlbumThumb();
+  // The cached thumbnail of a folder picture when the cache row matches the
+  // file and the current size, else empty; notes from its cache row.
+  engine::TPackedBlob StoredFolderThumb(const AList& entry, bool& notes);
+  // ThumbBitmap made from the picture file and stored in the cache; false
+  // when the file cannot be read.
+  bool BuildFolderThumb(const AList& entry);
   QImage StretchToThumb(const QImage& picture) const;
   // Slot 1's PICTURES row of the picture: by its place taken when the list
   // was loaded, checked, else by a search.

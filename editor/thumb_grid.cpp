@@ -84,6 +84,7 @@ TThumbGrid::TThumbGrid(QWidget* parent) : QWidget(parent) {
 void TThumbGrid::CreatePictures(const TGridGeometry& geometry) {
   geometry_ = geometry;
   cells_.assign(static_cast<size_t>(geometry.CellCount()), Cell{});
+  caption_layouts_.assign(cells_.size(), TCaptionLayout{});
   const QSize extent = geometry.Extent();
   setMinimumSize(extent);
   resize(std::max(extent.width(), width()), std::max(extent.height(), height()));
@@ -161,9 +162,7 @@ void TThumbGrid::paintEvent(QPaintEvent* event) {
       p.restore();
     }
     p.setPen(Qt::black);
-    const QRect caption = geometry_.CaptionRect(n, caption_height);
-    // A caption wider than the cell is cut at the cell's edges.
-    p.drawText(caption, Qt::AlignHCenter | Qt::AlignTop, QString::fromStdString(c.Caption));
+    DrawCaption(p, n, geometry_.CaptionRect(n, caption_height));
     if (c.Notes) {
       QFont small = font();
       small.setPixelSize(7);
@@ -172,6 +171,34 @@ void TThumbGrid::paintEvent(QPaintEvent* event) {
       p.drawText(geometry_.NotesRect(n), Qt::AlignRight | Qt::AlignVCenter, "N");
       p.restore();
     }
+  }
+}
+
+void TThumbGrid::DrawCaption(QPainter& p, int cell, const QRect& rect) {
+  const std::string& text = cells_[cell - 1].Caption;
+  // Line breaks are laid out by drawText, each line centred on its own.
+  if (text.find_first_of("\r\n") != std::string::npos || cell > int(caption_layouts_.size())) {
+    p.drawText(rect, Qt::AlignHCenter | Qt::AlignTop, QString::fromStdString(text));
+    return;
+  }
+  TCaptionLayout& laid = caption_layouts_[cell - 1];
+  if (laid.Text != text || laid.Font != p.font()) {
+    laid.Text = text;
+    laid.Font = p.font();
+    laid.Layout = QStaticText(QString::fromStdString(text));
+    laid.Layout.setTextFormat(Qt::PlainText);
+    laid.Layout.prepare(QTransform(), p.font());
+  }
+  const QSizeF size = laid.Layout.size();
+  const QPointF at(rect.x() + (rect.width() - size.width()) / 2, rect.y());
+  // As drawText does, a caption larger than its place is cut at its edges.
+  if (size.width() > rect.width() || size.height() > rect.height()) {
+    p.save();
+    p.setClipRect(rect, Qt::IntersectClip);
+    p.drawStaticText(at, laid.Layout);
+    p.restore();
+  } else {
+    p.drawStaticText(at, laid.Layout);
   }
 }
 

@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include <QFont>
 #include <QImage>
 #include <QPixmap>
 #include <QRect>
+#include <QStaticText>
 #include <QWidget>
 
 #include "editor/panel_wallpaper.h"
@@ -106,9 +108,21 @@ class TThumbGrid : public QWidget {
 
  private:
   void UpdateCell(int cell);
+  // Draws the caption centred at the top of `rect`, cut at its edges.
+  void DrawCaption(QPainter& painter, int cell, const QRect& rect);
+
+  // A caption laid out once for the place of a cell, and used by every
+  // paint while the cell holds the same text in the same font: pages of
+  // the same pictures, and repaints of single cells, need no layout.
+  struct TCaptionLayout {
+    std::string Text;
+    QFont Font;
+    QStaticText Layout;
+  };
 
   TGridGeometry geometry_;
   std::vector<Cell> cells_;
+  std::vector<TCaptionLayout> caption_layouts_;  // by cell; kept by ClearImages
   ui::PopupMenu* popup_ = nullptr;
   int popup_cell_ = 0;
 };

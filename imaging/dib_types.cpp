@@ -89,7 +89,41 @@ __attribute__((target("ssse3"))) void SwapRedBlueSsse3(uint8_t* buffer, int64_t 
 }
 #endif
 
+void BgrToRgb32Plain(const uint8_t* in, uint32_t* out, int64_t pixels) {
+  for (int64_t x = 0; x < pixels; ++x, in += 3)
+    out[x] = 0xFF000000u | uint32_t{in[2]} << 16 | uint32_t{in[1]} << 8 | in[0];
+}
+
+#if defined(__x86_64__)
+// Four pixels per step: 16 bytes are loaded for the 12 they hold, so the
+// last steps are left to the plain loop, which reads no byte past the end.
+__attribute__((target("ssse3"))) void BgrToRgb32Ssse3(const uint8_t* in, uint32_t* out,
+                                                      int64_t pixels) {
+  constexpr char z = -128;  // a shuffle index that yields 0
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, z, 3, 4, 5, z, 6, 7, 8, z, 9, 10, 11, z);
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  int64_t x = 0;
+  for (; x + 6 <= pixels; x += 4) {
+    const __m128i bgr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                     _mm_or_si128(_mm_shuffle_epi8(bgr, spread), opaque));
+  }
+  BgrToRgb32Plain(in + 3 * x, out + x, pixels - x);
+}
+#endif
+
 }  // namespace
+
+void BgrToRgb32(const uint8_t* in, uint32_t* out, int64_t pixels) {
+#if defined(__x86_64__)
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (ssse3) {
+    BgrToRgb32Ssse3(in, out, pixels);
+    return;
+  }
+#endif
+  BgrToRgb32Plain(in, out, pixels);
+}
 
 void SwapRedBlue(uint8_t* buffer, int64_t byte_count) {
   const int64_t groups = byte_count / 3;

@@ -120,6 +120,8 @@ inline int64_t LogPaletteSize(int entries) { return 4 + 4 * int64_t{entries}; }
 
 // Exchanges the first and third byte of every whole group of three.
 void SwapRedBlue(uint8_t* buffer, int64_t byte_count);
+// Blue, green, red triples into 0xFFRRGGBB words (a 32-bit screen pixel).
+void BgrToRgb32(const uint8_t* in, uint32_t* out, int64_t pixels);
 
 // The colour table of a palette: red, green, blue become blue, green, red, 0.
 void PaletteToColorTable(const TLogPalette& palette, TRGBQuad* table);

@@ -180,4 +180,12 @@ int32_t CollateCompareTextLen(const char* s1, const char* s2, uint32_t max_len) 
   return Walk(s1, s2, max_len, true);
 }
 
+std::string CollateTextKey(std::string_view text) {
+  const Tables& t = Current();
+  const size_t end = std::min(text.find('\0'), text.size());
+  std::string key(end, '\0');
+  for (size_t i = 0; i < end; ++i) key[i] = static_cast<char>(t.upper[RankAt(t, text.data(), i)]);
+  return key;
+}
+
 }  // namespace storage

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace storage {
@@ -34,5 +35,11 @@ int32_t CollateCompareText(const char* s1, const char* s2);
 // after a terminator is read. max_len 0 gives 0.
 int32_t CollateCompareStrLen(const char* s1, const char* s2, uint32_t max_len);
 int32_t CollateCompareTextLen(const char* s1, const char* s2, uint32_t max_len);
+
+// The text up to its first terminator as the upper-case ranks of its bytes:
+// two such keys compared bytewise (unsigned) order as CollateCompareText
+// orders the texts, so a sort folds every text once, not per comparison.
+// Every byte of a key is 1 .. 255.
+std::string CollateTextKey(std::string_view text);
 
 }  // namespace storage

@@ -87,11 +87,14 @@ uint8_t* TScratch::Get(size_t size) {
 struct TZlibLevel1::Streams {
   z_stream deflater{};
   z_stream inflater{};
+  z_stream raw_inflater{};
   bool deflater_ready = false;
   bool inflater_ready = false;
+  bool raw_inflater_ready = false;
   ~Streams() {
     if (deflater_ready) deflateEnd(&deflater);
     if (inflater_ready) inflateEnd(&inflater);
+    if (raw_inflater_ready) inflateEnd(&raw_inflater);
   }
 };
 
@@ -120,14 +123,16 @@ bool TZlibLevel1::Deflate(const uint8_t* in, size_t size, uint8_t* out, size_t& 
   return done;
 }
 
-bool TZlibLevel1::InflateWithin(const uint8_t* in, size_t in_size, uint8_t* out, size_t capacity,
-                                size_t& produced) {
-  z_stream& z = z_->inflater;
+bool TZlibLevel1::InflateInto(bool raw, const uint8_t* in, size_t in_size, uint8_t* out,
+                              size_t capacity, size_t& produced, size_t& unused) {
+  z_stream& z = raw ? z_->raw_inflater : z_->inflater;
+  bool& ready = raw ? z_->raw_inflater_ready : z_->inflater_ready;
   produced = 0;
+  unused = 0;
   if (in_size > kMaxChunk || capacity > kMaxChunk || capacity == 0) return false;
-  if (!z_->inflater_ready) {
-    if (inflateInit2(&z, kZlibWindowBits) != Z_OK) return false;
-    z_->inflater_ready = true;
+  if (!ready) {
+    if (inflateInit2(&z, raw ? -kZlibWindowBits : kZlibWindowBits) != Z_OK) return false;
+    ready = true;
   } else if (inflateReset(&z) != Z_OK) {
     return false;
   }
@@ -145,12 +150,33 @@ bool TZlibLevel1::InflateWithin(const uint8_t* in, size_t in_size, uint8_t* out,
     if (z.avail_out == 0) result = Z_DATA_ERROR;
   }
   produced = std::min<size_t>(z.total_out, capacity);
+  unused = z.avail_in;
   return result == Z_STREAM_END;
+}
+
+bool TZlibLevel1::InflateWithin(const uint8_t* in, size_t in_size, uint8_t* out, size_t capacity,
+                                size_t& produced) {
+  size_t unused = 0;
+  return InflateInto(false, in, in_size, out, capacity, produced, unused);
 }
 
 bool TZlibLevel1::Inflate(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size) {
   size_t produced = 0;
   return InflateWithin(in, in_size, out, out_size, produced) && produced == out_size;
+}
+
+// The zlib wrapper (RFC 1950): CMF (method 8, window at most 32 KB), FLG (no
+// preset dictionary, the pair a multiple of 31), the deflate data, then the
+// Adler-32 in four bytes.
+bool TZlibLevel1::InflateUnchecked(const uint8_t* in, size_t in_size, uint8_t* out,
+                                   size_t out_size) {
+  if (in_size < 6) return false;
+  const unsigned cmf = in[0], flg = in[1];
+  if ((cmf & 0x0F) != 8 || (cmf >> 4) > 7 || (cmf * 256 + flg) % 31 != 0 || (flg & 0x20) != 0)
+    return false;
+  size_t produced = 0, unused = 0;
+  return InflateInto(true, in + 2, in_size - 2, out, out_size, produced, unused) &&
+         produced == out_size && unused >= 4;
 }
 
 }  // namespace storage

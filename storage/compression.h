@@ -69,6 +69,11 @@ class TZlibLevel1 {
   // Decodes a whole stream into exactly out_size bytes: a stream that makes
   // fewer or more bytes, or does not end, is false. Never writes past out.
   bool Inflate(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size);
+  // As Inflate, but the stream's Adler-32 is left unchecked (its header must
+  // be sound and its four bytes there): for callers that check the bytes
+  // by a checksum of their own, as summing them again costs about as much
+  // as inflating them.
+  bool InflateUnchecked(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size);
   // Decodes a whole stream that ends within capacity bytes; `produced` is
   // what it made. A stream that would make more, or does not end, is false.
   bool InflateWithin(const uint8_t* in, size_t in_size, uint8_t* out, size_t capacity,
@@ -76,6 +81,10 @@ class TZlibLevel1 {
 
  private:
   struct Streams;
+  // Decodes deflate data (with the zlib wrapper or without it) that end
+  // within capacity bytes.
+  bool InflateInto(bool raw, const uint8_t* in, size_t in_size, uint8_t* out, size_t capacity,
+                   size_t& produced, size_t& unused);
   std::unique_ptr<Streams> z_;
 };
 

@@ -50,15 +50,15 @@ int SortPicturesByDate(const AList& a, const AList& b) {
 void SortPictureList(std::vector<AList>& list, int sort_order) {
   if (sort_order < 0 || sort_order > 2) return;
   const auto order = static_cast<TPictureSort>(sort_order);
-  // The keys are built once per entry, not once per comparison: a list of
-  // ten thousand pictures is sorted at every load.
+  // The keys are built and folded once per entry, not once per comparison:
+  // a list of ten thousand pictures is sorted at every load. Folded keys
+  // compare bytewise as the comparators compare the entries.
   std::vector<std::string> keys;
   keys.reserve(list.size());
-  for (const AList& e : list) keys.push_back(PictureSortKey(e, order));
+  for (const AList& e : list) keys.push_back(storage::CollateTextKey(PictureSortKey(e, order)));
   std::vector<size_t> at(list.size());
   std::iota(at.begin(), at.end(), size_t{0});
-  std::sort(at.begin(), at.end(),
-            [&](size_t a, size_t b) { return CompareKeys(keys[a], keys[b]) < 0; });
+  std::sort(at.begin(), at.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
   std::vector<AList> sorted;
   sorted.reserve(list.size());
   for (size_t i : at) sorted.push_back(std::move(list[i]));

@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QTimer>
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "editor/about_form.h"
@@ -197,6 +200,61 @@ TEST_F(MainWindowTest, FolderAndAlbumItemsShowTheirThumbnails) {
   EXPECT_EQ(At(3), kBlue);    // "zz"
   EXPECT_EQ(w->Grid()->CellAt(2).Caption, "mm");
   EXPECT_EQ(AlbumThumbSize("1.bmp"), "40x40");
+}
+
+// The stored thumbnails of a page are unpacked and decoded on several
+// threads, in batches: every cell shows its own picture's, and one whose
+// stored bitmap is unreadable is made again from its picture.
+TEST_F(MainWindowTest, AlbumPagesShowEachCellsOwnStoredThumbnail) {
+  Setting("Width", "40");
+  Setting("Height", "40");
+  Setting("DisplayCountWidth", "20");
+  Setting("DisplayCountHeight", "15");
+  Open();
+  constexpr int kCount = 300;  // more than one batch
+  const auto colour = [](int i) { return QColor(i % 256, i * 7 % 256, 40 + i / 256 * 100); };
+  const std::set<int> unreadable = {7, 270};
+  std::vector<PictureRow> rows;
+  char name[16];
+  for (int i = 0; i < kCount; ++i) {
+    std::snprintf(name, sizeof name, "%03d", i);
+    rows.push_back(PictureRow{std::string("p") + name + ".bmp", "", std::string("c") + name});
+  }
+  MakeAlbum(Album(), "", rows);
+  {
+    engine::TSoloDatabase db;
+    db.SetDatabaseName("album_thumbs");
+    db.SetDatabaseFileName(Album());
+    db.Open();
+    engine::TSoloTable t;
+    t.SetDatabaseName("album_thumbs");
+    t.SetTableName("PICTURES");
+    t.Open();
+    for (t.First(); !t.Eof(); t.Next()) {
+      const int i = std::stoi(t.FieldByName("FILENAME").AsString().substr(1, 3));
+      QImage thumb(40, 40, QImage::Format_RGB888);
+      thumb.fill(colour(i));
+      t.Edit();
+      t.SetFieldValues("THUMBSIZE", std::string("40x40"));
+      t.SetFieldValues("THUMB", unreadable.count(i) ? std::string("BM not a bitmap") : ImageToBmp(thumb));
+      t.SetFieldValues("PICTURE", SolidBmp(colour(i)));
+      t.Post();
+    }
+  }
+  ASSERT_GE(w->Nav.InsertItem(0, kItemAlbum, "Album", Album(), "", 0), 0);
+  w->LoadList();
+  Select(0, 0);
+  ASSERT_EQ(w->PictureCount(), kCount);
+  const QImage shot = w->Grid()->grab().toImage();
+  for (int cell = 1; cell <= kCount; ++cell) {
+    EXPECT_EQ(shot.pixelColor(w->Grid()->Geometry().ThumbRect(cell).center()), colour(cell - 1))
+        << "cell " << cell;
+  }
+  // The unreadable ones were written back in a readable form.
+  engine::TSoloTable& t = w->Slots.Slot1.ThumbTable;
+  ASSERT_TRUE(t.Locate("FILENAME", std::string("p007.bmp"), 0));
+  EXPECT_EQ(t.FieldValues("THUMB").AsString().substr(0, 2), "BM");
+  EXPECT_GT(t.FieldValues("THUMB").AsString().size(), 40u * 40u * 3u);
 }
 
 TEST_F(MainWindowTest, ThumbnailSizeChangeRewritesAlbumThumbnailsOnce) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFont>
+
+#include "platform/ui/tests/test_application.h"
+
 namespace editor {
 namespace {
 
@@ -52,6 +56,37 @@ TEST(ThumbGridLayout, HitTestFindsTheCellWhoseFrameHoldsThePoint) {
     EXPECT_EQ(g.CellAt(c.at.x(), c.at.y()), c.cell) << c.at.x() << "," << c.at.y();
   }
   EXPECT_EQ(TGridGeometry{}.CellAt(40, 40), 0);  // no cells at all
+}
+
+// Captions are laid out once per cell and kept across ClearImages: a cell
+// that got other text or another font draws what a fresh grid draws.
+TEST(ThumbGridCaptions, ReusedLayoutsDrawWhatAFreshGridDraws) {
+  ui::testing::TestApp();
+  const TGridGeometry g = LayoutGrid(1024, 768, 140, 40, 40, 2, 1);
+  QImage thumb(40, 40, QImage::Format_RGB32);
+  thumb.fill(Qt::blue);
+  const auto fill = [&](TThumbGrid& grid, const char* first, const char* second) {
+    grid.ClearImages();
+    grid.CreatePicture(1, thumb, first, false);
+    grid.CreatePicture(2, thumb, second, true);
+  };
+  const char* wide = "a caption far too wide for its cell";
+  TThumbGrid fresh, reused;
+  fresh.CreatePictures(g);
+  reused.CreatePictures(g);
+  fill(fresh, "Alpha", wide);
+  fill(reused, "Other", "x");
+  const QImage before = reused.grab().toImage();
+  fill(reused, "Alpha", wide);
+  const QImage shot = fresh.grab().toImage();
+  EXPECT_EQ(reused.grab().toImage(), shot);
+  EXPECT_NE(before, shot);
+  QFont large = fresh.font();
+  large.setPixelSize(20);
+  fresh.setFont(large);
+  reused.setFont(large);
+  EXPECT_EQ(reused.grab().toImage(), fresh.grab().toImage());
+  EXPECT_NE(fresh.grab().toImage(), shot);
 }
 
 }  // namespace

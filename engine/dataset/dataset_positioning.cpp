@@ -100,13 +100,7 @@ data::TGetResult TSoloDataset::GetRecord(uint8_t* buffer, data::TGetMode mode, b
   if (!refreshing_ && Active() && CursorFollowsBuffer() && ActiveBuffer() != nullptr) {
     const uint32_t id = static_cast<uint32_t>(RecordIdOf(ActiveBuffer()));
     if (id < static_cast<uint32_t>(LastRecordId()) + 1u) {
-      // Record ids are unique: when the cursor still stands on the buffer's
-      // record (the usual case while stepping), no search is needed.
-      const bool in_place = dm_ != nullptr && dm_->IndexCount() > 0 && cursor_pos_ >= 0 &&
-                            cursor_pos_ < VisibleCount() &&
-                            static_cast<uint32_t>(RecordIdOf(dm_->Records().GetRecordPtr(
-                                visible_records_[cursor_pos_]))) == id;
-      const int32_t p = in_place ? cursor_pos_ : LocateRecordById(static_cast<int32_t>(id), false);
+      const int32_t p = LocateRecordById(static_cast<int32_t>(id), false);
       if (p >= 0) cursor_pos_ = p;
     } else {
       cursor_pos_ = VisibleCount();
@@ -206,10 +200,15 @@ void TSoloDataset::SetTablePositionByPhysRecNo(int32_t phys_rec_no) {
 }
 
 // Through the record-id index (index 0): its array is made whole first, so
-// a stale index never hides a record or reads past its entries.
+// a stale index never hides a record or reads past its entries. Record ids
+// are unique: when the cursor still stands on the record (the usual case
+// while stepping, and when the record is set again), no search is needed.
 int32_t TSoloDataset::LocateRecordById(int32_t record_id, bool /*force_index_search*/) {
   CheckVisibleList();
   if (dm_ == nullptr || dm_->IndexCount() == 0 || VisibleCount() == 0) return -1;
+  if (cursor_pos_ >= 0 && cursor_pos_ < VisibleCount() &&
+      RecordIdOf(dm_->Records().GetRecordPtr(visible_records_[cursor_pos_])) == record_id)
+    return cursor_pos_;
   std::vector<uint8_t> key(static_cast<size_t>(RecordSize()), 0);
   SetRecordId(key.data(), record_id);
   const int32_t p = FindKeyPosition(key.data(), 0, 1, true, true);

@@ -3,6 +3,7 @@
 // and written back when the record is posted.
 #include "engine/dataset/solo_blob_stream.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -118,28 +119,48 @@ base::TMemoryStream* TSoloDataset::InternalCreateBLOBStream(data::TField* field,
 // While browsing, every read loads the value anew: it is decoded straight
 // into the caller's bytes, and the slot's stream, which would now be the
 // older copy, is dropped.
-std::string TSoloDataset::BlobBytes(data::TField* field) {
-  {
-    TDatasetLock l(*this);
-    uint8_t* rec = GetActiveRecBuf();
-    const int32_t f = field->FieldNo() - 1;
-    if (rec != nullptr && table_opened_ && State() == data::dsBrowse && blob_streams_.HasSlot(f) &&
-        FindField(field->FieldName()) == field) {
-      const int32_t p = LocateRecordById(RecordIdOf(rec), false);
-      if (p != cursor_pos_) {
-        cursor_pos_ = p;
-        FreeBlobStreams();
-      }
-      CheckVisibleList();
-      if (cursor_pos_ >= 0 && cursor_pos_ < VisibleCount()) {
-        blob_streams_.Release(f);
-        std::string bytes = dm_->ReadBLOBBytes(f, visible_records_[cursor_pos_]);
-        SetNullBit(rec, f, bytes.empty());
-        return bytes;
-      }
-    }
+bool TSoloDataset::ReadStoredBlob(data::TField* field,
+                                  const std::function<bool(int32_t f, int32_t phys)>& read) {
+  TDatasetLock l(*this);
+  uint8_t* rec = GetActiveRecBuf();
+  const int32_t f = field->FieldNo() - 1;
+  if (rec == nullptr || !table_opened_ || State() != data::dsBrowse || !blob_streams_.HasSlot(f) ||
+      FindField(field->FieldName()) != field)
+    return false;
+  const int32_t p = LocateRecordById(RecordIdOf(rec), false);
+  if (p != cursor_pos_) {
+    cursor_pos_ = p;
+    FreeBlobStreams();
   }
+  CheckVisibleList();
+  if (cursor_pos_ < 0 || cursor_pos_ >= VisibleCount()) return false;
+  blob_streams_.Release(f);
+  SetNullBit(rec, f, read(f, visible_records_[cursor_pos_]));
+  return true;
+}
+
+std::string TSoloDataset::BlobBytes(data::TField* field) {
+  std::string bytes;
+  if (ReadStoredBlob(field, [&](int32_t f, int32_t phys) {
+        bytes = dm_->ReadBLOBBytes(f, phys);
+        return bytes.empty();
+      }))
+    return bytes;
   return TDataSet::BlobBytes(field);
+}
+
+TPackedBlob TSoloDataset::PackedBlobBytes(data::TField* field) {
+  TPackedBlob packed;
+  if (ReadStoredBlob(field, [&](int32_t f, int32_t phys) {
+        packed = dm_->ReadBLOBPacked(f, phys);
+        return packed.Packed ? packed.ValueSize == 0 : packed.Stored.empty();
+      }))
+    return packed;
+  // Any other state: the value as BlobBytes reads it, plain and checked.
+  const std::string bytes = TDataSet::BlobBytes(field);
+  packed.Stored.assign(bytes.begin(), bytes.end());
+  packed.ValueSize = static_cast<int32_t>(bytes.size());
+  return packed;
 }
 
 void TSoloDataset::LoadBlobStream(int32_t field_no) {

@@ -37,6 +37,7 @@
 #include "engine/dataset/master_detail.h"
 #include "engine/table_files/int_arrays.h"
 #include "engine/table_files/key_compare.h"
+#include "engine/table_manager/blob_store.h"
 #include "platform/base/stream.h"
 #include "platform/data/dataset.h"
 
@@ -193,6 +194,15 @@ class TSoloDataset : public data::TDataSet,
   std::unique_ptr<base::TStream> CreateBlobStream(data::TField* field,
                                                   data::TBlobStreamMode mode) override;
   std::string BlobBytes(data::TField* field) override;
+  // The same value as the BLOB store holds it, for UnpackBlob
+  // (table_manager/blob_store.h), which may run on another thread: the
+  // unpacking and the CRC check of BlobBytes are left to it.
+  TPackedBlob PackedBlobBytes(data::TField* field);
+  // Runs read(field index, physical record) under the dataset's lock when
+  // the field's value comes straight from the BLOB store (browsing a record,
+  // a BLOB field of this dataset) and sets the field's null bit to what it
+  // answers; false, without a call, in any other state.
+  bool ReadStoredBlob(data::TField* field, const std::function<bool(int32_t f, int32_t phys)>& read);
   // The dataset's stream of a BLOB field for the current record; nullptr when
   // there is no record buffer.
   base::TMemoryStream* InternalCreateBLOBStream(data::TField* field, data::TBlobStreamMode mode);

@@ -318,12 +318,15 @@ void ReadRuns(storage::TAbstractFile& file, const std::vector<BlobPartType>& run
 
 }  // namespace
 
+namespace {
+
 // The plain value of stored bytes in `out` (value_size bytes). A
-// stored-block stream is copied out without the inflater; its Adler-32 is
-// left unchecked, as the CRC string of the value stands for it.
-void TBlobStore::UnpackValue(const uint8_t* in, int32_t stored, int32_t value_size,
-                                   uint8_t* out) {
-  const auto level = static_cast<storage::TCompressionLevel>(table_.Header.BlobCompression);
+// stored-block stream is copied out without the inflater. The Adler-32 of
+// a level-1 stream is left unchecked, as the CRC string of the value, which
+// every read checks, stands for it.
+void UnpackValue(int32_t table_level, const uint8_t* in, int32_t stored, int32_t value_size,
+                 uint8_t* out, TZlibLevel1& zlib) {
+  const auto level = static_cast<storage::TCompressionLevel>(table_level);
   const size_t n = static_cast<size_t>(value_size);
   if (level == storage::clNone) {
     if (n > 0) std::memcpy(out, in, n);
@@ -331,7 +334,7 @@ void TBlobStore::UnpackValue(const uint8_t* in, int32_t stored, int32_t value_si
   }
   if (level == storage::clFastest) {
     if (ReadStoredZlibStream(in, static_cast<size_t>(stored), out, n, false)) return;
-    if (!Coding().zlib.Inflate(in, static_cast<size_t>(stored), out, n))
+    if (!zlib.InflateUnchecked(in, static_cast<size_t>(stored), out, n))
       Fail(kRead, "slDecompress decompressing error! " + Sizes(level, 0, value_size, stored, true));
     return;
   }
@@ -350,6 +353,33 @@ void TBlobStore::UnpackValue(const uint8_t* in, int32_t stored, int32_t value_si
   std::memcpy(out, plain.data(), n);
 }
 
+void CheckCrc(const uint8_t (&header_crc)[16], const uint8_t* value, int32_t size) {
+  const std::string crc = CrcString(value, size);
+  const std::string stored(reinterpret_cast<const char*>(header_crc) + 1,
+                           std::min<size_t>(std::min<uint8_t>(header_crc[0], 15), 12));
+  for (size_t i = 0; i < crc.size(); ++i)
+    if (i >= stored.size() || crc[i] != stored[i]) Fail(kRead, "crc error");
+}
+
+}  // namespace
+
+std::string UnpackBlob(const TPackedBlob& packed) {
+  if (!packed.Packed)
+    return std::string(reinterpret_cast<const char*>(packed.Stored.data()), packed.Stored.size());
+  std::string bytes;
+  if (packed.ValueSize < 0 || packed.Stored.size() > size_t{INT32_MAX} ||
+      (packed.Level == storage::clNone && size_t(packed.ValueSize) > packed.Stored.size()))
+    Fail(kRead, "BLOB header damaged");
+  bytes.resize(static_cast<size_t>(packed.ValueSize));
+  // One coder per thread: packed values are unpacked on any thread.
+  thread_local TZlibLevel1 zlib;
+  auto* out = reinterpret_cast<uint8_t*>(bytes.data());
+  UnpackValue(packed.Level, packed.Stored.data(), static_cast<int32_t>(packed.Stored.size()),
+              packed.ValueSize, out, zlib);
+  CheckCrc(packed.Crc, out, packed.ValueSize);
+  return bytes;
+}
+
 void TBlobStore::ReadValue(base::TStream* stream, int32_t field_no, int32_t rec_no) {
   CheckBlobMap();
   if (file_header_.RecordCount <= 0) return;
@@ -366,7 +396,7 @@ void TBlobStore::ReadValue(base::TStream* stream, int32_t field_no, int32_t rec_
   if (value == nullptr) return;
   if (memory == nullptr) stream->WriteBuffer(value, h->ValueSize);
   stream->SetPosition(0);
-  CheckCrc(*h, value);
+  CheckCrc(h->Crc, value, h->ValueSize);
 }
 
 std::string TBlobStore::ReadBytes(int32_t field_no, int32_t rec_no) {
@@ -378,13 +408,32 @@ std::string TBlobStore::ReadBytes(int32_t field_no, int32_t rec_no) {
     bytes.resize(static_cast<size_t>(size));
     return reinterpret_cast<uint8_t*>(bytes.data());
   });
-  if (value != nullptr) CheckCrc(*h, value);
+  if (value != nullptr) CheckCrc(h->Crc, value, h->ValueSize);
   return bytes;
 }
 
-const uint8_t* TBlobStore::ReadStored(BlobHeaderType& h,
-                                      const std::function<uint8_t*(int32_t)>& place) {
-  if (h.PartCount <= 0) return nullptr;
+TPackedBlob TBlobStore::ReadPacked(int32_t field_no, int32_t rec_no) {
+  CheckBlobMap();
+  TPackedBlob packed;
+  packed.Level = table_.Header.BlobCompression;
+  if (file_header_.RecordCount <= 0) return packed;
+  BlobHeaderType* h = FindFieldHeader(field_no, rec_no, "ReadBLOBValue");
+  if (!ReadRunsOf(*h, [&](int64_t size) {
+        packed.Stored.resize(static_cast<size_t>(size));
+        return packed.Stored.data();
+      })) {
+    packed.Stored.clear();  // nothing stored: the empty value
+    return packed;
+  }
+  packed.Stored.resize(static_cast<size_t>(h->StoredSize));
+  packed.Packed = true;
+  packed.ValueSize = h->ValueSize;
+  std::memcpy(packed.Crc, h->Crc, sizeof packed.Crc);
+  return packed;
+}
+
+bool TBlobStore::ReadRunsOf(BlobHeaderType& h, const std::function<uint8_t*(int64_t)>& place) {
+  if (h.PartCount <= 0) return false;
   if (table_.WriteLog->Count() > 0) {
     table_.WriteLog->FlushBuffers();
     SaveHeaders(false);
@@ -398,20 +447,23 @@ const uint8_t* TBlobStore::ReadStored(BlobHeaderType& h,
   if (h.StoredSize < 0 || h.StoredSize > total || h.ValueSize < 0 ||
       (level == storage::clNone && h.ValueSize > h.StoredSize))
     Fail(kRead, "BLOB header damaged");
-  uint8_t* bytes = Coding().packed.Get(static_cast<size_t>(total));
+  uint8_t* bytes = place(total);
   ReadRuns(*table_.BlobDataFile, runs, block, bytes);
   if (table_.Header.Encrypted != 0) Cipher(table_.Password, bytes, h.StoredSize, false, kRead);
-  uint8_t* value = place(h.ValueSize);
-  UnpackValue(bytes, h.StoredSize, h.ValueSize, value);
-  return value;
+  return true;
 }
 
-void TBlobStore::CheckCrc(const BlobHeaderType& h, const uint8_t* value) {
-  const std::string crc = CrcString(value, h.ValueSize);
-  const std::string stored(reinterpret_cast<const char*>(h.Crc) + 1,
-                           std::min<size_t>(std::min<uint8_t>(h.Crc[0], 15), 12));
-  for (size_t i = 0; i < crc.size(); ++i)
-    if (i >= stored.size() || crc[i] != stored[i]) Fail(kRead, "crc error");
+const uint8_t* TBlobStore::ReadStored(BlobHeaderType& h,
+                                      const std::function<uint8_t*(int32_t)>& place) {
+  uint8_t* bytes = nullptr;
+  if (!ReadRunsOf(h, [&](int64_t total) {
+        return bytes = Coding().packed.Get(static_cast<size_t>(total));
+      }))
+    return nullptr;
+  uint8_t* value = place(h.ValueSize);
+  UnpackValue(table_.Header.BlobCompression, bytes, h.StoredSize, h.ValueSize, value,
+              Coding().zlib);
+  return value;
 }
 
 TBlobCoding& TBlobStore::Coding() {

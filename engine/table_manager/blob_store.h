@@ -32,6 +32,24 @@ struct BlobFileHeaderType {
   double Version = internalCurrentVersion;
 };
 
+// A BLOB value as its blocks hold it: deciphered, still compressed at the
+// table's level, with the sizes and the CRC string of its header. Reading
+// it needs the table; unpacking it (UnpackBlob) needs nothing of the table,
+// so the values of many records can be unpacked on other threads at once.
+struct TPackedBlob {
+  int32_t Level = 0;            // the table's BLOB compression level
+  std::vector<uint8_t> Stored;  // the stored bytes
+  int32_t ValueSize = 0;        // the plain value's size
+  uint8_t Crc[16] = {};         // the header's CRC string: length, then chars
+  // True when Stored holds stored bytes to be unpacked and checked; false
+  // when it holds the plain value itself (as read and checked, or none).
+  bool Packed = false;
+};
+
+// The plain value of a packed one, its CRC checked; a damaged value raises
+// the errors a read of it raises.
+std::string UnpackBlob(const TPackedBlob& packed);
+
 class TBlobStore {
  public:
   explicit TBlobStore(TTableState& table);
@@ -51,6 +69,8 @@ class TBlobStore {
   void ReadValue(base::TStream* stream, int32_t field_no, int32_t rec_no);
   // The same value as bytes of its own, decoded straight into them.
   std::string ReadBytes(int32_t field_no, int32_t rec_no);
+  // The same value as stored, to be unpacked by UnpackBlob.
+  TPackedBlob ReadPacked(int32_t field_no, int32_t rec_no);
   // False when nothing was stored (no map records, or an empty stream,
   // which deletes the value).
   bool WriteValue(base::TStream* stream, int32_t field_no, int32_t rec_no);
@@ -69,11 +89,12 @@ class TBlobStore {
   void AllocateBlocks(int32_t blocks, std::vector<BlobPartType>& runs);
   int32_t PackValue(const uint8_t* plain, int32_t size, int32_t block);
   void StoreBlocks(int32_t block_count, std::vector<BlobPartType>& runs);
-  void UnpackValue(const uint8_t* in, int32_t stored, int32_t value_size, uint8_t* out);
+  // The header's stored runs, deciphered, in place(bytes of the runs'
+  // blocks); false for a header without runs.
+  bool ReadRunsOf(BlobHeaderType& h, const std::function<uint8_t*(int64_t)>& bytes);
   // The plain value of the header's stored runs in place(ValueSize), its
   // CRC not yet checked; nullptr for a header without runs.
   const uint8_t* ReadStored(BlobHeaderType& h, const std::function<uint8_t*(int32_t)>& place);
-  void CheckCrc(const BlobHeaderType& h, const uint8_t* value);
   TBlobCoding& Coding();
 
   TTableState& table_;

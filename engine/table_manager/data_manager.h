@@ -200,6 +200,8 @@ class TSoloDataManager {
   void ReadBLOBValue(base::TStream* stream, int32_t field_no, int32_t rec_no);
   // The value as bytes of its own, with no stream in between.
   std::string ReadBLOBBytes(int32_t field_no, int32_t rec_no);
+  // The value as stored, for UnpackBlob (blob_store.h) on any thread.
+  TPackedBlob ReadBLOBPacked(int32_t field_no, int32_t rec_no);
   void WriteBLOBValue(base::TStream* stream, int32_t field_no, int32_t rec_no);
   static bool IsStreamGraphic(base::TStream& stream) { return TBlobStore::IsStreamGraphic(stream); }
 

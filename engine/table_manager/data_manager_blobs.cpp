@@ -39,6 +39,11 @@ std::string TSoloDataManager::ReadBLOBBytes(int32_t field_no, int32_t rec_no) {
   return blob_.ReadBytes(field_no, rec_no);
 }
 
+TPackedBlob TSoloDataManager::ReadBLOBPacked(int32_t field_no, int32_t rec_no) {
+  TManagerLock l(*this);
+  return blob_.ReadPacked(field_no, rec_no);
+}
+
 void TSoloDataManager::WriteBLOBValue(base::TStream* stream, int32_t field_no, int32_t rec_no) {
   TManagerLock l(*this);
   if (blob_.WriteValue(stream, field_no, rec_no)) CheckAutoFlush();

@@ -89,22 +89,32 @@ void TRecordsPage::ReadRecords(int32_t first_rec_no, int32_t count) {
   storage::TAbstractFile* file = table.DataFile;
   const TSlBufferLogArray* log = table.WriteLog.get();
   const TRecordLayout& layout = table.Layout;
-  int64_t position = -1;
-  for (int32_t r = first_rec_no; r < first_rec_no + count; ++r) {
-    uint8_t* dest = At(r);
+  const int32_t end = first_rec_no + count;
+  for (int32_t r = first_rec_no; r < end;) {
     const uint8_t* pending = log != nullptr ? log->FindPending(r) : nullptr;
     if (pending != nullptr) {
-      std::memcpy(dest, pending, static_cast<size_t>(RecordSize));
-    } else {
-      const int64_t at = layout.RecordOffset(r);
-      if (position != at) file->Seek(at, base::TSeekOrigin::soBeginning);
-      if (file->Read(dest, RecordSize) != RecordSize)
-        PageError("ReadRecords", "record " + std::to_string(r) + " read error");
-      position = at + RecordSize;
+      std::memcpy(At(r), pending, static_cast<size_t>(RecordSize));
+      if (table.Header.Encrypted != 0) source_.Decrypt(At(r));
+      RecordCount = r - first_rec_no + 1;
+      ++r;
+      continue;
     }
-    if (table.Header.Encrypted != 0) source_.Decrypt(dest);
-    // Counted only once whole: a failed read leaves no half record behind.
-    RecordCount = r - first_rec_no + 1;
+    // The records up to the next pending one are read in one call: a read
+    // per record costs a system call per record.
+    int32_t run_end = r + 1;
+    while (run_end < end && (log == nullptr || log->FindPending(run_end) == nullptr)) ++run_end;
+    const int64_t bytes = int64_t{run_end - r} * RecordSize;
+    file->Seek(layout.RecordOffset(r), base::TSeekOrigin::soBeginning);
+    const int64_t got = std::max<int64_t>(0, file->Read(At(r), bytes));
+    const int32_t whole = static_cast<int32_t>(std::min(got, bytes) / RecordSize);
+    for (int32_t k = r; k < r + whole; ++k) {
+      if (table.Header.Encrypted != 0) source_.Decrypt(At(k));
+      // Counted only once whole: a failed read leaves no half record behind.
+      RecordCount = k - first_rec_no + 1;
+    }
+    if (got < bytes)
+      PageError("ReadRecords", "record " + std::to_string(r + whole) + " read error");
+    r = run_end;
   }
 }
 

@@ -96,6 +96,9 @@ TEST_P(BlobSizes, EverySizeReadsBackAfterReopen) {
   for (size_t r = 0; r < values.size(); ++r) {
     EXPECT_EQ(Read(PIC, static_cast<int32_t>(r)), values[r]) << "record " << r;
     EXPECT_EQ(Header(PIC, static_cast<int32_t>(r)).ValueSize, static_cast<int32_t>(values[r].size()));
+    // Read as stored and unpacked apart (as another thread does): the same bytes.
+    const std::string unpacked = engine::UnpackBlob(m->ReadBLOBPacked(PIC, static_cast<int32_t>(r)));
+    EXPECT_EQ(std::vector<uint8_t>(unpacked.begin(), unpacked.end()), values[r]) << "record " << r;
   }
   // Stored bytes: compressed when asked, never the plain text when encrypted.
   if (c.compression != storage::clNone) {
@@ -239,12 +242,23 @@ TEST_F(Blobs, DamagedBlockReadsAsACrcError) {
     ASSERT_EQ(Reopen(), engine::kOpenOk);
     base::TMemoryStream s;
     const std::string e = Error([&] { m->ReadBLOBValue(&s, PIC, 0); });
+    // Unpacked apart, the value fails alike.
+    const std::string unpacked = Error([&] { engine::UnpackBlob(m->ReadBLOBPacked(PIC, 0)); });
     if (compression == storage::clNone) {
       EXPECT_EQ(e, "Error in TSoloDataManager.slReadBLOBValue - crc error");
       EXPECT_EQ(s.Size(), 3000);  // the stream holds what was read
+      EXPECT_EQ(unpacked, e);
     } else {
       EXPECT_EQ(e.rfind("Error in TSoloDataManager.slReadBLOBValue - ", 0), 0u) << e;
+      EXPECT_EQ(unpacked.rfind("Error in TSoloDataManager.slReadBLOBValue - ", 0), 0u) << unpacked;
     }
+    // A packed value whose sizes do not fit its bytes is refused, never read past.
+    engine::TPackedBlob short_value;
+    short_value.Packed = true;
+    short_value.Stored.assign(10, 0);
+    short_value.ValueSize = 3000;
+    EXPECT_EQ(Error([&] { engine::UnpackBlob(short_value); }),
+              "Error in TSoloDataManager.slReadBLOBValue - BLOB header damaged");
     Close();
   }
 }

@@ -47,5 +47,37 @@ TEST_F(DatasetFieldData, NullBlobDeletesItsStoredValue) {
   }
 }
 
+// A BLOB read as stored and unpacked apart (as the thumbnail pages do on
+// other threads) gives what reading the field gives: the stored value while
+// browsing, the edited value while editing, nothing for an empty field.
+TEST_F(DatasetFieldData, PackedBlobReadsAsTheFieldValue) {
+  TSoloTable& t = Pictures();
+  t.CreateTable();
+  t.Open();
+  std::string thumb;
+  for (int i = 0; i < 3000; ++i) thumb.push_back(static_cast<char>(i * 7 % 251));
+  AddPicture(t, "a.jpg", "", "", thumb);
+  AddPicture(t, "b.jpg", "", "", "");
+  t.Close();
+  t.Open();
+  data::TField& field = t.FieldByName("THUMB");
+  t.First();
+  engine::TPackedBlob packed = t.PackedBlobBytes(&field);
+  EXPECT_TRUE(packed.Packed);
+  EXPECT_EQ(engine::UnpackBlob(packed), thumb);
+  EXPECT_EQ(t.FieldValues("THUMB").AsString(), thumb);
+  t.Next();
+  EXPECT_EQ(engine::UnpackBlob(t.PackedBlobBytes(&field)), "");
+  EXPECT_TRUE(field.IsNull());
+  t.Edit();
+  t.SetFieldValues("THUMB", std::string("edited"));
+  packed = t.PackedBlobBytes(&field);
+  EXPECT_FALSE(packed.Packed);
+  EXPECT_EQ(engine::UnpackBlob(packed), "edited");
+  t.Cancel();
+  t.Close();
+  t.DeleteTable();
+}
+
 }  // namespace
 }  // namespace engine_test

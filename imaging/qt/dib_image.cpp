@@ -55,6 +55,17 @@ void CopyRowsOut(const TDibGraphic& g, QImage& image) {
 
 }  // namespace
 
+QImage ToPaintImage(const TDibGraphic& graphic) {
+  if (graphic.IsEmpty() || graphic.ImageFormat() != ifTrueColor) return ToQImage(graphic);
+  QImage image(graphic.Width(), graphic.Height(), QImage::Format_RGB32);
+  if (image.isNull()) throw base::EOutOfResources();
+  for (int y = 0; y < graphic.Height(); ++y)
+    BgrToRgb32(graphic.ScanLine(y), reinterpret_cast<uint32_t*>(image.scanLine(y)), graphic.Width());
+  image.setDotsPerMeterX(graphic.BitmapInfo().bmiHeader.biXPelsPerMeter);
+  image.setDotsPerMeterY(graphic.BitmapInfo().bmiHeader.biYPelsPerMeter);
+  return image;
+}
+
 QImage ToQImage(const TDibGraphic& graphic) {
   if (graphic.IsEmpty()) return QImage();
   const TImageFormat f = graphic.ImageFormat();

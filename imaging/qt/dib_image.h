@@ -17,6 +17,11 @@ namespace imaging {
 // null image.
 QImage ToQImage(const TDibGraphic& graphic);
 
+// The picture as a painter draws it fastest onto a widget or a 32-bit
+// image: as ToQImage, but true colour as Format_RGB32, which is drawn
+// without a conversion per pixel.
+QImage ToPaintImage(const TDibGraphic& graphic);
+
 // Replaces the picture by a copy of image: Mono and MonoLSB become
 // ifBlackWhite, Indexed8 ifColor256 (both with the image's colour table),
 // everything else ifTrueColor. The resolution is taken when it lies in

@@ -33,5 +33,21 @@ TEST(ImageFormats, SwapRedBlueOfEveryLengthTouchesWholeGroupsOnly) {
   }
 }
 
+// Exact-size heap buffers: ASan reports a read past the last triple or a
+// write past the last word, at every length around the four-pixel steps.
+TEST(ImageFormats, BgrToRgb32OfEveryLengthKeepsToItsBuffers) {
+  for (int64_t pixels = 0; pixels < 40; ++pixels) {
+    std::vector<uint8_t> bgr(static_cast<size_t>(pixels) * 3);
+    for (size_t i = 0; i < bgr.size(); ++i) bgr[i] = static_cast<uint8_t>(i * 37 + 5);
+    std::vector<uint32_t> out(static_cast<size_t>(pixels));
+    BgrToRgb32(bgr.data(), out.data(), pixels);
+    for (int64_t x = 0; x < pixels; ++x) {
+      const uint8_t* p = bgr.data() + 3 * x;
+      EXPECT_EQ(out[size_t(x)], 0xFF000000u | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0])
+          << pixels << " at " << x;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace imaging

@@ -100,5 +100,35 @@ TEST_F(Collation, SortingByTheOrderIsStableAcrossCalls) {
   EXPECT_EQ(names, (std::vector<std::string>{"_x", "1", "10", "a", "ab", "A", "Ab", "b", "B"}));
 }
 
+// A sort compares folded keys bytewise in place of the case-insensitive
+// walk: both must order every pair alike, in either table, also for bytes
+// past a terminator and for texts one is a prefix of the other.
+TEST_F(Collation, TextKeysOrderAsTheCaseInsensitiveCompare) {
+  std::vector<std::string> texts = {"", "a", "A", "ab", "AB", "a b", "A B", "b", "_x", "10", "1",
+                                    "Holiday 2005", "holiday", "\xC3\xA9", "\xC3\x89", "z",
+                                    "i", "I", "\xDD", "\xFD", "\xE7", "\xC7", std::string("ab\0x", 4),
+                                    std::string("ab\0y", 4), "\x01", "\xFF", " "};
+  uint32_t seed = 7;
+  for (int n = 0; n < 200; ++n) {
+    std::string t;
+    for (int k = static_cast<int>(seed % 6); k > 0; --k) {
+      seed = seed * 1103515245u + 12345u;
+      t.push_back(static_cast<char>(1 + (seed >> 16) % 255));
+    }
+    seed = seed * 1103515245u + 12345u;
+    texts.push_back(t);
+  }
+  for (const char* locale : {"en_US.UTF-8", "tr_TR.UTF-8"}) {
+    BuildCollationTables(locale);
+    for (const std::string& a : texts) {
+      const std::string ka = CollateTextKey(a);
+      EXPECT_EQ(ka.find('\0'), std::string::npos);
+      for (const std::string& b : texts)
+        ASSERT_EQ(Sign(ka.compare(CollateTextKey(b))), Sign(CollateCompareText(a.c_str(), b.c_str())))
+            << locale << ": " << a << " / " << b;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace storage

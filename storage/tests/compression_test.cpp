@@ -34,6 +34,19 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The file "plain" of the folder compressed by Python's zlib at a level;
+// empty when Python failed.
+std::vector<uint8_t> PythonStream(const test_support::TempDir& dir, int level) {
+  bool ok = false;
+  storage::testing::RunPython({"-c",
+                               "import sys, zlib\n"
+                               "open(sys.argv[2], 'wb').write(zlib.compress(open(sys.argv[1], "
+                               "'rb').read(), int(sys.argv[3])))\n",
+                               (dir / "plain"), (dir / "packed"), std::to_string(level)},
+                              ok);
+  return ok ? ReadFile((dir / "packed")) : std::vector<uint8_t>();
+}
+
 TEST(Compression, Level1IsOneZlibStreamThatPythonDecodes) {
   test_support::TempDir dir;
   const auto data = Sample(100000);
@@ -63,15 +76,8 @@ TEST(Compression, Level1DecodesPythonsStreamsOfEveryLevel) {
   const auto data = Sample(70000);
   WriteFile((dir / "plain"), data);
   for (int level : {1, 6, 9}) {
-    bool ok = false;
-    storage::testing::RunPython({"-c",
-                                 "import sys, zlib\n"
-                                 "open(sys.argv[2], 'wb').write(zlib.compress(open(sys.argv[1], "
-                                 "'rb').read(), int(sys.argv[3])))\n",
-                                 (dir / "plain"), (dir / "packed"), std::to_string(level)},
-                                ok);
-    ASSERT_TRUE(ok);
-    const auto packed = ReadFile((dir / "packed"));
+    const auto packed = PythonStream(dir, level);
+    ASSERT_FALSE(packed.empty());
     std::vector<uint8_t> out;
     int32_t out_size = static_cast<int32_t>(data.size());
     ASSERT_TRUE(slDecompressBuffer(packed.data(), static_cast<int32_t>(packed.size()), out,
@@ -164,6 +170,45 @@ TEST(Compression, ReusedCoderMakesTheBytesOfAFreshOne) {
     EXPECT_EQ(produced, n);
     ASSERT_TRUE(coder.Inflate(out, made, plain.data(), n));
     EXPECT_TRUE(std::equal(data.begin(), data.end(), plain.begin())) << n;
+  }
+}
+
+// Python's streams of every level read as Inflate reads them, while a
+// wrong Adler-32 is the one fault left to the caller's own checksum: a bad
+// header, a missing trailer, a short or an overlong stream still fail.
+TEST(Compression, UncheckedInflateLeavesOnlyTheAdlerToTheCaller) {
+  test_support::TempDir dir;
+  const auto data = Sample(70000);
+  WriteFile((dir / "plain"), data);
+  TZlibLevel1 coder;
+  std::vector<uint8_t> out(data.size());
+  for (int level : {1, 6, 9}) {
+    const auto packed = PythonStream(dir, level);
+    ASSERT_FALSE(packed.empty());
+    std::fill(out.begin(), out.end(), 0);
+    ASSERT_TRUE(coder.InflateUnchecked(packed.data(), packed.size(), out.data(), out.size())) << level;
+    EXPECT_EQ(out, data) << level;
+    auto wrong_sum = packed;
+    wrong_sum.back() ^= 1;
+    EXPECT_FALSE(coder.Inflate(wrong_sum.data(), wrong_sum.size(), out.data(), out.size()));
+    EXPECT_TRUE(coder.InflateUnchecked(wrong_sum.data(), wrong_sum.size(), out.data(), out.size()));
+    const struct {
+      const char* what;
+      std::vector<uint8_t> bytes;
+      size_t size;
+    } refused[] = {
+        {"no trailer", std::vector<uint8_t>(packed.begin(), packed.end() - 4), data.size()},
+        {"cut", std::vector<uint8_t>(packed.begin(), packed.begin() + packed.size() / 2), data.size()},
+        {"more bytes than room", packed, data.size() - 1},
+        {"fewer bytes than asked", packed, data.size() + 1},
+        {"method", [&] { auto b = packed; b[0] = 0x79; return b; }(), data.size()},
+        {"header sum", [&] { auto b = packed; b[1] ^= 1; return b; }(), data.size()},
+        {"dictionary", [&] { auto b = packed; b[1] |= 0x20; return b; }(), data.size()},
+    };
+    std::vector<uint8_t> room(data.size() + 1);
+    for (const auto& r : refused)
+      EXPECT_FALSE(coder.InflateUnchecked(r.bytes.data(), r.bytes.size(), room.data(), r.size))
+          << level << ": " << r.what;
   }
 }
 

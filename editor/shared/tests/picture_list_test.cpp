@@ -61,6 +61,26 @@ TEST(PictureListTest, SortFollowsTheSettingAndLeavesUnknownOrders) {
   EXPECT_EQ(captions, (std::vector<std::string>{"x", "A1", "a2", "b1"}));
 }
 
+// The sort folds its keys once; the comparators are the rule it must keep.
+TEST(PictureListTest, EachSortOrdersAsItsComparator) {
+  const base::TDateTime day = base::EncodeDate(2021, 3, 4);
+  std::vector<AList> list;
+  const char* categories[] = {"", "A", "a", "AB", "Trips", "trips ", "\xC3\xA9t\xC3\xA9"};
+  const char* captions[] = {"beach", "BEACH", "Banana", "apple", "a b", "ab", "10", "9", "_x"};
+  for (int i = 0; i < 63; ++i)
+    list.push_back(Entry(categories[i % 7], captions[i % 9], "/p/" + std::string(captions[i % 5]),
+                         day + (i % 4) * 0.7));
+  int (*const compare[])(const AList&, const AList&) = {SortPicturesByCaption,
+                                                        SortPicturesByFileName, SortPicturesByDate};
+  for (int order = 0; order < 3; ++order) {
+    std::vector<AList> sorted = list;
+    SortPictureList(sorted, order);
+    ASSERT_EQ(sorted.size(), list.size());
+    for (size_t k = 1; k < sorted.size(); ++k)
+      EXPECT_LE(compare[order](sorted[k - 1], sorted[k]), 0) << "order " << order << " at " << k;
+  }
+}
+
 TEST(PictureListTest, ShortTextFieldsAreCutOnAssignment) {
   AList e;
   e.SetCaption(std::string(150, 'c'));

@@ -43,6 +43,31 @@ TEST(QtImage, RoundTripKeepsFormatPixelsAndResolution) {
   EXPECT_THROW(LoadFromQImage(none, QImage()), EInvalidGraphic);
 }
 
+// Widths 1 .. 6 cover rows whose padding is 0 .. 3 bytes: the last pixel
+// of a row, read apart, must not take a byte of the next row.
+TEST(QtImage, PaintImageShowsThePicturesPixels) {
+  App();
+  for (TImageFormat format : {ifBlackWhite, ifColor256, ifTrueColor}) {
+    for (int w = 1; w <= 6; ++w) {
+      TDibGraphic g;
+      Pattern(g, w, 3, format);
+      const QImage image = ToPaintImage(g);
+      ASSERT_EQ(image.size(), QSize(w, 3));
+      if (format == ifTrueColor) {
+        EXPECT_EQ(image.format(), QImage::Format_RGB32);
+      }
+      EXPECT_EQ(image.dotsPerMeterX(), ToQImage(g).dotsPerMeterX());
+      for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < w; ++x) {
+          EXPECT_EQ(image.pixel(x, y), qRgb(g.Pixels(x, y).rgbRed, g.Pixels(x, y).rgbGreen, g.Pixels(x, y).rgbBlue))
+              << int(format) << " " << w << ": " << x << "," << y;
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(ToPaintImage(TDibGraphic()).isNull());
+}
+
 TEST(QtImage, DrawStretchesWithoutSmoothingAndFiresAfterDraw) {
   App();
   TDibGraphic g;
