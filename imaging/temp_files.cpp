@@ -65,8 +65,15 @@ void ReplaceFileWith(const std::string& file_name, const base::TMemoryStream& by
 std::string TempFolder() {
   static std::mutex mutex;
   static std::string folder;
+  static std::string made_from;  // the two variables the folder was chosen by
   std::lock_guard lock(mutex);
-  if (folder.empty() || !IsPrivateFolder(folder)) folder = MakePrivateFolder();
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const char* tmp = std::getenv("TMPDIR");
+  std::string from = std::string(runtime != nullptr ? runtime : "") + '\0' + (tmp != nullptr ? tmp : "");
+  if (folder.empty() || from != made_from || !IsPrivateFolder(folder)) {
+    folder = MakePrivateFolder();
+    made_from = std::move(from);
+  }
   return folder;
 }
 

@@ -28,7 +28,9 @@ inline std::string AddBackslash(const std::string& path) { return base::IncludeT
 // the umask. Raises EFOpenError "Cannot create file <name>. <reason>".
 void ReplaceFileWith(const std::string& file_name, const base::TMemoryStream& bytes);
 
-// The folder CreateTempFile uses (created on first use).
+// The folder CreateTempFile uses: XDG_RUNTIME_DIR when it is a private folder
+// of ours, else a folder of our own under TMPDIR or /tmp (created on first
+// use, chosen again when either variable changes).
 std::string TempFolder();
 
 }  // namespace imaging

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+
 #include <QApplication>
 #include <QScrollBar>
 #include <QTest>
@@ -220,18 +223,33 @@ TEST(ImageScrollBoxExtension, OnlyLettersAndDigitsOfTheLastPartPass) {
 }
 
 // Without BMP in the registry the view goes through the platform picture.
+// Its temporary files go to a folder of this test's own (other test processes
+// make and remove theirs in the shared one at the same time).
 class ImageScrollBoxFallback : public ImageScrollBox {
  protected:
   void SetUp() override {
     ImageScrollBox::SetUp();
     ClearDibGraphicRegistry();
     RegisterPngGraphic();
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) saved_runtime_ = runtime;
+    setenv("XDG_RUNTIME_DIR", temp_.Path().c_str(), 1);
+    ASSERT_EQ(TempFolder(), temp_.Path());
+  }
+  void TearDown() override {
+    if (saved_runtime_)
+      setenv("XDG_RUNTIME_DIR", saved_runtime_->c_str(), 1);
+    else
+      unsetenv("XDG_RUNTIME_DIR");
+    ImageScrollBox::TearDown();
   }
   std::vector<std::string> TempLeftovers() const {
     std::vector<std::string> names;
     for (const base::DirEntry& e : base::ListDirectory(TempFolder(), "Dv*")) names.push_back(e.name);
     return names;
   }
+
+  test_support::TempDir temp_{"runtime"};
+  std::optional<std::string> saved_runtime_;
 };
 
 TEST_F(ImageScrollBoxFallback, UnknownExtensionFailsLeavesNothingAndAnEmptyView) {
