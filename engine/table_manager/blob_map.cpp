@@ -146,11 +146,19 @@ void TBlobStore::SaveHeaders(bool force) {
   if (!storage::slCompressBuffer(w.Data().data(), static_cast<int32_t>(w.Size()), packed,
                                  storage::clFastest, packed_size))
     base::RaiseError("TSoloDataManager", "SaveBLOBHeaders", "compression error");
-  const int32_t length = static_cast<int32_t>(w.Size());
-  table_.BlobMapFile->SetSize(4 + packed_size);
+  // The length and the stream go out in one write, and only then is an old,
+  // longer map cut to size: a process killed between two steps leaves either
+  // the old map or the new one followed by some old bytes, which the reader
+  // ignores after the stream's end. (Written as length, then resize, then
+  // stream, a kill left a new length over an old stream: a map that no longer
+  // opens, and with it the table.)
+  std::vector<uint8_t> file(4 + static_cast<size_t>(packed_size));
+  base::le::PutI32(file.data(), static_cast<int32_t>(w.Size()));
+  std::memcpy(file.data() + 4, packed.data(), static_cast<size_t>(packed_size));
   table_.BlobMapFile->SetPosition(0);
-  table_.BlobMapFile->WriteBuffer(&length, 4);
-  table_.BlobMapFile->WriteBuffer(packed.data(), packed_size);
+  table_.BlobMapFile->WriteBuffer(file.data(), static_cast<int64_t>(file.size()));
+  if (table_.BlobMapFile->GetSize() > static_cast<int64_t>(file.size()))
+    table_.BlobMapFile->SetSize(static_cast<int64_t>(file.size()));
 }
 
 }  // namespace engine

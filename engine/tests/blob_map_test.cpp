@@ -103,6 +103,26 @@ TEST_F(BlobMap, HeadersRunsAndFreeListRoundTrip) {
   m->DisconnectDataset(&ds);
 }
 
+// A save stopped after its write but before it cut the old, longer map to
+// size leaves old bytes behind the new stream: the map still opens. And a
+// save over a longer map leaves exactly the new one.
+TEST_F(BlobMap, OldBytesBehindTheStreamAreIgnoredAndCutByTheNextSave) {
+  const std::vector<uint8_t> saved = FileBytes(dir / "pics.bif");
+  std::vector<uint8_t> longer = saved;
+  for (int i = 0; i < 40; ++i) longer.push_back(static_cast<uint8_t>(0xA5 ^ i));
+  std::ofstream(dir / "pics.bif", std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(longer.data()), std::streamsize(longer.size()));
+  {
+    TSoloDatasetBase ds;
+    TSoloDataManager* m = Connect(db, "pics", ds);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->BlobFileHeader().BlockSize, 256);
+    m->SaveBLOBHeaders(true);
+    m->DisconnectDataset(&ds);
+  }
+  EXPECT_EQ(FileBytes(dir / "pics.bif"), saved);
+}
+
 TEST_F(BlobMap, DamagedMapFailsTheOpen) {
   for (const std::string& junk : {std::string("\x10\x00\x00\x00garbage", 11), std::string("ab")}) {
     std::ofstream(dir / "pics.bif", std::ios::binary | std::ios::trunc).write(junk.data(), junk.size());
